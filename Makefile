@@ -1,0 +1,31 @@
+# make test  - install what is missing, build with sanitizers, run every test
+# make run   - install what is missing, release build, run the program's main job
+# make bench - install what is missing, release build of bench/, run the benchmarks
+
+JOBS       ?= $(shell nproc)
+TEST_DIR   ?= build/test
+RELEASE_DIR ?= build/release
+
+.PHONY: test run bench setup
+
+setup:
+	@bash scripts/setup.sh
+
+test: setup
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_TESTS=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
+
+$(RELEASE_DIR)/build.ninja: setup
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON >/dev/null
+
+run: setup $(RELEASE_DIR)/build.ninja
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@bash scripts/run.sh $(RELEASE_DIR)
+
+bench: setup $(RELEASE_DIR)/build.ninja
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
