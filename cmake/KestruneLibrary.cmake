@@ -1,33 +1,39 @@
-# kestrune_library(<target> <folder> DEPS <libs...>)
-# One static library per top-level folder: every .cpp below the folder except its tests/.
-# The folder's tests/*.cpp build into <target>_tests, registered with ctest.
-function(kestrune_library target folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    set(dir ${CMAKE_SOURCE_DIR}/${folder})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-    list(FILTER sources EXCLUDE REGEX "^${dir}/tests/")
+# kestrune_library(<target> FOLDERS <folders...> [EXCLUDE <folders...>] [DEPS <libs...>])
+# One static library from every .cpp below its folders, except tests/ and the excluded sub-folders.
+# The folders' tests/*.cpp build into <target>_tests, registered with ctest.
+# A library without sources yet is skipped, and so is a dependency that does not exist yet.
+function(kestrune_library target)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    set(sources "")
+    set(test_sources "")
+    foreach(folder ${ARG_FOLDERS})
+        set(dir ${CMAKE_SOURCE_DIR}/${folder})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+        list(FILTER found EXCLUDE REGEX "/tests/")
+        foreach(excluded ${ARG_EXCLUDE})
+            list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${excluded}/")
+        endforeach()
+        list(APPEND sources ${found})
+        file(GLOB found_tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+        list(APPEND test_sources ${found_tests})
+    endforeach()
     if(NOT sources)
         return()
     endif()
+
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     foreach(dep ${ARG_DEPS})
-        if(TARGET ${dep} OR dep MATCHES "::")
+        if(TARGET ${dep})
             target_link_libraries(${target} PUBLIC ${dep})
         endif()
     endforeach()
 
-    if(NOT KESTRUNE_TESTS)
-        return()
-    endif()
-    file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-    if(NOT test_sources)
+    if(NOT KESTRUNE_TESTS OR NOT test_sources)
         return()
     endif()
     add_executable(${target}_tests ${test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target}_tests PRIVATE
-        KESTRUNE_TEST_DATA_DIR="${dir}/tests/data")
     gtest_discover_tests(${target}_tests
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
