@@ -1,0 +1,109 @@
+#include "plib/pthread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include "plib/pclock.h"
+#include "plib/perror.h"
+#include "plib/plog.h"
+
+namespace
+{
+unsigned currentThreadId()
+{
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pthread_self()));
+}
+
+// Prints a line that ends a thread's work to standard output and, when the log is open, logs it.
+// Nothing may escape: the caller is the top of a thread.
+template <class... Args>
+void reportThreadEnd(const char* printFormat, const char* logFormat, Args... args)
+{
+    try {
+        printf(printFormat, args...);
+        fflush(stdout);
+        if (PLogIsOpen())
+            PLog(logFormat, args...);
+    }
+    catch (...) {
+    }
+}
+}
+
+PThread::~PThread()
+{
+    if (!started)
+        return;
+    std::lock_guard<std::mutex> guard(joinLock);
+    if (!joined) {
+        joined = true;
+        pthread_detach(handle);
+    }
+}
+
+void PThread::start()
+{
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    finished = flag;
+    int err = pthread_create(&handle, nullptr, threadEntry, this);
+    if (err) {
+        finished.reset();
+        throw PSystemError("Unable to create thread", err);
+    }
+    started = true;
+}
+
+void PThread::join()
+{
+    if (!started)
+        return;
+    std::lock_guard<std::mutex> guard(joinLock);
+    if (joined)
+        return;
+    joined = true;
+    pthread_join(handle, nullptr);
+}
+
+bool PThread::isFinished() const
+{
+    return !started || finished->load();
+}
+
+void PThread::sleep(int ms)
+{
+    if (ms <= 0)
+        return;
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+void* PThread::threadEntry(void* arg)
+{
+    PThread* self = static_cast<PThread*>(arg);
+    // run() may delete the object: keep our own reference to the flag.
+    std::shared_ptr<std::atomic<bool>> finished = self->finished;
+    try {
+        self->run();
+    }
+    catch (const PError& err) {
+        reportThreadEnd("caught '%s' in thread id %u\n", "caught '%s' in thread id %u\n", err.message(), currentThreadId());
+    }
+    catch (const std::exception& e) {
+        reportThreadEnd("caught exception '%s' in thread id %u\n", "caught exception '%s' in thread id %u", e.what(),
+                        currentThreadId());
+    }
+    catch (...) {
+        reportThreadEnd("caught ... in thread id %u\n", "caught ... in thread id %u\n", currentThreadId());
+    }
+    finished->store(true);
+    return nullptr;
+}
+
+int64_t currentTimeMicros()
+{
+    PWallTime t = PClock::wallTime();
+    return t.sec * 1000000 + t.usec;
+}
