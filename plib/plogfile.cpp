@@ -96,9 +96,8 @@ void PLogFile::_openAtStart()
 
 void PLogFile::_rotate()
 {
-    PString older = _generationName(".1");
-    remove(older.c_str());
-    rename(_generationName(".0").c_str(), older.c_str());
+    // rename replaces the old ".1" file in one step; with no ".0" file the ".1" file stays.
+    rename(_generationName(".0").c_str(), _generationName(".1").c_str());
 }
 
 void PLogFile::_openNewGeneration()
