@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
+#include "plib/pfopen.h"
 #include "plib/pstream.h"
 
-// Byte streams over a FILE* that the caller opened. The stream does not own the file:
+// Byte streams over a FILE* that the caller opened (as a rule with plib_fopen). The stream does not own the file:
 // destruction leaves it open and the caller closes it.
 class PFileInputStream : public PInputStream
 {

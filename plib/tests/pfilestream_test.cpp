@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct FailureRow
     std::function<void(PFileOutputStream&)> action;
     const char* message;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::vector<FailureRow> failureRows = {
     {"WriteToReadOnlyFile", [] { return fopen("/dev/null", "r"); },
