@@ -1,0 +1,52 @@
+#include "plib/pposix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class Pipe : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+    void TearDown() override
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2];
+};
+
+TEST_F(Pipe, WaitReadableTimesOutOnAnIdleDescriptor)
+{
+    EXPECT_EQ(waitReadable(fds[0], 0), -2);
+}
+
+TEST_F(Pipe, WaitReadableSeesData)
+{
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_EQ(waitReadable(fds[0], 0), 0);
+    EXPECT_EQ(waitReadable(fds[0], -1), 0);
+}
+
+TEST_F(Pipe, WaitReadableSeesTheWriterGo)
+{
+    close(fds[1]);
+    fds[1] = dup(fds[0]); // keep TearDown's two closes valid
+    EXPECT_EQ(waitReadable(fds[0], 0), 0);
+}
+
+TEST(RecursiveMutex, LocksTwiceOnOneThread)
+{
+    pthread_mutex_t mutex;
+    initRecursiveMutex(&mutex);
+    ASSERT_EQ(pthread_mutex_lock(&mutex), 0);
+    EXPECT_EQ(pthread_mutex_trylock(&mutex), 0);
+    EXPECT_EQ(pthread_mutex_unlock(&mutex), 0);
+    EXPECT_EQ(pthread_mutex_unlock(&mutex), 0);
+    EXPECT_NE(pthread_mutex_unlock(&mutex), 0); // recursive mutexes check the owner
+    pthread_mutex_destroy(&mutex);
+}
+}
