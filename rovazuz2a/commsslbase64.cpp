@@ -79,6 +79,24 @@ void CommSSLBase64::encode(PString& out, const uint8_t* data, size_t len, int li
     out.moveFrom(text);
 }
 
+namespace {
+
+// Appends the bytes of a group cut short by the end of the data: 2 values hold 1 byte, 3 values 2 bytes;
+// fewer hold none.
+void appendPartialGroup(PBlock& out, uint32_t group, int values)
+{
+    if (values == 2) {
+        *out._realloc(1) = static_cast<uint8_t>(group >> 4);
+    }
+    else if (values == 3) {
+        uint8_t* dst = out._realloc(2);
+        dst[0] = static_cast<uint8_t>(group >> 10);
+        dst[1] = static_cast<uint8_t>(group >> 2);
+    }
+}
+
+} // namespace
+
 void CommSSLBase64::decode(PBlock& out, const char* text, ptrdiff_t len)
 {
     size_t n = len < 0 ? strlen(text) : static_cast<size_t>(len);
@@ -88,19 +106,9 @@ void CommSSLBase64::decode(PBlock& out, const char* text, ptrdiff_t len)
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];
         PASSERT(c != 0);
-        if (c == '=') {
-            // The end of the data: a partial group of 2 or 3 values still holds 1 or 2 bytes. A '=' after
-            // 0 or 1 values is malformed padding and adds nothing.
-            if (values == 2) {
-                *out._realloc(1) = static_cast<uint8_t>(group >> 4);
-            }
-            else if (values == 3) {
-                uint8_t* dst = out._realloc(2);
-                dst[0] = static_cast<uint8_t>(group >> 10);
-                dst[1] = static_cast<uint8_t>(group >> 2);
-            }
-            return;
-        }
+        // The first '=' ends the data; what follows it is never decoded.
+        if (c == '=')
+            break;
         int v = decodeValue(c);
         if (v < 0)
             continue;
@@ -114,6 +122,8 @@ void CommSSLBase64::decode(PBlock& out, const char* text, ptrdiff_t len)
             values = 0;
         }
     }
+    // A text without its padding keeps its last bytes as well.
+    appendPartialGroup(out, group, values);
 }
 
 void CommSSLBase64::encodeToBuffer(char* buffer, size_t bufferSize, const uint8_t* data, size_t len, bool urlSafe)

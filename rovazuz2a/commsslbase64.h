@@ -16,7 +16,7 @@ public:
     static void encode(PString& out, const uint8_t* data, size_t len, int lineLen = 0, bool urlSafe = false);
     // Appends the bytes of a text in either alphabet to out. len is the characters to read, -1 up to the
     // terminating zero; a zero inside an explicit length is an assertion. Characters outside the alphabets
-    // are skipped; the first '=' ends the data.
+    // are skipped; the first '=' ends the data (padding may also be left out).
     static void decode(PBlock& out, const char* text, ptrdiff_t len = -1);
     // Writes the text (no line breaks) and a terminating zero into buffer; a buffer too small for both is
     // an assertion.

@@ -46,8 +46,8 @@ std::string OpenSSLTool::output(std::vector<std::string> args) const
 {
     std::string out = path("openssl.out");
     std::remove(out.c_str());
-    args.push_back("-out");
-    args.push_back(out);
+    // Right after the command: some commands take file names last.
+    args.insert(args.begin() + 1, {"-out", out});
     run(args);
     return readFile(out);
 }

@@ -18,7 +18,7 @@ public:
     // Runs openssl with the arguments; a non-zero exit status is a test failure showing its stderr.
     // Returns whether it succeeded.
     bool run(const std::vector<std::string>& args) const;
-    // Runs openssl with the arguments and "-out <file>"; returns the file's bytes.
+    // Runs openssl with the command, "-out <file>" and the other arguments; returns the file's bytes.
     std::string output(std::vector<std::string> args) const;
     // Runs openssl with the arguments; returns what it printed on its standard output.
     std::string printed(const std::vector<std::string>& args) const;
