@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "plib/pcriticalsection.h"
+#include "plib/pfopen.h"
 
 namespace
 {
@@ -40,21 +41,21 @@ void writeDateStamp(FILE* f)
             t.tm_sec);
 }
 
-// Points stderr at path + ".stderr" (appending); stderr stays as it was when that fails.
-void redirectStderr(const char* path)
+// Points stderr at the log's path + ".stderr" (appending); stderr stays as it was when that fails.
+void redirectStderr(const PLogFile& log)
 {
-    PString name(path);
+    PString name(log.getPath());
     name.append(".stderr");
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
+    FILE* f = plib_fopen(name.c_str(), "a", log.getNameEncoding());
+    if (!f)
         return;
     fflush(stderr);
-    if (fd != STDERR_FILENO) {
-        int moved = dup3(fd, STDERR_FILENO, O_CLOEXEC);
-        close(fd);
-        if (moved < 0)
-            return;
-    }
+    int fd = fileno(f);
+    int moved = fd == STDERR_FILENO ? fcntl(fd, F_SETFD, FD_CLOEXEC) : dup3(fd, STDERR_FILENO, O_CLOEXEC);
+    if (fd != STDERR_FILENO)
+        fclose(f);
+    if (moved < 0)
+        return;
     setvbuf(stderr, nullptr, _IONBF, 0);
     writeDateStamp(stderr);
     fputs("stderr reopened Ok\n", stderr);
@@ -87,7 +88,7 @@ void PLogInit(PLogFile* log)
 
     uint32_t flags = log->getFlags();
     if (flags & PLogFile::flagStderr)
-        redirectStderr(log->getPath());
+        redirectStderr(*log);
     if (flags & PLogFile::flagErrorCallback)
         PError::setCallback(new _PLogErrorCallback);
     checkRealloc();

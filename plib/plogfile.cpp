@@ -4,6 +4,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "plib/pfopen.h"
+#include "plib/pstringencoding.h"
+
 namespace
 {
 bool sameDay(const tm& a, const tm& b)
@@ -23,7 +26,8 @@ int threadNumber()
 }
 }
 
-PLogFile::PLogFile(const char* path_, uint32_t flags_) : flags(flags_), path(path_)
+PLogFile::PLogFile(const char* path_, uint32_t flags_, const PStringEncoding* pathEncoding)
+    : flags(flags_), path(path_), nameEncoding(pathEncoding ? pathEncoding->clone() : nullptr)
 {
     if (!path_)
         return;
@@ -58,12 +62,20 @@ PString PLogFile::_generationName(const char* suffix) const
     return name;
 }
 
+PString PLogFile::_fileSystemName(const PString& name) const
+{
+    if (!nameEncoding)
+        return name;
+    PString converted;
+    if (!plib_pathToFileSystem(converted, name.c_str(), nameEncoding.get()))
+        converted.clear();
+    return converted;
+}
+
 void PLogFile::_open(const char* name, const char* mode)
 {
-    if (path.isEmpty())
-        return;
-    // "e": the log must not leak into programs the process starts.
-    file = fopen(name, formatString("%se", mode).c_str());
+    if (!path.isEmpty())
+        file = plib_fopen(name, mode, nameEncoding.get());
 }
 
 void PLogFile::_openAtStart()
@@ -77,7 +89,7 @@ void PLogFile::_openAtStart()
         PString today = dayStampPrefix(fileDate);
         char head[12];
         bool keep = false;
-        if (FILE* f = fopen(current.c_str(), "re")) {
+        if (FILE* f = plib_fopen(current.c_str(), "r", nameEncoding.get())) {
             keep = fread(head, 1, sizeof(head), f) == sizeof(head) && memcmp(head, today.c_str(), sizeof(head)) == 0;
             fclose(f);
         }
@@ -97,7 +109,10 @@ void PLogFile::_openAtStart()
 void PLogFile::_rotate()
 {
     // rename replaces the old ".1" file in one step; with no ".0" file the ".1" file stays.
-    rename(_generationName(".0").c_str(), _generationName(".1").c_str());
+    PString current = _fileSystemName(_generationName(".0"));
+    PString older = _fileSystemName(_generationName(".1"));
+    if (!current.isEmpty() && !older.isEmpty())
+        rename(current.c_str(), older.c_str());
 }
 
 void PLogFile::_openNewGeneration()

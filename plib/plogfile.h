@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "plib/pstring.h"
 #include "plib/ptime.h"
 
 class PLogFile;
+class PStringEncoding;
 
 // Told when a log opens a new file and when the log object goes away. Not owned by the log.
 class PLogListener
@@ -43,7 +45,8 @@ public:
 
     // A null path opens nothing. A file that cannot be opened leaves the log without a file:
     // lines then only go to standard output (flagStdout), and no daily change happens.
-    PLogFile(const char* path, uint32_t flags);
+    // pathEncoding, when given, is the path's text encoding; the log keeps its own copy.
+    PLogFile(const char* path, uint32_t flags, const PStringEncoding* pathEncoding = nullptr);
     ~PLogFile();
     PLogFile(const PLogFile&) = delete;
     PLogFile& operator=(const PLogFile&) = delete;
@@ -67,11 +70,13 @@ public:
 
     uint32_t getFlags() const { return flags; }
     const char* getPath() const { return path.c_str(); }
+    const PStringEncoding* getNameEncoding() const { return nameEncoding.get(); }
     bool isOpen() const { return file != nullptr; }
 
 private:
     PString _datedName() const;
     PString _generationName(const char* suffix) const;
+    PString _fileSystemName(const PString& name) const;
     void _open(const char* name, const char* mode);
     void _openAtStart();
     void _rotate();
@@ -87,6 +92,7 @@ private:
     int sequence = 0;
     PLocalTime lastStamp;
     PString path;
+    std::unique_ptr<PStringEncoding> nameEncoding;
     PLocalTime fileDate;
 };
 

@@ -1,5 +1,6 @@
 #include "plib/plogfile.h"
 
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "plib/pclock.h"
+#include "plib/pstringencoding.h"
 #include "plib/tests/plogtestutil.h"
 
 namespace
@@ -252,6 +254,21 @@ TEST_F(LogFileTest, GenerationsRotateAtFirstLineAfterMidnight)
     EXPECT_EQ(readFile(base + ".1"), "[2024/03/05 23:59:59]\nlate\n");
     EXPECT_EQ(readFile(base + ".0"), expand("[2024/03/06 00:00:00]\nPID={pid}\nearly\n"));
     EXPECT_EQ(listener.events, std::vector<std::string>{"opened " + base});
+}
+
+TEST_F(LogFileTest, EncodedPathNamesTheFiles)
+{
+    std::string fileSystemBase = dir.path("journ\xC3\xA9");
+    writeFile(fileSystemBase + ".0", "[2024/03/04 10:00:00]\nyesterday\n");
+    std::unique_ptr<PLogFile> log;
+    {
+        // The log keeps its own copy of the encoding.
+        PStringEncodingWin1252 win1252;
+        log = std::make_unique<PLogFile>(dir.path("journ\xE9").c_str(), 0x100, &win1252);
+    }
+    log->print("today");
+    EXPECT_EQ(readFile(fileSystemBase + ".1"), "[2024/03/04 10:00:00]\nyesterday\n");
+    EXPECT_EQ(readFile(fileSystemBase + ".0"), "[2024/03/05 14:07:09]\ntoday\n");
 }
 
 TEST_F(LogFileTest, CheckTimeWithoutForceStampsOnlyOnFileChange)
