@@ -45,14 +45,16 @@ PThread::~PThread()
 
 void PThread::start()
 {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    finished = flag;
+    state = std::make_shared<_State>();
     int err = pthread_create(&handle, nullptr, threadEntry, this);
     if (err) {
-        finished.reset();
+        state.reset();
         throw PSystemError("Unable to create thread", err);
     }
     started = true;
+    // From here on run() may delete the object.
+    state->handedOver.store(true);
+    state->handedOver.notify_one();
 }
 
 void PThread::join()
@@ -68,7 +70,7 @@ void PThread::join()
 
 bool PThread::isFinished() const
 {
-    return !started || finished->load();
+    return !started || state->finished.load();
 }
 
 void PThread::sleep(int ms)
@@ -83,8 +85,9 @@ void PThread::sleep(int ms)
 void* PThread::threadEntry(void* arg)
 {
     PThread* self = static_cast<PThread*>(arg);
-    // run() may delete the object: keep our own reference to the flag.
-    std::shared_ptr<std::atomic<bool>> finished = self->finished;
+    // run() may delete the object: keep our own reference to the state.
+    std::shared_ptr<_State> state = self->state;
+    state->handedOver.wait(false);
     try {
         self->run();
     }
@@ -98,7 +101,7 @@ void* PThread::threadEntry(void* arg)
     catch (...) {
         reportThreadEnd("caught ... in thread id %u\n", "caught ... in thread id %u\n", currentThreadId());
     }
-    finished->store(true);
+    state->finished.store(true);
     return nullptr;
 }
 

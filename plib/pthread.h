@@ -38,12 +38,18 @@ public:
 private:
     static void* threadEntry(void* arg);
 
+    // Shared with the running thread, which outlives the object when run() deletes it.
+    struct _State
+    {
+        std::atomic<bool> handedOver{false}; // start() no longer touches the object
+        std::atomic<bool> finished{false};   // run() has returned or thrown
+    };
+
     pthread_t handle{};
     bool started = false;
     bool joined = false;
     std::mutex joinLock;
-    // Shared with the running thread, which sets it after run() even when run() deleted the object.
-    std::shared_ptr<std::atomic<bool>> finished;
+    std::shared_ptr<_State> state;
 };
 
 // Wall-clock time in microseconds since 1970 (seconds * 1000000 + microseconds).
