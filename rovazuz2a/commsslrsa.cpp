@@ -64,40 +64,40 @@ CommSSLPtr<EVP_PKEY_CTX> CommSSLRSA::_context()
     return ctx;
 }
 
-void CommSSLRSA::encrypt(PBlock& out, const uint8_t* data, size_t len)
+void CommSSLRSA::_apply(PBlock& out, const uint8_t* data, size_t len, Init init, Operation operation,
+                        const char* what)
 {
     CommSSLPtr<EVP_PKEY_CTX> ctx = _context();
+    COMMSSL_ASSERT(init(ctx.get()) == 1, what);
+    COMMSSL_ASSERT(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1, what);
+#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
+    // A block that does not unpad must fail here, not turn into random bytes.
+    if (operation == EVP_PKEY_decrypt) {
+        unsigned int off = 0;
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION, &off),
+                               OSSL_PARAM_END};
+        COMMSSL_ASSERT(EVP_PKEY_CTX_set_params(ctx.get(), params) == 1, what);
+    }
+#endif
     size_t written = EVP_PKEY_get_size(key.get());
     uint8_t* dst = out.alloc(written);
-    // With the private key this is the raw PKCS#1 v1.5 signature block of the data (no digest).
-    COMMSSL_ASSERT((publicKey ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_sign_init(ctx.get())) == 1,
-                   "CommSSLRSA: encryption refused");
-    COMMSSL_ASSERT(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1, "CommSSLRSA: padding refused");
-    COMMSSL_ASSERT((publicKey ? EVP_PKEY_encrypt(ctx.get(), dst, &written, data, len)
-                              : EVP_PKEY_sign(ctx.get(), dst, &written, data, len)) == 1,
-                   "CommSSLRSA: encryption refused");
+    COMMSSL_ASSERT(operation(ctx.get(), dst, &written, data, len) == 1, what);
     out.cut(written);
+}
+
+void CommSSLRSA::encrypt(PBlock& out, const uint8_t* data, size_t len)
+{
+    // With the private key this is the raw PKCS#1 v1.5 signature block of the data (no digest).
+    if (publicKey)
+        _apply(out, data, len, EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, "CommSSLRSA: encryption refused");
+    else
+        _apply(out, data, len, EVP_PKEY_sign_init, EVP_PKEY_sign, "CommSSLRSA: encryption refused");
 }
 
 void CommSSLRSA::decrypt(PBlock& out, const uint8_t* data, size_t len)
 {
-    CommSSLPtr<EVP_PKEY_CTX> ctx = _context();
-    size_t written = EVP_PKEY_get_size(key.get());
-    uint8_t* dst = out.alloc(written);
-    COMMSSL_ASSERT((publicKey ? EVP_PKEY_verify_recover_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get())) == 1,
-                   "CommSSLRSA: decryption refused");
-    COMMSSL_ASSERT(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1, "CommSSLRSA: padding refused");
-#ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
-    // A block that does not unpad must fail here, not turn into random bytes.
-    if (!publicKey) {
-        unsigned int off = 0;
-        OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION, &off),
-                               OSSL_PARAM_END};
-        COMMSSL_ASSERT(EVP_PKEY_CTX_set_params(ctx.get(), params) == 1, "CommSSLRSA: padding refused");
-    }
-#endif
-    COMMSSL_ASSERT((publicKey ? EVP_PKEY_verify_recover(ctx.get(), dst, &written, data, len)
-                              : EVP_PKEY_decrypt(ctx.get(), dst, &written, data, len)) == 1,
-                   "CommSSLRSA: decryption refused");
-    out.cut(written);
+    if (publicKey)
+        _apply(out, data, len, EVP_PKEY_verify_recover_init, EVP_PKEY_verify_recover, "CommSSLRSA: decryption refused");
+    else
+        _apply(out, data, len, EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, "CommSSLRSA: decryption refused");
 }

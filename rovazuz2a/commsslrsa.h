@@ -30,8 +30,13 @@ public:
     void decrypt(PBlock& out, const uint8_t* data, size_t len);
 
 private:
+    using Init = int (*)(EVP_PKEY_CTX*);
+    using Operation = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
+
     void _setKey(EVP_PKEY* parsed, bool isPublic);
     CommSSLPtr<EVP_PKEY_CTX> _context();
+    // One PKCS#1 v1.5 block operation of the key into out.
+    void _apply(PBlock& out, const uint8_t* data, size_t len, Init init, Operation operation, const char* what);
 
     bool publicKey = true;
     CommSSLPtr<EVP_PKEY> key;

@@ -12,16 +12,6 @@
 
 namespace {
 
-const uint8_t* bytes(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-
-std::string text(const PBlock& b)
-{
-    return std::string(reinterpret_cast<const char*>(b.ptr()), b.size());
-}
-
 enum class Kind
 {
     aes128,

@@ -13,11 +13,6 @@
 
 namespace {
 
-const uint8_t* bytes(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-
 std::string base64(const std::string& data)
 {
     PString out;

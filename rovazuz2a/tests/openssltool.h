@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plib/pblock.h"
 #include "plib/tests/plogtestutil.h"
 
 // Runs the openssl command line in a private folder of its own: fixed arguments, no shell, data
@@ -35,5 +36,15 @@ private:
 // Bytes and hexadecimal text.
 std::string toHex(const std::string& bytes);
 std::string fromHex(const std::string& hex);
+
+// The wrappers take bytes; the tests keep them in strings.
+inline const uint8_t* bytes(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+inline std::string text(const PBlock& b)
+{
+    return std::string(reinterpret_cast<const char*>(b.ptr()), b.size());
+}
 
 #endif
