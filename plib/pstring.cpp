@@ -178,32 +178,37 @@ char* PString::_grow(size_t n)
     return oldEnd;
 }
 
-PString& PString::appendN(const char* text, ptrdiff_t n)
+// Appends the first copied bytes of text, growing the size by growBy (+ 1 for the NUL when sz was 0)
+// first; the text may lie in this string's own buffer, which growing can move.
+void PString::_appendBytes(const char* text, size_t copied, size_t growBy)
 {
-    if (!text || n <= 0 || !*text)
-        return *this;
-    size_t copied = boundedLength(text, n);
-    // The text may lie in this string's own buffer, which growing can move.
     bool own = p && text >= p && text < p + reserved;
     size_t ownOffset = own ? static_cast<size_t>(text - p) : 0;
     bool wasEmpty = sz == 0;
     size_t oldSize = sz;
-    _grow(static_cast<size_t>(n) + (wasEmpty ? 1 : 0));
+    _grow(growBy + (wasEmpty ? 1 : 0));
     if (own)
         text = p + ownOffset;
     char* dst = p + (wasEmpty ? 0 : oldSize - 1);
     memmove(dst, text, copied);
     dst[copied] = 0;
     sz = oldSize + copied + (wasEmpty ? 1 : 0);
+}
+
+PString& PString::appendN(const char* text, ptrdiff_t n)
+{
+    if (text && n > 0 && *text)
+        _appendBytes(text, boundedLength(text, n), static_cast<size_t>(n));
     return *this;
 }
 
 PString& PString::append(const char* text)
 {
-    if (!text || !*text)
-        return *this;
-    size_t len = strlen(text);
-    return appendN(text, static_cast<ptrdiff_t>(len));
+    if (text && *text) {
+        size_t len = strlen(text);
+        _appendBytes(text, len, len);
+    }
+    return *this;
 }
 
 PString& PString::appendChar(char c)

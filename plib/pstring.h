@@ -74,6 +74,7 @@ public:
 private:
     void _free() noexcept;
     char* _grow(size_t n);
+    void _appendBytes(const char* text, size_t copied, size_t growBy);
     void _setFresh(const char* text, size_t copied, size_t capacity);
 };
 
