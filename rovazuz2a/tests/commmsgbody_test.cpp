@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "plib/perror.h"
+#include "plib/plog.h"
 #include "plib/pstring.h"
+#include "plib/tests/plogtestutil.h"
 
 namespace
 {
@@ -626,6 +628,36 @@ TEST(CommMsgBody, PrefixBeyondHeadRoomMovesContentOnce)
     EXPECT_EQ(prefix, body._getBuf().ptr() + 72);
     EXPECT_EQ(body._size(), 33u);
     EXPECT_EQ(read_u32_be(body._readPtr() + 29), 0x0A0B0C0Du);
+}
+
+// Moving the content for a prefix is the one costly case, and it is logged.
+class CommMsgBodyPrefixLog : public testing::Test
+{
+protected:
+    void SetUp() override { PLogInit(new PLogFile(path.c_str(), 0)); }
+    void TearDown() override { PLogDestroy(); }
+
+    std::string logAfterPrefix(size_t n)
+    {
+        CommMsgBody body;
+        body.composeUINT32(1);
+        body._createPrefix(n);
+        PLogDestroy();
+        return readFile(path);
+    }
+
+    LogTestDir dir;
+    std::string path = dir.path("log");
+};
+
+TEST_F(CommMsgBodyPrefixLog, LoggedOnlyWhenTheContentMoves)
+{
+    EXPECT_EQ(logAfterPrefix(28).find("_createPrefix"), std::string::npos);
+}
+
+TEST_F(CommMsgBodyPrefixLog, LineNamesPrefixAndOldOffset)
+{
+    EXPECT_NE(logAfterPrefix(29).find("\n_createPrefix prefixSz=29, offset=100\n"), std::string::npos);
 }
 
 TEST(CommMsgBody, PrefixOnEmptyBodyStartsAFreshBuffer)
