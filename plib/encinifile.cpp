@@ -36,9 +36,7 @@ struct EncIniFile::Reader
 
 void EncIniFile::load(const char* path, const PStringEncoding* pathEncoding)
 {
-    PIniText::FilePtr f(plib_fopen(path, "rt", pathEncoding));
-    if (!f)
-        PIniText::throwOpenError(path);
+    PIniText::FilePtr f = PIniText::openFile(path, path, pathEncoding);
     sections.clear();
     Reader reader{*this};
     PIniText::splitFile(f.get(), reader);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "plib/perror.h"
-#include "plib/pfopen.h"
 
 const char* _PIniSections::Section::getDefine(const char* name) const
 {
@@ -23,11 +22,7 @@ const _PIniSections::Section* _PIniSections::getSection(const char* name) const
 
 _PIniSections::Section* _PIniSections::getOrCreateSection(const char* name)
 {
-    Section* s = getSection(name);
-    if (s)
-        return s;
-    sections.emplace_back().name.assign(name);
-    return &sections.back();
+    return &PIniText::findOrAppendSection(sections, name, PIniText::sameNameAscii);
 }
 
 void _PIniSections::eraseSection(const char* name)
@@ -143,9 +138,7 @@ struct PIniFile::Reader
         bool asWritten = *n == '/' || *n == '\\' || strchr(n, ':');
         PString path(asWritten ? "" : ini.baseDir.c_str());
         path.append(name);
-        PIniText::FilePtr f(plib_fopen(path.c_str(), "rt"));
-        if (!f)
-            PIniText::throwOpenError(n);
+        PIniText::FilePtr f = PIniText::openFile(path.c_str(), n);
         ++depth;
         PIniText::splitFile(f.get(), *this);
         --depth;
@@ -161,9 +154,7 @@ void PIniFile::load(const char* path)
     }
     baseDir = last ? PString(path, last + 1) : PString();
 
-    PIniText::FilePtr f(plib_fopen(path, "rt"));
-    if (!f)
-        PIniText::throwOpenError(path);
+    PIniText::FilePtr f = PIniText::openFile(path, path);
     sections.clear();
     Reader reader{*this};
     PIniText::splitFile(f.get(), reader);

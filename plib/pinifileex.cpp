@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "plib/pfilestream.h"
-#include "plib/pfopen.h"
 #include "plib/pstreamencoding.h"
 #include "plib/pstringx.h"
 #include "plib/punireader.h"
@@ -50,7 +49,7 @@ void PIniFileEx::_adopt()
 
 PIniFileEx::Section* PIniFileEx::getSection(const char* name)
 {
-    return PIniText::findSection(sections, name, [this](const char* a, const char* b) { return _sameName(a, b); });
+    return PIniText::findSection(sections, name, _names());
 }
 
 const PIniFileEx::Section* PIniFileEx::getSection(const char* name) const
@@ -60,23 +59,19 @@ const PIniFileEx::Section* PIniFileEx::getSection(const char* name) const
 
 PIniFileEx::Section* PIniFileEx::getOrCreateSection(const char* name)
 {
-    Section* s = getSection(name);
-    if (s)
-        return s;
-    Section& added = sections.emplace_back();
-    added.owner = this;
-    added.name.assign(name);
-    return &added;
+    Section& s = PIniText::findOrAppendSection(sections, name, _names());
+    s.owner = this;
+    return &s;
 }
 
 void PIniFileEx::eraseSection(const char* name)
 {
-    PIniText::eraseSections(sections, name, [this](const char* a, const char* b) { return _sameName(a, b); });
+    PIniText::eraseSections(sections, name, _names());
 }
 
 void PIniFileEx::setSection(const Section& section)
 {
-    PIniText::copySection(sections, section, [this](const char* a, const char* b) { return _sameName(a, b); }).owner = this;
+    PIniText::copySection(sections, section, _names()).owner = this;
 }
 
 // One read: parses lines of 16-bit units, turning names and values into the file's encoding.
@@ -126,9 +121,7 @@ struct PIniFileEx::Reader
 
 void PIniFileEx::load(const char* path)
 {
-    PIniText::FilePtr f(plib_fopen(path, "rt"));
-    if (!f)
-        PIniText::throwOpenError(path);
+    PIniText::FilePtr f = PIniText::openFile(path, path);
     unsigned char head[3];
     bool utf8 = fread(head, 1, 3, f.get()) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
     if (!utf8)

@@ -63,6 +63,10 @@ public:
 
 private:
     bool _sameName(const char* a, const char* b) const;
+    auto _names() const
+    {
+        return [this](const char* a, const char* b) { return _sameName(a, b); };
+    }
     void _adopt();
     struct Reader;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "plib/perror.h"
+#include "plib/pfopen.h"
 
 namespace
 {
@@ -61,11 +62,15 @@ void PIniText::throwLineError(const char* dialect, int lineNo)
     throw PInternalError(msg.c_str());
 }
 
-void PIniText::throwOpenError(const char* path)
+PIniText::FilePtr PIniText::openFile(const char* path, const char* shownPath, const PStringEncoding* pathEncoding)
 {
-    PString msg("Unable to open ini file '");
-    msg.append(path).appendChar('\'');
-    throw PInternalError(msg.c_str());
+    FilePtr f(plib_fopen(path, "rt", pathEncoding));
+    if (!f) {
+        PString msg("Unable to open ini file '");
+        msg.append(shownPath).appendChar('\'');
+        throw PInternalError(msg.c_str());
+    }
+    return f;
 }
 
 void PIniText::throwWriteOpenError(const char* path)

@@ -10,6 +10,8 @@
 
 #include "plib/pstring.h"
 
+class PStringEncoding;
+
 // One INI entry: name and value exactly as the file holds them.
 struct PNameValue
 {
@@ -37,8 +39,6 @@ inline bool sameNameAscii(const char* a, const char* b)
 
 // "<dialect>: Error in line #<lineNo>"
 [[noreturn]] void throwLineError(const char* dialect, int lineNo);
-// "Unable to open ini file '<path>'"
-[[noreturn]] void throwOpenError(const char* path);
 // "Unable to open ini file '<path>' for writing"
 [[noreturn]] void throwWriteOpenError(const char* path);
 
@@ -75,6 +75,10 @@ struct FileCloser
     void operator()(FILE* f) const { fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Opens path for reading (pathEncoding as for plib_fopen); a file that does not open raises
+// "Unable to open ini file '<shownPath>'".
+FilePtr openFile(const char* path, const char* shownPath, const PStringEncoding* pathEncoding = nullptr);
 
 // Cuts a stream of bytes or 16-bit units into lines: 0 and CR are dropped, LF ends a line (empty
 // lines count), and finish() hands on a last line that has no LF unless it is empty. Lines are
@@ -211,6 +215,18 @@ template<class Section, class Same>
 void eraseSections(std::vector<Section>& sections, const char* name, Same same)
 {
     std::erase_if(sections, [&](const Section& s) { return same(s.name.c_str(), name); });
+}
+
+// The first section of that name, or a new one of that name appended.
+template<class Section, class Same>
+Section& findOrAppendSection(std::vector<Section>& sections, const char* name, Same same)
+{
+    Section* existing = findSection(sections, name, same);
+    if (existing)
+        return *existing;
+    Section& added = sections.emplace_back();
+    added.name.assign(name);
+    return added;
 }
 
 // The first section of the argument's name becomes a copy of it, or a copy is appended; returns

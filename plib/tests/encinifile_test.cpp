@@ -9,6 +9,7 @@
 #include "plib/perror.h"
 #include "plib/pstringencoding.h"
 #include "plib/pstringx.h"
+#include "pinitestutil.h"
 #include "plogtestutil.h"
 
 // The grammar EncIniFile shares with PIniFile is tested in pinifile_test.cpp.
@@ -21,15 +22,6 @@ EncIniFile parsed(const char* text)
     return ini;
 }
 
-std::string errorOf(EncIniFile& ini, const char* text)
-{
-    try {
-        ini.loadFromBuffer(text, strlen(text));
-    } catch (const PError& e) {
-        return e.message();
-    }
-    return "";
-}
 
 TEST(EncIniFileTest, MergesSectionsOfTheSameName)
 {
@@ -58,7 +50,8 @@ TEST(EncIniFileTest, HasNoIncludesOrDefinitions)
     EXPECT_STREQ(s.getValue("&D&"), "x");
     EXPECT_STREQ(s.getValue("p"), "&D&");
     EXPECT_TRUE(s.defines.empty());
-    EXPECT_EQ(errorOf(ini, "a=1\n@common.ini\n"), "EncIniFile: Error in line #2");
+    const char bad[] = "a=1\n@common.ini\n";
+    EXPECT_EQ(errorOf([&] { ini.loadFromBuffer(bad, strlen(bad)); }), "EncIniFile: Error in line #2");
 }
 
 class EncIniFileFileTest : public ::testing::Test
@@ -92,20 +85,10 @@ TEST_F(EncIniFileFileTest, FailuresNameThePathAsGiven)
 {
     std::string missing = dir.path("missing.ini");
     EncIniFile ini = parsed("a=1\n");
-    try {
-        ini.load(missing.c_str());
-        ADD_FAILURE() << "loaded a missing file";
-    } catch (const PInternalError& e) {
-        EXPECT_EQ(std::string(e.message()), "Unable to open ini file '" + missing + "'");
-    }
+    EXPECT_EQ(errorOf([&] { ini.load(missing.c_str()); }), "Unable to open ini file '" + missing + "'");
     EXPECT_STREQ(ini.sections[0].getValue("a"), "1");
 
     std::string noFolder = dir.path("none/user.ini");
-    try {
-        ini.save(noFolder.c_str());
-        ADD_FAILURE() << "saved into a missing folder";
-    } catch (const PInternalError& e) {
-        EXPECT_EQ(std::string(e.message()), "Unable to open ini file '" + noFolder + "' for writing");
-    }
+    EXPECT_EQ(errorOf([&] { ini.save(noFolder.c_str()); }), "Unable to open ini file '" + noFolder + "' for writing");
 }
 }

@@ -11,22 +11,11 @@
 
 #include "plib/encinifile.h"
 #include "plib/perror.h"
+#include "pinitestutil.h"
 #include "plogtestutil.h"
 
 namespace
 {
-// The message of the PError that fn raises, or "" when it raises none.
-template<class Fn>
-std::string errorOf(Fn fn)
-{
-    try {
-        fn();
-    } catch (const PError& e) {
-        return e.message();
-    }
-    return "";
-}
-
 template<class Ini>
 Ini parsed(const std::string& text)
 {

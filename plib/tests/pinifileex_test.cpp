@@ -10,6 +10,7 @@
 #include "plib/pstream.h"
 #include "plib/pstreamencoding.h"
 #include "plib/punistream.h"
+#include "pinitestutil.h"
 #include "plogtestutil.h"
 
 namespace
@@ -77,12 +78,7 @@ TEST(PIniFileExTest, EntryWithoutEqualsStopsAtItsLine)
     PIniFileEx ini;
     std::u16string text = u"[s]\na=1\n\nnoequals\nb=2\n";
     PUniInputStreamFromUniString in(reinterpret_cast<const uint16_t*>(text.c_str()));
-    try {
-        ini.read(&in);
-        ADD_FAILURE() << "no error";
-    } catch (const PInternalError& e) {
-        EXPECT_STREQ(e.message(), "PIniFileEx: Error in line #4");
-    }
+    EXPECT_EQ(errorOf([&] { ini.read(&in); }), "PIniFileEx: Error in line #4");
     ASSERT_EQ(ini.sections.size(), 1u);
     EXPECT_STREQ(ini.sections[0].getValue("a"), "1");
     EXPECT_EQ(ini.sections[0].getValue("b"), nullptr);
@@ -148,12 +144,7 @@ TEST_F(PIniFileExFileTest, Windows1252FileWithoutAMark)
 
 TEST_F(PIniFileExFileTest, MarkWithoutUtf8TextFails)
 {
-    try {
-        loaded("\xEF\xBB\xBF[a]\nk=\xE9x\n");
-        ADD_FAILURE() << "no error";
-    } catch (const PError& e) {
-        EXPECT_STREQ(e.message(), "UTF-8 format error");
-    }
+    EXPECT_EQ(errorOf([&] { loaded("\xEF\xBB\xBF[a]\nk=\xE9x\n"); }), "UTF-8 format error");
 }
 
 TEST_F(PIniFileExFileTest, ReadsAByteStreamInTheGivenEncoding)
@@ -171,18 +162,8 @@ TEST_F(PIniFileExFileTest, FailuresNameThePath)
 {
     PIniFileEx ini = parsed(u"a=1\n");
     std::string missing = dir.path("missing.ini"), noFolder = dir.path("none/x.ini");
-    try {
-        ini.load(missing.c_str());
-        ADD_FAILURE() << "loaded a missing file";
-    } catch (const PInternalError& e) {
-        EXPECT_EQ(std::string(e.message()), "Unable to open ini file '" + missing + "'");
-    }
+    EXPECT_EQ(errorOf([&] { ini.load(missing.c_str()); }), "Unable to open ini file '" + missing + "'");
     EXPECT_STREQ(ini.sections[0].getValue("a"), "1");
-    try {
-        ini.save(noFolder.c_str());
-        ADD_FAILURE() << "saved into a missing folder";
-    } catch (const PInternalError& e) {
-        EXPECT_EQ(std::string(e.message()), "Unable to open ini file '" + noFolder + "' for writing");
-    }
+    EXPECT_EQ(errorOf([&] { ini.save(noFolder.c_str()); }), "Unable to open ini file '" + noFolder + "' for writing");
 }
 }

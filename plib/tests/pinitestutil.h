@@ -1,0 +1,20 @@
+#ifndef plib_tests_pinitestutil_h_included
+#define plib_tests_pinitestutil_h_included
+
+#include <string>
+
+#include "plib/perror.h"
+
+// The message of the PError that fn raises, or "" when it raises none.
+template<class Fn>
+std::string errorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const PError& e) {
+        return e.message();
+    }
+    return "";
+}
+
+#endif
