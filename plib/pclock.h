@@ -32,7 +32,8 @@ PClockSource* setSource(PClockSource* source);
 }
 
 // A clock that only moves when told to; installs itself for its lifetime and restores the
-// previous source when destroyed. Safe to read from other threads while a test moves it.
+// previous source when destroyed. Safe to read from other threads while a test moves it; it must
+// outlive every thread that reads the clock.
 class PFakeClock : public PClockSource
 {
 public:

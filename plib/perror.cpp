@@ -32,8 +32,20 @@ PError::PError(const char* message)
 
 void PError::_report() const
 {
-    if (std::shared_ptr<Callback> callback = currentCallback())
-        callback->report(msg.c_str());
+    // An error raised by the callback itself (the log failing to write) is not reported again:
+    // that would recurse without end.
+    thread_local bool reporting = false;
+    if (reporting)
+        return;
+    std::shared_ptr<Callback> callback = currentCallback();
+    if (!callback)
+        return;
+    struct Reporting
+    {
+        Reporting() { reporting = true; }
+        ~Reporting() { reporting = false; }
+    } scope;
+    callback->report(msg.c_str());
 }
 
 void PError::setCallback(Callback* callback)

@@ -31,7 +31,7 @@ public:
     const char* message() const { return msg.c_str(); }
 
     // Installs a callback (the base library takes ownership), destroying the previous one; null
-    // removes it. A report already running on another thread finishes with the callback it
+    // removes it. Errors raised inside report() on the same thread are not reported again. A report already running on another thread finishes with the callback it
     // started with, which is destroyed when that report returns.
     static void setCallback(Callback* callback);
 

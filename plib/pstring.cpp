@@ -405,6 +405,11 @@ bool operator==(const PString& a, const char* b)
     return strcmp(a.c_str(), b ? b : "") == 0;
 }
 
+std::strong_ordering operator<=>(const PString& a, const PString& b)
+{
+    return strcmp(a.c_str(), b.c_str()) <=> 0;
+}
+
 const char* formatStringV(PString& s, const char* format, va_list args)
 {
     char* text = nullptr;

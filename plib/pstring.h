@@ -1,6 +1,7 @@
 #ifndef plib_pstring_h_included
 #define plib_pstring_h_included
 
+#include <compare>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,8 @@ private:
 // Byte-wise equality of the texts (both empty forms are equal).
 bool operator==(const PString& a, const PString& b);
 bool operator==(const PString& a, const char* b);
+// Byte-wise order of the texts (bytes compare unsigned), as strcmp orders them.
+std::strong_ordering operator<=>(const PString& a, const PString& b);
 
 // printf-style formatting into a new string; an empty result gives the empty string.
 PString formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

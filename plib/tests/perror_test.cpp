@@ -176,6 +176,32 @@ TEST_F(ErrorCallbackTest, ReplacingDestroysTheOldOneExactlyOnce)
     EXPECT_EQ(secondSeen.size(), 1u);
 }
 
+// Raises an error of its own while reporting, as a log that cannot write would.
+class RaisingCallback : public PError::Callback
+{
+public:
+    explicit RaisingCallback(int* reports) : reports(reports) {}
+    void report(const char*) override
+    {
+        ++*reports;
+        PInternalError("write failed");
+    }
+
+private:
+    int* reports;
+};
+
+TEST(ErrorCallbackNesting, ErrorsRaisedInsideTheCallbackAreNotReportedAgain)
+{
+    int reports = 0;
+    PError::setCallback(new RaisingCallback(&reports));
+    PError("outer");
+    EXPECT_EQ(reports, 1);
+    PError("next");
+    EXPECT_EQ(reports, 2);
+    PError::setCallback(nullptr);
+}
+
 // Counts reports and fails loudly (under the sanitizers) if called after destruction.
 class CountingCallback : public PError::Callback
 {
@@ -203,13 +229,14 @@ TEST(ErrorCallbackThreads, ReplacingWhileOtherThreadsRaiseIsSafe)
             while (!stop)
                 PSystemMemoryError("raised", 1);
         });
-    for (int i = 0; i < 2000; ++i)
+    // Keep replacing until the raisers have been reported to many times, across many replacements.
+    for (int i = 0; i < 2000 || reports < 2000; ++i)
         PError::setCallback(new CountingCallback(&reports));
     stop = true;
     for (std::thread& t : raisers)
         t.join();
     PError::setCallback(nullptr);
-    EXPECT_GT(reports.load(), 0);
+    EXPECT_GE(reports.load(), 2000);
 }
 
 class FlagHandler : public PErrorHandler

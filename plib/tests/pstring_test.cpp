@@ -255,6 +255,9 @@ TEST(StringValue, CopyMoveAndCompare)
     EXPECT_EQ(oneByteEmpty, PString());
     EXPECT_TRUE(oneByteEmpty.isEmpty());
     EXPECT_FALSE(PString("a") == PString("ab"));
+    EXPECT_LT(PString("ab"), PString("b"));
+    EXPECT_LT(PString(), PString("a"));
+    EXPECT_GT(PString("\xE9"), PString("z")); // bytes order unsigned
 }
 
 TEST(StringFormat, FormatsWithPrintfRules)

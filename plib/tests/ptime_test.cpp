@@ -106,7 +106,7 @@ TEST(Clock, SystemClockAgreesWithTheCLibrary)
     uint32_t ms = 1000;
     uint64_t sec = currentTimeSecMs64(&ms);
     EXPECT_LT(ms, 1000u);
-    EXPECT_LE(static_cast<uint64_t>(time(nullptr)) - sec, 1u);
+    EXPECT_LE(std::llabs(static_cast<long long>(time(nullptr)) - static_cast<long long>(sec)), 1); // time() is coarse
     EXPECT_LT(currentTimeUsec(), 1000000u);
     uint32_t a = getSystemTicksMs();
     uint32_t b = getSystemTicksMs();
