@@ -1,5 +1,6 @@
 #include "plib/pstringx.h"
 
+#include "plib/pblock.h"
 #include "plib/pstringencoding.h"
 #include "plib/stringroutines.h"
 
@@ -26,12 +27,24 @@ void PStringX::toUtf8Form(PString& s)
 {
     if (isUtf8Form(s.c_str()))
         return;
-    PString out;
-    out.appendChar(utf8Marker);
     auto table = PStringEncodingWin1252::decodeTable();
+    auto unitOf = [&table](unsigned char b) -> uint16_t { return b < 0x80 ? b : table[b - 0x80]; };
+    // Sized exactly first, then encoded in one pass: texts are converted whole, often.
+    size_t size = 2; // marker and terminating zero
     for (const char* p = s.c_str(); *p; ++p) {
-        unsigned b = static_cast<unsigned char>(*p);
-        PUtf8::appendChar(out, b < 0x80 ? b : table[b - 0x80]);
+        uint16_t unit = unitOf(static_cast<unsigned char>(*p));
+        if (unit)
+            size += static_cast<size_t>(PUtf8::charSize(unit));
     }
-    s.swap(out);
+    PBlock block(size);
+    char* cursor = reinterpret_cast<char*>(block.ptr());
+    const char* end = cursor + size;
+    *cursor++ = utf8Marker;
+    for (const char* p = s.c_str(); *p; ++p) {
+        uint16_t unit = unitOf(static_cast<unsigned char>(*p));
+        if (unit) // undefined bytes are dropped
+            PUtf8::encode(cursor, end, unit);
+    }
+    *cursor = 0;
+    s.moveFrom(block);
 }
