@@ -98,13 +98,18 @@ CommMsgBody& CommMsgBody::composePBlock(const uint8_t* p, size_t n)
 
 CommMsgBody& CommMsgBody::composeMsgBody(const CommMsgBody& other)
 {
-    const size_t n = other._size();
+    return _composeNested(other, 0);
+}
+
+CommMsgBody& CommMsgBody::_composeNested(const CommMsgBody& other, size_t skip)
+{
+    const size_t n = other._size() - skip;
     PASSERT(n <= wireLengthLimit);
     uint8_t* d = _append(nestedHead + n);
     d[0] = 0xFF;
     write_u32_be(d + 1, static_cast<uint32_t>(n));
     // Read other only now: when it is this body, growing may have moved its buffer.
-    copyBytes(d + nestedHead, other._readPtr(), n);
+    copyBytes(d + nestedHead, other._readPtr() + skip, n);
     return *this;
 }
 
@@ -174,13 +179,7 @@ CommMsgBody& CommMsgBody::appendContentSkip4(const CommMsgBody& other)
 CommMsgBody& CommMsgBody::composeMsgBodySkip4(const CommMsgBody& other)
 {
     PASSERT(other._size() >= 4);
-    const size_t n = other._size() - 4;
-    PASSERT(n <= wireLengthLimit);
-    uint8_t* d = _append(nestedHead + n);
-    d[0] = 0xFF;
-    write_u32_be(d + 1, static_cast<uint32_t>(n));
-    copyBytes(d + nestedHead, other._readPtr() + 4, n);
-    return *this;
+    return _composeNested(other, 4);
 }
 
 // Management

@@ -226,6 +226,8 @@ public:
 
 private:
     void _ensureHeadRoom();
+    // 0xFF, the length and other's content without its first skip bytes.
+    CommMsgBody& _composeNested(const CommMsgBody& other, size_t skip);
     size_t _nestedLength(size_t pos, const CommMsgCheckCodes& codes, const char* fieldName) const;
     void _dropSharedReference() noexcept;
 

@@ -52,15 +52,7 @@ int32_t sharedCountOf(const CommMsgBody& body)
 
 CommSrvTime tuesdayAfternoon()
 {
-    CommSrvTime t;
-    t._year = 2024;
-    t._month = 3;
-    t._day = 5;
-    t._hour = 14;
-    t._minute = 7;
-    t._second = 9;
-    t._wday = 2;
-    return t;
+    return CommSrvTime{2024, 3, 5, 14, 7, 9, 2};
 }
 
 // Encoding
@@ -124,13 +116,7 @@ const EncodingCase encodingCases[] = {
      [](CommMsgBody& b) { b.composeSrvTime(tuesdayAfternoon()); },
      {0x07, 0xE8, 0x03, 0x05, 0x0E, 0x07, 0x09, 0x02}},
     {"SrvDate",
-     [](CommMsgBody& b) {
-         CommSrvDate d;
-         d._year = 2024;
-         d._month = 3;
-         d._day = 5;
-         b.composeSrvDate(d);
-     },
+     [](CommMsgBody& b) { b.composeSrvDate(CommSrvDate{2024, 3, 5}); },
      {0x07, 0xE8, 0x03, 0x05}},
     {"FixedBlock", [](CommMsgBody& b) { b._composeFixedBlock(threeBytes, 3); }, {0xAA, 0xBB, 0xCC}},
     {"Chained",
