@@ -1,0 +1,158 @@
+#include "casino/atf/jsoncomposer.h"
+
+#include <cstring>
+
+#include "casino/atf/i18npstring.h"
+#include "plib/pstringencoding.h"
+
+namespace
+{
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// Two-character escapes; every other control character goes as \u00XX.
+struct ShortEscape
+{
+    char ch;
+    const char* text;
+};
+constexpr ShortEscape shortEscapes[] = {
+    {'\b', "\\b"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\f', "\\f"}, {'\r', "\\r"},
+    {'"', "\\\""}, {'/', "\\/"},  {'\\', "\\\\"},
+};
+
+constexpr uint32_t lastCodePoint = 0x10FFFF;
+
+void appendUnitEscape(PString& out, uint32_t unit)
+{
+    const char escape[] = {'\\', 'u', hexDigits[(unit >> 12) & 0xF], hexDigits[(unit >> 8) & 0xF],
+                           hexDigits[(unit >> 4) & 0xF], hexDigits[unit & 0xF]};
+    out.appendN(escape, sizeof escape);
+}
+
+void appendEscapedChar(PString& out, uint32_t ch)
+{
+    for (const ShortEscape& e : shortEscapes)
+        if (ch == static_cast<unsigned char>(e.ch))
+        {
+            out.append(e.text);
+            return;
+        }
+    if (ch < 0x20 || (ch >= 0x80 && ch <= 0xFFFF))
+        appendUnitEscape(out, ch);
+    else if (ch < 0x80)
+        out.appendChar(static_cast<char>(ch));
+    else
+    {
+        const uint32_t v = ch - 0x10000;
+        appendUnitEscape(out, 0xD800 + (v >> 10));
+        appendUnitEscape(out, 0xDC00 + (v & 0x3FF));
+    }
+}
+
+bool isJsonBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The last character of text that is not white space, or 0 when there is none.
+char lastNonBlank(const PString& text)
+{
+    const char* begin = text.c_str();
+    for (const char* p = begin + text.length(); p != begin; --p)
+        if (!isJsonBlank(p[-1]))
+            return p[-1];
+    return 0;
+}
+}
+
+namespace Atf
+{
+JsonComposer::JsonComposer(PString& target_, bool closeObject_) : target(&target_), closeObject(closeObject_)
+{
+    if (closeObject)
+        target->append("{}");
+}
+
+void JsonComposer::nextMember()
+{
+    if (closeObject)
+    {
+        const bool first = firstMember;
+        firstMember = false;
+        if (!target->isEmpty())
+        {
+            // The object's closing brace becomes the separator, or goes when nothing precedes.
+            char& last = target->p[target->length() - 1];
+            if (!first)
+            {
+                last = ',';
+                return;
+            }
+            last = '\0';
+            --target->sz;
+            return;
+        }
+        if (!first)
+            target->appendChar(',');
+        return;
+    }
+    const char last = lastNonBlank(*target);
+    if (last != 0 && last != '[' && last != '{')
+        target->appendChar(',');
+}
+
+void JsonComposer::composeName(const char* name)
+{
+    if (!name || !*name)
+        return;
+    appendEscaped(name, *target);
+    target->appendChar(':');
+}
+
+void JsonComposer::_endMember()
+{
+    if (closeObject)
+        target->appendChar('}');
+}
+
+JsonComposer& JsonComposer::composeString(const char* name, const char* value)
+{
+    nextMember();
+    composeName(name);
+    appendEscaped(value, *target);
+    _endMember();
+    return *this;
+}
+
+JsonComposer& JsonComposer::composeUint(const char* name, uint32_t value)
+{
+    nextMember();
+    composeName(name);
+    target->appendUint(value);
+    _endMember();
+    return *this;
+}
+
+JsonComposer& JsonComposer::composeI18nPString(const char* name, const I18nPString& value)
+{
+    nextMember();
+    composeName(name);
+    value.toJSONString(*target);
+    _endMember();
+    return *this;
+}
+
+void JsonComposer::appendEscaped(const char* text, PString& out)
+{
+    static const PStringEncodingPStringX clientText;
+    PStringEncoding::StringParser parser;
+    clientText._createParser(parser);
+    parser->init(text, nullptr);
+
+    out.appendChar('"');
+    // A value beyond Unicode has no JSON form: like a bad sequence, it ends the text.
+    for (int ch = parser->nextChar(); ch > 0 && static_cast<uint32_t>(ch) <= lastCodePoint; ch = parser->nextChar())
+        appendEscapedChar(out, static_cast<uint32_t>(ch));
+    out.appendChar('"');
+}
+}
