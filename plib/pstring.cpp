@@ -33,6 +33,13 @@ inline int foldedByte(char c)
     return static_cast<unsigned char>(upperAscii(c));
 }
 
+template <typename T>
+PString& appendNumber(PString& s, char* (*toText)(T, char*), T n)
+{
+    char buf[24];
+    return s.append(toText(n, buf));
+}
+
 inline size_t boundedLength(const char* text, ptrdiff_t n)
 {
     return strnlen(text, static_cast<size_t>(n));
@@ -225,38 +232,32 @@ PString& PString::appendChar(char c)
 
 PString& PString::appendInt(int32_t n)
 {
-    char buf[24];
-    return append(p_itoa(n, buf));
+    return appendNumber(*this, p_itoa, n);
 }
 
 PString& PString::appendUint(uint32_t n)
 {
-    char buf[24];
-    return append(p_utoa(n, buf));
+    return appendNumber(*this, p_utoa, n);
 }
 
 PString& PString::appendInt64(int64_t n)
 {
-    char buf[24];
-    return append(p_i64toa(n, buf));
+    return appendNumber(*this, p_i64toa, n);
 }
 
 PString& PString::appendUint64(uint64_t n)
 {
-    char buf[24];
-    return append(p_u64toa(n, buf));
+    return appendNumber(*this, p_u64toa, n);
 }
 
 PString& PString::appendHexInt(uint32_t n)
 {
-    char buf[24];
-    return append(p_utohex(n, buf));
+    return appendNumber(*this, p_utohex, n);
 }
 
 PString& PString::appendHexInt64(uint64_t n)
 {
-    char buf[24];
-    return append(p_u64tohex(n, buf));
+    return appendNumber(*this, p_u64tohex, n);
 }
 
 void PString::moveFrom(_PBlock& block)

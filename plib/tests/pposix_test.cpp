@@ -7,7 +7,7 @@
 
 namespace
 {
-class Pipe : public testing::Test
+class WaitReadablePipe : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0); }
@@ -19,19 +19,19 @@ protected:
     int fds[2];
 };
 
-TEST_F(Pipe, WaitReadableTimesOutOnAnIdleDescriptor)
+TEST_F(WaitReadablePipe, WaitReadableTimesOutOnAnIdleDescriptor)
 {
     EXPECT_EQ(waitReadable(fds[0], 0), -2);
 }
 
-TEST_F(Pipe, WaitReadableSeesData)
+TEST_F(WaitReadablePipe, WaitReadableSeesData)
 {
     ASSERT_EQ(write(fds[1], "x", 1), 1);
     EXPECT_EQ(waitReadable(fds[0], 0), 0);
     EXPECT_EQ(waitReadable(fds[0], -1), 0);
 }
 
-TEST_F(Pipe, WaitReadableSeesTheWriterGo)
+TEST_F(WaitReadablePipe, WaitReadableSeesTheWriterGo)
 {
     close(fds[1]);
     fds[1] = dup(fds[0]); // keep TearDown's two closes valid

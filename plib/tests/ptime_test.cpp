@@ -15,7 +15,7 @@ namespace
 // 2023-11-14 22:13:20 UTC
 const int64_t someSecond = 1700000000;
 
-TEST(Clock, FakeClockDrivesTheWallClocks)
+TEST(ClockSeam, FakeClockDrivesTheWallClocks)
 {
     PFakeClock clock(someSecond);
     clock.setWallTime(someSecond, 123456);
@@ -36,7 +36,7 @@ TEST(Clock, FakeClockDrivesTheWallClocks)
     EXPECT_EQ(ms, 23u);
 }
 
-TEST(Clock, SecondsBeyond32BitsAreCutOnlyInThe32BitForms)
+TEST(ClockSeam, SecondsBeyond32BitsAreCutOnlyInThe32BitForms)
 {
     PFakeClock clock(0x100000005ll);
     clock.advanceMs(1500);
@@ -48,7 +48,7 @@ TEST(Clock, SecondsBeyond32BitsAreCutOnlyInThe32BitForms)
     EXPECT_EQ(PTime::now(), 0x100000006ll);
 }
 
-TEST(Clock, TicksStepTenMillisecondsAndWrap)
+TEST(ClockSeam, TicksStepTenMillisecondsAndWrap)
 {
     struct Row
     {
@@ -68,7 +68,7 @@ TEST(Clock, TicksStepTenMillisecondsAndWrap)
     EXPECT_EQ(getSystemTicksMs() - before, 30u);
 }
 
-TEST(Clock, WallTimeStepsDoNotMoveTheTicks)
+TEST(ClockSeam, WallTimeStepsDoNotMoveTheTicks)
 {
     PFakeClock clock;
     uint32_t ticks = getSystemTicksMs();
@@ -77,7 +77,7 @@ TEST(Clock, WallTimeStepsDoNotMoveTheTicks)
     EXPECT_EQ(PTime::now(), someSecond - 3600);
 }
 
-TEST(Clock, FakeClocksNestAndRestore)
+TEST(ClockSeam, FakeClocksNestAndRestore)
 {
     time_t systemNow = time(nullptr);
     {
@@ -92,7 +92,7 @@ TEST(Clock, FakeClocksNestAndRestore)
     EXPECT_LE(PTime::now() - systemNow, 60);
 }
 
-TEST(Clock, OtherThreadsReadTheFakeClock)
+TEST(ClockSeam, OtherThreadsReadTheFakeClock)
 {
     PFakeClock clock(someSecond);
     clock.advanceSec(10);
@@ -101,7 +101,7 @@ TEST(Clock, OtherThreadsReadTheFakeClock)
     EXPECT_EQ(seen, someSecond + 10);
 }
 
-TEST(Clock, SystemClockAgreesWithTheCLibrary)
+TEST(ClockSeam, SystemClockAgreesWithTheCLibrary)
 {
     uint32_t ms = 1000;
     uint64_t sec = currentTimeSecMs64(&ms);
@@ -115,7 +115,7 @@ TEST(Clock, SystemClockAgreesWithTheCLibrary)
 }
 
 // Runs a test in a fixed time zone and restores the process's zone afterwards.
-class LocalTime : public testing::Test
+class LocalTimeInZone : public testing::Test
 {
 protected:
     void SetUp() override
@@ -139,7 +139,7 @@ protected:
     std::string oldTz;
 };
 
-TEST_F(LocalTime, NowClearsDayOfYearAndDaylightFlag)
+TEST_F(LocalTimeInZone, NowClearsDayOfYearAndDaylightFlag)
 {
     PFakeClock clock(someSecond);
     PLocalTime t;
@@ -158,7 +158,7 @@ TEST_F(LocalTime, NowClearsDayOfYearAndDaylightFlag)
     EXPECT_EQ(localUtcOffsetSec(), 10800);
 }
 
-TEST_F(LocalTime, FromTimeKeepsEveryField)
+TEST_F(LocalTimeInZone, FromTimeKeepsEveryField)
 {
     PLocalTime t;
     ASSERT_TRUE(PLocalTime::fromTime(someSecond, &t));
@@ -171,7 +171,7 @@ TEST_F(LocalTime, FromTimeKeepsEveryField)
     EXPECT_EQ(shared->tm_yday, 318);
 }
 
-TEST_F(LocalTime, FromTimeLeavesTheValueWhenOutOfRange)
+TEST_F(LocalTimeInZone, FromTimeLeavesTheValueWhenOutOfRange)
 {
     PLocalTime t;
     t.tm_year = 77;
