@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "casino/atf/jsoncomposer.h"
+#include "casino/atf/tests/atftestutil.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
 struct Pair
 {
     uint32_t locale;
@@ -55,19 +54,6 @@ I18nPString withPairs(const std::vector<Pair>& pairs)
     for (const Pair& p : pairs)
         s.set(p.text, p.locale);
     return s;
-}
-
-Bytes contentOf(const CommMsgBody& body)
-{
-    return Bytes(body._readPtr(), body._readPtr() + body._size());
-}
-
-CommMsgBody bodyOf(const Bytes& bytes)
-{
-    CommMsgBody body;
-    body.clear();
-    body._composeFixedBlock(bytes.data(), bytes.size());
-    return body;
 }
 
 TEST(I18nPStringTest, ConstructionKeepsTheBasePair)

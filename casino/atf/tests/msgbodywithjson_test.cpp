@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "casino/atf/i18npstring.h"
+#include "casino/atf/tests/atftestutil.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "plib/tests/plogtestutil.h"
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-Bytes contentOf(const CommMsgBody& body)
-{
-    return Bytes(body._readPtr(), body._readPtr() + body._size());
-}
-
 constexpr char goldJson[] = "{\"i18n\":[{\"locale\":0,\"msg\":\"Gold\"}]}";
 const Bytes goldWire{0, 0, 0, 1, 0, 0, 0, 0, 'G', 'o', 'l', 'd', 0};
 
