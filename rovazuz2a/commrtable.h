@@ -1,0 +1,387 @@
+#ifndef rovazuz2a_commrtable_h_included
+#define rovazuz2a_commrtable_h_included
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "plib/pcriticalsection.h"
+#include "plib/pstring.h"
+#include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/plibidmap.h"
+
+class CommThreadManager;
+class PIniFile;
+struct _CommMsg;
+struct _CommPhysicalConnection;
+class _CommRoutingTableTimerThread;
+
+// The switchboard of the messaging library: owns every physical link record, maps the client's
+// logical connections and subscriptions onto links, and runs one timer thread for everything it
+// does later. Two recursive locks: the configuration lock and the table lock; when both are
+// needed the configuration lock is taken first. The thread managers share the table lock.
+class CommRoutingTable
+{
+public:
+    // Physical connection states.
+    enum
+    {
+        _StatePhysConnIdle = 0,
+        _StatePhysConnAccepted = 1,
+        _StatePhysConnConnecting = 2,
+        _StatePhysConnOk = 3,
+        _StatePhysConnReconnecting = 4,
+    };
+
+    static constexpr int trafficColumns = 30;
+    static constexpr int subscrTrafficKinds = 6; // "Subscr", "Update", "From cli", "To srv", "From srv", "Srv update"
+    static constexpr int connTrafficKinds = 2;   // "From cli", "To cli"
+    static constexpr int timerCategories = 7;
+    static constexpr int userMsgStages = 11;
+    static constexpr int onlineUpdateStages = 12;
+
+    using _PhysConn = _CommPhysicalConnection;
+    struct _Conn;
+    struct _SubscrKey;
+    struct _SubscrLight;
+    struct _Subscr;
+    struct _SubscrLeaf;
+    struct _SubscrLightLeaf;
+
+    struct _ConnectAttemptItem
+    {
+        int64_t time; // seconds since 1970 of one failure of the location
+    };
+
+    struct _PhysConnMux
+    {
+        _PhysConn* phys;
+        int32_t mux;
+        uint32_t muxChannelId;
+    };
+
+    struct _SubscrKey
+    {
+        PString server;
+        PString serverObject;
+        PString serverChannel;
+    };
+
+    // Orders subscriptions by server, then object, then channel (strcmp).
+    struct _SubscrSetCmpName
+    {
+        bool operator()(const _SubscrKey* a, const _SubscrKey* b) const;
+    };
+
+    struct _Conn
+    {
+        PString server;
+        PString serverObject;
+        PString serverChannel;
+        int32_t state = 0; // 0 waiting for a route, 1 requested, 2 accepted, 3 granted, 4 guard exchange, 5 connected
+        uint8_t priority = 0;
+        uint32_t cliThisId = 0;
+        uint32_t srvThisId = 0;
+        uint32_t cliId = 0;
+        uint32_t srvId = 0;
+        uint32_t sessionId = 0;
+        int32_t trafficIndex = -1;
+        bool wantQualityUpdates = false;
+        bool wantIsAlive = false;
+        int32_t version = 0;
+        int32_t grantValue = 0;
+        CommMsgBody request; // the client's connect request, resent at every (re)connection
+        _PhysConn* physCli = nullptr;
+        int32_t muxCli = 0;
+        uint32_t muxCliChannelId = 0;
+        _PhysConn* physSrv = nullptr;
+        int32_t muxSrv = 0;
+        uint32_t muxSrvChannelId = 0;
+        bool inPreConnectedList = false;
+    };
+
+    // What plain and light subscriptions share; state: 0 detached, 2 requested, 1 accepted,
+    // 3 synchronised, 4 transit disconnect, -2 copy emptied after a failure.
+    struct _SubscrState : _SubscrKey
+    {
+        uint32_t _subscrUniqueId = 0;
+        int32_t state = 0;
+        uint8_t priority = 6;
+        uint32_t srvThisId = 0;
+        uint32_t srvId = 0;
+        bool counting = false;
+        _PhysConn* physSrv = nullptr;
+        int32_t muxSrv = 0;
+        uint32_t muxSrvChannelId = 0;
+        int32_t trafficIndex = -1;
+    };
+
+    struct _SubscrLight : _SubscrState
+    {
+        std::set<_SubscrLightLeaf*> leaves;
+    };
+
+    // A server subscription shared by its leaves; the routing table keeps its own copy of the
+    // published tree for it.
+    struct _Subscr : _SubscrState
+    {
+        std::set<_SubscrLeaf*> leaves;
+        bool frozen = false;
+        int32_t frozenCounter = 0;
+        int32_t version = 0; // 1: requests toward the publisher use the extended form
+        uint32_t unsubscribeTime = 0;
+        bool timerPost = false;
+    };
+
+    struct _SubscrLightLeaf
+    {
+        _SubscrLight* subscr = nullptr;
+        uint32_t cliThisId = 0;
+        uint32_t cliId = 0;
+        _PhysConn* physCli = nullptr;
+        int32_t muxCli = 0;
+        uint32_t muxCliChannelId = 0;
+        int32_t count = 1;
+    };
+
+    struct _SubscrLeaf
+    {
+        _Subscr* subscr = nullptr;
+        uint32_t cliThisId = 0;
+        uint32_t cliId = 0;
+        _PhysConn* physCli = nullptr;
+        int32_t muxCli = 0;
+        uint32_t muxCliChannelId = 0;
+        int32_t count = 1;
+        bool sync = false;
+        int32_t frozen = 0; // 0 active, 1 frozen, 2 resume pending
+        CommMsgBody request;
+        int32_t version = 0;
+    };
+
+    struct _PreConnKey
+    {
+        uint32_t cliId;
+        int32_t muxCli;
+        bool operator<(const _PreConnKey& other) const
+        {
+            return cliId != other.cliId ? cliId < other.cliId : muxCli < other.muxCli;
+        }
+    };
+
+    // Traffic counting of the connections or subscriptions of one server object pattern.
+    struct _TrafficStatistics
+    {
+        struct Channel
+        {
+            int column;
+            PString channel; // pattern
+        };
+        PString object; // pattern: '*', '?', letter case ignored
+        PString server; // pattern
+        int defaultColumn = 0;
+        std::vector<Channel> channels;
+    };
+
+    struct VersionEncryption
+    {
+        PString password;
+        PString prefix;
+    };
+
+    struct _ConnectProperty
+    {
+        int priority = 0; // smaller is preferred
+    };
+
+    struct _PStringLess
+    {
+        bool operator()(const PString& a, const PString& b) const;
+    };
+
+    // The access configuration, one for the table's lifetime; changed under the configuration lock.
+    struct _Config
+    {
+        std::vector<VersionEncryption> subscrEncryption;
+        std::map<PString, _ConnectProperty, _PStringLess> locationProperties;
+
+        void addSubscrEncryption(const char* key, const char* value);
+        // Reads the "subscrencryption" section (when present it replaces the entries).
+        void load(const PIniFile& ini);
+    };
+
+    CommRoutingTable();
+    // Deletes every record. The timer thread is shut down and joined first; the thread managers
+    // are not owned and must have ended (isTerminated) before the table goes.
+    ~CommRoutingTable();
+    CommRoutingTable(const CommRoutingTable&) = delete;
+    CommRoutingTable& operator=(const CommRoutingTable&) = delete;
+
+    // The lock that the thread managers share with the table.
+    PCriticalSection& getTableLock() { return tableLock; }
+    // Called by every thread manager's constructor; the managers stay owned by their creator.
+    void registerManager(CommThreadManager* manager);
+
+    // Options: (name, value text); numbers read with atoi. An out-of-range value raises PAssert.
+    void setOption(const char* name, const char* value);
+    // Re-reads the table's sections of the INI file and lets every manager read its own.
+    void dynamicInit(const PIniFile& ini);
+    void setLocationPriority(const char* location, int priority);
+
+    // Starts the timer thread and the managers; PSystemError "Unable to create thread".
+    void start();
+    // Tells the timer thread and every manager to stop; returns at once.
+    void shutdown();
+    bool isTerminated();
+    // Forces shutdown() when it was not called; true once the timer thread and every manager
+    // have ended, false after about the given seconds (at once for 0 or less).
+    bool waitUntilTerminated(int seconds);
+    void resetPhysConnFailures();
+    // A record for a link that a manager accepted or made in-process; deleted when it closes.
+    _PhysConn* createIncomingPhysConn(const char* address, CommThreadManager* manager);
+
+    // Timer messages, called on the timer thread.
+    bool _processCountingTimerMessage(_CommMsg& msg);
+    void _processTimerMessage(_CommMsg& msg);
+
+    // Traffic counting set-up; the caller holds the table lock.
+    void _addTrafficStatistics(std::vector<_TrafficStatistics>& list, uint32_t& columnsUsed, const char* value);
+    int _findTrafficPosition(const std::vector<_TrafficStatistics>& list, const char* server, const char* object,
+                             const char* channel) const;
+    // The subscription name of a forward target from its two wildcard matches ([begin, end) each);
+    // false when it cannot be decrypted.
+    bool _internalEncryption(PString& out, const char* const* wildcardBegin, const char* const* wildcardEnd,
+                             int wildcards);
+
+    // The salt of the encrypted subscription names (a setting; only its first 8 bytes are used).
+    static const char* const subscrSaltDefault;
+    void setSubscrSalt(const char* salt);
+
+    // For the reports and their tests.
+    static const char* const timerCategoryNames[timerCategories];
+    static const char* const userMsgStageNames[userMsgStages];
+    static const char* const onlineUpdateStageNames[onlineUpdateStages];
+
+private:
+    friend class _CommRoutingTableTimerThread;
+    friend class CommRoutingTableTest;
+
+    void _postTimer(uint8_t type, CommMsgBody& body, int delay);
+    void _performanceSwitch(bool on);
+    void _clearPerformanceCounters();
+    void _raiseManagerLoad();
+    void _performanceReport(_CommMsg& msg);
+    void _trafficReport();
+    void _setTrafficName(PString* names, const char* value);
+    static int _timerCategory(uint8_t type);
+
+    uint32_t randomState;
+    uint32_t lastUniqueId = 0;
+    std::map<PString, std::deque<_ConnectAttemptItem>, _PStringLess> locationAttempts;
+
+    bool trafficprintlast = false;
+    std::vector<_TrafficStatistics> subscrTrafficEntries;
+    std::vector<_TrafficStatistics> connTrafficEntries;
+    PString subscrColumnNames[trafficColumns];
+    PString connColumnNames[trafficColumns];
+    uint32_t subscrTrafficBytes[subscrTrafficKinds][trafficColumns] = {};
+    uint32_t connTrafficBytes[connTrafficKinds][trafficColumns] = {};
+    uint32_t subscrTrafficNumbers[subscrTrafficKinds][trafficColumns] = {};
+    uint32_t connTrafficNumbers[connTrafficKinds][trafficColumns] = {};
+    uint32_t subscrColumnsUsed = 0;
+    uint32_t connColumnsUsed = 0;
+
+    uint32_t typeTicks[256] = {};
+    uint32_t typeTicksAfterLock[256] = {};
+    uint32_t typeNumber[256] = {};
+    uint32_t timerTicks[timerCategories] = {};
+    uint32_t timerTicksAfterLock[timerCategories] = {};
+    uint32_t timerNumber[timerCategories] = {};
+    uint32_t userMsgStageTicks[userMsgStages] = {};
+    uint32_t onlineUpdateStageTicks[onlineUpdateStages] = {};
+
+    uint32_t totalTicksAfterLock = 0;
+    uint32_t totalMessages = 0;
+    uint32_t maxManagerLoad = 0;
+    uint32_t timeouts = 0;             // "Timeouts"
+    uint32_t delays = 0;               // "Delays"
+    uint32_t disconnects = 0;          // "Disconnects"
+    uint32_t connectionsDenied = 0;    // "Connections denied"
+    uint32_t subscriptionsDenied = 0;  // "Subscriptions denied"
+
+    bool sendnewsubscription = false;
+    bool acceptnewsubscription = false;
+    int32_t percentofdeleteditems = 0;
+
+    _Config config;
+    _Config* configInUse = &config;
+    PString subscrSalt;
+
+    bool performanceCounting = false;
+    PCriticalSection tableLock;
+    PCriticalSection configLock;
+    bool shutDown = false;
+
+    PlibIdMap<_Conn*> cliConns;
+    PlibIdMap<_Conn*> srvConns;
+    PlibIdMap<_SubscrLeaf*> subscrLeaves;
+    PlibIdMap<_Subscr*> srvSubscrs;
+    std::set<_Subscr*, _SubscrSetCmpName> _SubscrSetByName;
+    PlibIdMap<_SubscrLightLeaf*> subscrLightLeaves;
+    PlibIdMap<_SubscrLight*> srvSubscrsLight;
+    std::set<_SubscrLight*, _SubscrSetCmpName> _SubscrLightSetByName;
+    std::map<PString, _PhysConn*, _PStringLess> outboundPhysConns;
+    std::map<PString, _PhysConnMux, _PStringLess> serverObjects;
+    std::set<_PhysConn*> incomingPhysConns;
+    std::vector<CommThreadManager*> managers;
+    std::unique_ptr<_CommRoutingTableTimerThread> timerThread;
+
+    int32_t reconntimeout = 1000;
+    int32_t subcrexpire = 5000;
+    int32_t maxfailures = 0;
+    int32_t failurestimeout = 0;
+    int32_t counttimer = 10000;
+    int32_t performancetimer = 60000;
+    int32_t traffictimer = 60000;
+    int32_t locationattempts = 0;
+    int32_t locationfailureexpired = 1800;
+    bool exitonfatalerror = false;
+};
+
+// One physical link, owned by the routing table. An outbound record lives until the table is
+// destroyed; an incoming one until its link closes.
+struct _CommPhysicalConnection
+{
+    PString address;
+    CommThreadManager* manager = nullptr;
+    int32_t thread = -1;
+    int32_t slot = -1;
+    uint32_t channelId = 0;
+    bool inbound = false;
+    int32_t failures = 0;
+    int32_t lastErrCode = 0;
+    uint32_t firstFailureTime = 0;
+    int32_t failureState = 0; // 0 none, 1 failing since firstFailureTime, -1 ignored by the route search
+    int32_t state = CommRoutingTable::_StatePhysConnIdle;
+    int32_t isLocal = 0; // 0 remote, 1 marked local, 2 shared memory, 3 in-process
+    int32_t quality = -1;
+    bool qualityRequired = false;
+    std::set<CommRoutingTable::_Conn*> cliConns;
+    std::set<CommRoutingTable::_Conn*> srvConns;
+    std::map<CommRoutingTable::_PreConnKey, CommRoutingTable::_Conn*> cliPreConns;
+    std::set<CommRoutingTable::_Subscr*> cliSubscrs;
+    std::set<CommRoutingTable::_SubscrLight*> cliSubscrsLight;
+    std::set<CommRoutingTable::_SubscrLeaf*> srvSubscrs;
+    std::set<CommRoutingTable::_SubscrLightLeaf*> srvSubscrsLight;
+    PString location;
+    PString pseudo[3]; // server, object and channel of the request that created the record
+    uint32_t tableSubscrs = 0;
+    uint32_t lastSubscr = 0;
+    uint32_t created = 0;
+};
+
+#endif
