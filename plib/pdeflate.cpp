@@ -1,7 +1,6 @@
 #include "plib/pdeflate.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
+#include "plib/pzlib.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,21 +23,9 @@ struct PDeflate::State
     }
 };
 
-namespace
-{
-[[noreturn]] void throwZlibError(const char* text, int code)
-{
-    PString msg(text);
-    msg.appendInt(code);
-    throw PInternalError(msg.c_str());
-}
-
-const char* const zlibVersionText = "1.2.8";
-}
-
 PDeflate::PDeflate(POutputStream& sink, int level) : st(std::make_unique<State>(sink))
 {
-    int err = deflateInit_(&st->zs, std::min(level, 9), zlibVersionText, sizeof(z_stream));
+    int err = deflateInit_(&st->zs, std::min(level, 9), plibZlibVersion, sizeof(z_stream));
     if (err != Z_OK)
         throwZlibError("Deflate: unable to init stream; err=", err);
 }
@@ -46,7 +33,7 @@ PDeflate::PDeflate(POutputStream& sink, int level) : st(std::make_unique<State>(
 PDeflate::PDeflate(POutputStream& sink, int level, int windowBits, int memLevel) : st(std::make_unique<State>(sink))
 {
     int err = deflateInit2_(&st->zs, std::min(level, 9), Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY,
-                            zlibVersionText, sizeof(z_stream));
+                            plibZlibVersion, sizeof(z_stream));
     if (err != Z_OK)
         throwZlibError("Deflate: unable to init stream; err=", err);
 }

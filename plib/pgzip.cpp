@@ -1,7 +1,6 @@
 #include "plib/pgzip.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
+#include "plib/pzlib.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +14,6 @@
 
 namespace
 {
-const char* const zlibVersionText = "1.2.8";
 constexpr unsigned bufferSize = 16384;
 // Magic, method 8, no flags, time 0, no extra flags, operating system 7.
 const uint8_t memberHeader[10] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07};
@@ -115,7 +113,7 @@ std::unique_ptr<_PGzipStream> _PGzipStream::open(POutputStream* sink, PInputStre
     if (mode == 'w') {
         s->sink = sink;
         s->outBuf.reset(new (std::nothrow) uint8_t[bufferSize]);
-        if (!s->outBuf || deflateInit2_(&s->zs, level, Z_DEFLATED, -MAX_WBITS, 8, strategy, zlibVersionText,
+        if (!s->outBuf || deflateInit2_(&s->zs, level, Z_DEFLATED, -MAX_WBITS, 8, strategy, plibZlibVersion,
                                         sizeof(z_stream)) != Z_OK)
             return nullptr;
         s->zlibReady = true;
@@ -125,7 +123,7 @@ std::unique_ptr<_PGzipStream> _PGzipStream::open(POutputStream* sink, PInputStre
     } else {
         s->source = source;
         s->inBuf.reset(new (std::nothrow) uint8_t[bufferSize]);
-        if (!s->inBuf || inflateInit2_(&s->zs, -MAX_WBITS, zlibVersionText, sizeof(z_stream)) != Z_OK)
+        if (!s->inBuf || inflateInit2_(&s->zs, -MAX_WBITS, plibZlibVersion, sizeof(z_stream)) != Z_OK)
             return nullptr;
         s->zlibReady = true;
         s->zs.next_in = s->inBuf.get();

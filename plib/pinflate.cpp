@@ -1,7 +1,6 @@
 #include "plib/pinflate.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
+#include "plib/pzlib.h"
 
 #include <cstdio>
 
@@ -27,22 +26,10 @@ struct PInflate::State
     }
 };
 
-namespace
-{
-[[noreturn]] void throwZlibError(const char* text, int code)
-{
-    PString msg(text);
-    msg.appendInt(code);
-    throw PInternalError(msg.c_str());
-}
-
-const char* const zlibVersionText = "1.2.8";
-}
-
 PInflate::PInflate(PInputStream& source) : st(std::make_unique<State>(source))
 {
     st->refill();
-    int err = inflateInit_(&st->zs, zlibVersionText, sizeof(z_stream));
+    int err = inflateInit_(&st->zs, plibZlibVersion, sizeof(z_stream));
     if (err != Z_OK)
         throwZlibError("Inflate: unable to init stream; err=", err);
 }
@@ -50,7 +37,7 @@ PInflate::PInflate(PInputStream& source) : st(std::make_unique<State>(source))
 PInflate::PInflate(PInputStream& source, int windowBits) : st(std::make_unique<State>(source))
 {
     st->refill();
-    int err = inflateInit2_(&st->zs, windowBits, zlibVersionText, sizeof(z_stream));
+    int err = inflateInit2_(&st->zs, windowBits, plibZlibVersion, sizeof(z_stream));
     if (err != Z_OK)
         throwZlibError("Inflate: unable to init stream; err=", err);
 }

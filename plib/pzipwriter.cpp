@@ -1,7 +1,6 @@
 #include "plib/pzipwriter.h"
 
-#define ZLIB_CONST
-#include <zlib.h>
+#include "plib/pzlib.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +13,6 @@
 
 namespace
 {
-const char* const zlibVersionText = "1.2.8";
 
 constexpr uint32_t localHeaderSignature = 0x04034B50;
 constexpr uint32_t centralHeaderSignature = 0x02014B50;
@@ -227,7 +225,7 @@ int PZipWriter::openEntry(const char* name, const PZipFileInfo* info, const void
     if (err != 0)
         return err;
     if (method == methodDeflated) {
-        err = deflateInit2_(&e.zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, zlibVersionText,
+        err = deflateInit2_(&e.zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, plibZlibVersion,
                             sizeof(z_stream));
         if (err != Z_OK)
             return err;

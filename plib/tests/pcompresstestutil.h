@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "plib/pzlib.h"
 
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -166,6 +169,75 @@ inline uint32_t le32(const std::string& s, size_t at)
 inline uint16_t le16(const std::string& s, size_t at)
 {
     return static_cast<uint16_t>(static_cast<uint8_t>(s.at(at)) | static_cast<uint8_t>(s.at(at + 1)) << 8);
+}
+
+// zlib's own answers, made in one call, for the code under test to be checked against.
+inline std::string zlibDeflate(const std::string& data, int level, int windowBits)
+{
+    z_stream zs = {};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&zs, data.size()), '\0');
+    zs.next_in = reinterpret_cast<const Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+inline std::string zlibInflate(const std::string& packed, int windowBits)
+{
+    z_stream zs = {};
+    EXPECT_EQ(inflateInit2(&zs, windowBits), Z_OK);
+    zs.next_in = reinterpret_cast<const Bytef*>(packed.data());
+    zs.avail_in = static_cast<uInt>(packed.size());
+    std::string out;
+    int err;
+    do {
+        char buf[8192];
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof(buf);
+        err = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, sizeof(buf) - zs.avail_out);
+    } while (err == Z_OK);
+    EXPECT_EQ(err, Z_STREAM_END);
+    EXPECT_EQ(zs.avail_in, 0u);
+    inflateEnd(&zs);
+    return out;
+}
+
+// A compression level as the caller gives it and as zlib receives it.
+struct LevelRow
+{
+    const char* name;
+    int level;
+    int zlibLevel;
+};
+
+inline void PrintTo(const LevelRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+inline const LevelRow levelRows[] = {
+    {"ZlibDefault", -1, Z_DEFAULT_COMPRESSION},
+    {"Fastest", 1, 1},
+    {"Best", 9, 9},
+    {"AboveNineIsNine", 12, 9},
+    {"FarAboveNineIsNine", 15, 9},
+};
+
+// Reads a decompressing reader to its end in pieces of readSize.
+template <class Reader>
+std::string readAll(Reader& in, size_t readSize)
+{
+    std::string out;
+    std::string buf(readSize, '\0');
+    while (size_t n = in.read(&buf[0], buf.size()))
+        out.append(buf, 0, n);
+    return out;
 }
 
 #endif

@@ -1,7 +1,5 @@
 #include "plib/pdeflate.h"
 
-#include <zlib.h>
-
 #include <functional>
 #include <ostream>
 #include <string>
@@ -31,57 +29,6 @@ std::string deflateAll(const std::string& data, int level)
     return deflateWith([&](PDeflate& d) { d.write(data.data(), data.size()); }, level, sink);
 }
 
-// zlib's own answer, made in one call.
-std::string zlibCompress(const std::string& data, int level)
-{
-    uLongf n = compressBound(data.size());
-    std::string out(n, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&out[0]), &n, reinterpret_cast<const Bytef*>(data.data()),
-                        data.size(), level),
-              Z_OK);
-    out.resize(n);
-    return out;
-}
-
-std::string zlibInflate(const std::string& packed, int windowBits)
-{
-    z_stream zs = {};
-    EXPECT_EQ(inflateInit2(&zs, windowBits), Z_OK);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    zs.avail_in = static_cast<uInt>(packed.size());
-    std::string out;
-    int err;
-    do {
-        char buf[8192];
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof(buf);
-        err = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, sizeof(buf) - zs.avail_out);
-    } while (err == Z_OK);
-    EXPECT_EQ(err, Z_STREAM_END);
-    inflateEnd(&zs);
-    return out;
-}
-
-struct LevelRow
-{
-    const char* name;
-    int level;
-    int zlibLevel;
-};
-
-void PrintTo(const LevelRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-const LevelRow levelRows[] = {
-    {"ZlibDefault", -1, Z_DEFAULT_COMPRESSION},
-    {"Fastest", 1, 1},
-    {"Best", 9, 9},
-    {"AboveNineIsNine", 12, 9},
-};
-
 class PDeflateLevel : public testing::TestWithParam<LevelRow>
 {
 };
@@ -91,7 +38,7 @@ TEST_P(PDeflateLevel, MatchesZlibInWholeBlocks)
     TestSink sink;
     std::string packed =
         deflateWith([](PDeflate& d) { d.write(mixedData.data(), mixedData.size()); }, GetParam().level, sink);
-    EXPECT_EQ(packed, zlibCompress(mixedData, GetParam().zlibLevel));
+    EXPECT_EQ(packed, zlibDeflate(mixedData, GetParam().zlibLevel, 15));
     ASSERT_GE(sink.writes.size(), 2u);
     for (size_t i = 0; i + 1 < sink.writes.size(); ++i)
         EXPECT_EQ(sink.writes[i], PDeflate::bufferSize) << "write " << i;
@@ -99,7 +46,7 @@ TEST_P(PDeflateLevel, MatchesZlibInWholeBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PDeflateLevel, testing::ValuesIn(levelRows),
-                         [](const testing::TestParamInfo<LevelRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 struct FormatRow
 {
@@ -138,17 +85,13 @@ TEST_P(PDeflateFormat, ZlibAndPInflateReadItBack)
             TestSource source(sink.data, 3000);
             std::unique_ptr<PInflate> in =
                 bits ? std::make_unique<PInflate>(source, bits) : std::make_unique<PInflate>(source);
-            std::string back;
-            std::string buf(readSize, '\0');
-            while (size_t n = in->read(&buf[0], buf.size()))
-                back.append(buf, 0, n);
-            EXPECT_EQ(back, data) << "read size " << readSize;
+            EXPECT_EQ(readAll(*in, readSize), data) << "read size " << readSize;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PDeflateFormat, testing::ValuesIn(formatRows),
-                         [](const testing::TestParamInfo<FormatRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 } // namespace
 
 TEST(PDeflate, EmptyInputIsACompleteStream)

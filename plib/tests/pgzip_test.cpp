@@ -1,7 +1,5 @@
 #include "plib/pgzip.h"
 
-#include <zlib.h>
-
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,21 +12,6 @@
 namespace
 {
 const std::string header("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x07", 10);
-
-std::string rawDeflate(const std::string& data, int level)
-{
-    z_stream zs = {};
-    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, data.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
 
 std::string littleEndian32(uint32_t v)
 {
@@ -50,7 +33,7 @@ std::string handMember(const std::string& data, uint8_t flags = 0, const std::st
     std::string h = header;
     h[2] = static_cast<char>(method);
     h[3] = static_cast<char>(flags);
-    return h + fields + rawDeflate(data, 6) + littleEndian32(crc ? crc : crcOf(data)) +
+    return h + fields + zlibDeflate(data, 6, -15) + littleEndian32(crc ? crc : crcOf(data)) +
            littleEndian32(static_cast<uint32_t>(data.size()));
 }
 
@@ -66,15 +49,6 @@ std::string gzip(const std::string& data, int level = -1)
 {
     TestSink sink;
     return gzipWith(data, level, sink);
-}
-
-std::string readAll(PGzipReader& in, size_t readSize)
-{
-    std::string out;
-    std::string buf(readSize, '\0');
-    while (size_t n = in.read(&buf[0], buf.size()))
-        out.append(buf, 0, n);
-    return out;
 }
 
 std::string gunzip(const std::string& packed, size_t sourceChunk = SIZE_MAX, size_t readSize = 4096)
@@ -106,25 +80,6 @@ void expectReadErrorAfterPrefix(const std::string& packed, const std::string& ex
 const std::string text = sampleText(100000);
 const std::string noise = randomBytes(60000);
 
-struct LevelRow
-{
-    const char* name;
-    int level;
-    int zlibLevel;
-};
-
-void PrintTo(const LevelRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-const LevelRow levelRows[] = {
-    {"ZlibDefault", -1, Z_DEFAULT_COMPRESSION},
-    {"Fastest", 1, 1},
-    {"Best", 9, 9},
-    {"AboveNineIsNine", 15, 9},
-};
-
 class PGzipWriterLevel : public testing::TestWithParam<LevelRow>
 {
 };
@@ -134,7 +89,7 @@ TEST_P(PGzipWriterLevel, WritesOneMemberInBlocks)
     const std::string data = text + noise;
     TestSink sink;
     std::string packed = gzipWith(data, GetParam().level, sink);
-    std::string deflated = rawDeflate(data, GetParam().zlibLevel);
+    std::string deflated = zlibDeflate(data, GetParam().zlibLevel, -15);
     EXPECT_EQ(packed, header + deflated + littleEndian32(crcOf(data)) + littleEndian32(data.size()));
 
     // Header in one write, 16384-byte blocks, the rest, then the trailer byte by byte.
@@ -147,7 +102,7 @@ TEST_P(PGzipWriterLevel, WritesOneMemberInBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PGzipWriterLevel, testing::ValuesIn(levelRows),
-                         [](const testing::TestParamInfo<LevelRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 struct TransparentRow
 {
@@ -180,7 +135,7 @@ TEST_P(PGzipReaderTransparent, ReadsDataThatIsNotGzipUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PGzipReaderTransparent, testing::ValuesIn(transparentRows),
-                         [](const testing::TestParamInfo<TransparentRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 struct HeaderRow
 {
@@ -213,7 +168,7 @@ TEST_P(PGzipReaderHeader, SkipsOptionalFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PGzipReaderHeader, testing::ValuesIn(headerRows),
-                         [](const testing::TestParamInfo<HeaderRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 struct DamageRow
 {
@@ -253,7 +208,7 @@ TEST_P(PGzipReaderDamage, FailsOnTheNextReadNeverQuietly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PGzipReaderDamage, testing::ValuesIn(damageRows),
-                         [](const testing::TestParamInfo<DamageRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 class GzipToolTest : public testing::Test
 {

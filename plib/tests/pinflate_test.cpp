@@ -1,7 +1,5 @@
 #include "plib/pinflate.h"
 
-#include <zlib.h>
-
 #include <ostream>
 #include <string>
 
@@ -11,33 +9,8 @@
 
 namespace
 {
-std::string zlibPack(const std::string& data, int windowBits = 15)
-{
-    z_stream zs = {};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, data.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
-// Reads to the end in pieces of readSize.
-std::string readAll(PInflate& in, size_t readSize)
-{
-    std::string out;
-    std::string buf(readSize, '\0');
-    while (size_t n = in.read(&buf[0], buf.size()))
-        out.append(buf, 0, n);
-    return out;
-}
-
 const std::string text = sampleText(40000);
-const std::string packed = zlibPack(text);
+const std::string packed = zlibDeflate(text, 6, 15);
 
 struct CutRow
 {
@@ -81,7 +54,7 @@ TEST_P(PInflateCut, EndsInAnErrorNeverQuietly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PInflateCut, testing::ValuesIn(cutRows),
-                         [](const testing::TestParamInfo<CutRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 } // namespace
 
 TEST(PInflate, AsksForWholeBlocksAndNotAgainAfterTheEnd)
@@ -119,7 +92,7 @@ TEST(PInflate, RawDataReadsToTheEndInSmallPieces)
     // Texts of several lengths put the last code at different bit positions.
     for (size_t size = 1000; size < 1000 + 32 * 37; size += 37) {
         const std::string data = sampleText(size);
-        std::string raw = zlibPack(data, -15);
+        std::string raw = zlibDeflate(data, 6, -15);
         for (size_t chunk : {size_t(1), raw.size()}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, chunk " << chunk);
             TestSource source(raw, chunk);
@@ -150,7 +123,7 @@ TEST(PInflate, OutputLimitStopsADecompressionBomb)
 {
     EXPECT_EQ(PInflate::defaultMaxOutput, uint64_t(1) << 30);
     const std::string zeros(8 << 20, '\0');
-    const std::string bomb = zlibPack(zeros);
+    const std::string bomb = zlibDeflate(zeros, 6, 15);
     ASSERT_LT(bomb.size(), 20000u);
 
     TestSource source(bomb);

@@ -1,7 +1,5 @@
 #include "plib/pzipwriter.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -37,27 +35,6 @@ const std::vector<EntrySpec> mixedEntries = {
     {"empty", "", PZipWriter::methodStored, 0, 0},
     {"fast.bin", noise, PZipWriter::methodDeflated, 2, 4},
 };
-
-std::string rawInflate(const std::string& packed)
-{
-    z_stream zs = {};
-    EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    zs.avail_in = static_cast<uInt>(packed.size());
-    std::string out;
-    int err;
-    do {
-        char buf[8192];
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof(buf);
-        err = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, sizeof(buf) - zs.avail_out);
-    } while (err == Z_OK);
-    EXPECT_EQ(err, Z_STREAM_END);
-    EXPECT_EQ(zs.avail_in, 0u);
-    inflateEnd(&zs);
-    return out;
-}
 
 uint32_t crcOf(const std::string& data)
 {
@@ -159,7 +136,7 @@ void checkArchive(ArchiveTarget& target, const std::string& zip, const std::vect
         uint32_t packedSize = le32(zip, central + 20);
         packedSizes.push_back(packedSize);
         std::string packed = zip.substr(dataStart, packedSize);
-        EXPECT_EQ(e.method == PZipWriter::methodStored ? packed : rawInflate(packed), e.data);
+        EXPECT_EQ(e.method == PZipWriter::methodStored ? packed : zlibInflate(packed, -15), e.data);
         const uint32_t sizes[3] = {crcOf(e.data), packedSize, static_cast<uint32_t>(e.data.size())};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(le32(zip, pos + 14 + 4 * i), descriptor ? 0 : sizes[i]) << "local field " << i;
@@ -322,7 +299,7 @@ TEST_P(PZipWriterDosTime, InBothHeaders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PZipWriterDosTime, testing::ValuesIn(dosRows),
-                         [](const testing::TestParamInfo<DosRow>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 } // namespace
 
 TEST(PZipWriter, FieldsCommentsAndAttributesGoWhereReadersLook)
