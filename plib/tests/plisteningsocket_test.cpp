@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstring>
 #include <future>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,16 +46,16 @@ TYPED_TEST(ListeningSocketStop, StopWakesTheBlockedAccept)
     TypeParam listener;
     bindSomewhere(listener, this->dir);
     listener.listen(4);
-    std::promise<void> accepting;
+    std::promise<pid_t> acceptorId;
     std::string message;
     std::thread acceptor([&] {
-        accepting.set_value();
-        message = errorOf([&] {
+        acceptorId.set_value(gettid());
+        message = errorText([&] {
             PAcceptedSocket accepted;
             listener.accept(accepted);
         });
     });
-    accepting.get_future().wait();
+    ASSERT_TRUE(waitUntilBlockedIn(getpid(), acceptorId.get_future().get(), {7, 271}));
     listener.stop();
     acceptor.join();
     EXPECT_EQ(message, systemErrorText("socket accept closed", 0));
@@ -144,7 +144,7 @@ TEST_P(UnixSocketBind, BindsOnlyWhereItIsSafe)
     const BindRow& row = GetParam();
     std::string path = row.prepare(folder());
     PUnixListeningSocket listener;
-    std::string message = errorOf([&] { listener.bind(path.c_str()); });
+    std::string message = errorText([&] { listener.bind(path.c_str()); });
     if (row.err) {
         EXPECT_EQ(message, systemErrorText("Unable to bind Unix socket", row.err));
     }
@@ -165,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnixSocketBind, testing::ValuesIn(bindRows),
 TEST_F(UnixSocket, ConnectRefusesAPathTooLong)
 {
     PUnixSocket client;
-    EXPECT_EQ(errorOf([&] { client.connect(pathOfLength(folder(), 104).c_str()); }),
+    EXPECT_EQ(errorText([&] { client.connect(pathOfLength(folder(), 104).c_str()); }),
               systemErrorText("Unable to connect", ENAMETOOLONG));
 }
 
 TEST_F(UnixSocket, ListenWithoutBindRaises)
 {
     PUnixListeningSocket listener;
-    EXPECT_EQ(errorOf([&] { listener.listen(1); }), systemErrorText("socket listen failed", EINVAL));
+    EXPECT_EQ(errorText([&] { listener.listen(1); }), systemErrorText("socket listen failed", EINVAL));
 }
 
 TEST_F(UnixSocket, PeerOfAnotherUserIsRefused)
@@ -186,24 +186,19 @@ TEST_F(UnixSocket, PeerOfAnotherUserIsRefused)
     listener.bind(path.c_str());
     listener.listen(4);
 
-    const uid_t other = 65534;
-    pid_t child = fork();
-    if (child == 0) {
-        // Looks up the private path as root but connects as the other user: the peer's
+    pid_t child = forkChild([&] {
+        // Looks up the private path as root but connects as another user: the peer's
         // credentials are its effective user.
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         memcpy(address.sun_path, path.c_str(), path.size());
-        bool ok = fd >= 0 && syscall(SYS_setresuid, 0, other, 0) == 0;
+        if (fd < 0 || syscall(SYS_setresuid, 0, 65534, 0) != 0)
+            return 1;
         syscall(SYS_setfsuid, 0);
-        ok = ok && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        _exit(ok ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(status, 0);
+        return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(exitCode(child), 0);
 
     PUnixSocket mine;
     mine.connect(path.c_str());

@@ -10,6 +10,7 @@
 
 #include "plib/perror.h"
 #include "plib/plisteningsocket.h"
+#include "plib/tests/pipctestutil.h"
 
 // The text of the system error errNo as a PSystemError with message would show it.
 inline std::string systemErrorText(const char* message, int errNo)
@@ -17,19 +18,6 @@ inline std::string systemErrorText(const char* message, int errNo)
     PString text;
     PSystemError::errnoText(text, errNo);
     return std::string(message) + ": " + text.c_str();
-}
-
-// The message of the PError that call raises ("" when it raises none).
-template <class Call>
-std::string errorOf(Call call)
-{
-    try {
-        call();
-    }
-    catch (const PError& e) {
-        return e.message();
-    }
-    return "";
 }
 
 // The local port the system gave a bound socket.
