@@ -127,6 +127,24 @@ PString errorText(int err)
     PSystemError::errnoText(text, err);
     return text;
 }
+
+void logPairFailure(const char* operation, const char* source, const char* target, int err)
+{
+    PLog("PDirectory::%s source:[%s] target:[%s] error:[%s]", operation, source, target, errorText(err).c_str());
+}
+
+// The file-system forms of a copy's or a move's paths; false when the source does not exist, and
+// (logged) when the target does not decode.
+bool sourceAndTarget(const char* operation, const char* source, const char* target, const PStringEncoding* encoding,
+                     PString& fsSource, PString& fsTarget)
+{
+    if (!systemText(source, encoding, fsSource) || !exists(fsSource.c_str()))
+        return false;
+    if (systemText(target, encoding, fsTarget))
+        return true;
+    logPairFailure(operation, fsSource.c_str(), target ? target : "", EINVAL);
+    return false;
+}
 }
 
 PDirectory::PDirectory(const PStringEncoding* encoding_) : encoding(encoding_)
@@ -309,20 +327,11 @@ bool PDirectory::copyFile(const char* source, const char* target, const PStringE
 {
     PString fsSource;
     PString fsTarget;
-    if (!systemText(source, encoding, fsSource) || !exists(fsSource.c_str()))
+    if (!sourceAndTarget("copyFile", source, target, encoding, fsSource, fsTarget))
         return false;
-    if (!systemText(target, encoding, fsTarget)) {
-        PLog("PDirectory::copyFile source:[%s] target:[] error:[%s]", fsSource.c_str(), errorText(EINVAL).c_str());
-        return false;
-    }
-    // The copy is made under a hidden name and only then takes the target's place.
-    PString tmp = PFileTree::siblingName(fsTarget.c_str());
-    if (PFileTree::copyToNew(fsSource.c_str(), tmp.c_str()) && PFileTree::replace(tmp.c_str(), fsTarget.c_str()))
+    if (PFileTree::copyOver(fsSource.c_str(), fsTarget.c_str()))
         return true;
-    int err = errno;
-    PFileTree::remove(tmp.c_str());
-    PLog("PDirectory::copyFile source:[%s] target:[%s] error:[%s]", fsSource.c_str(), fsTarget.c_str(),
-         errorText(err).c_str());
+    logPairFailure("copyFile", fsSource.c_str(), fsTarget.c_str(), errno);
     return false;
 }
 
@@ -330,29 +339,14 @@ bool PDirectory::moveFile(const char* source, const char* target, const PStringE
 {
     PString fsSource;
     PString fsTarget;
-    if (!systemText(source, encoding, fsSource) || !exists(fsSource.c_str()))
+    if (!sourceAndTarget("moveFile", source, target, encoding, fsSource, fsTarget))
         return false;
-    if (!systemText(target, encoding, fsTarget)) {
-        PLog("PDirectory::moveFile source:[%s] target:[] error:[%s]", fsSource.c_str(), errorText(EINVAL).c_str());
-        return false;
-    }
     if (PFileTree::replace(fsSource.c_str(), fsTarget.c_str()))
         return true;
-    int err = errno;
-    if (err == EXDEV) {
-        // Another volume: copy beside the target, put it in place, then remove the source.
-        PString tmp = PFileTree::siblingName(fsTarget.c_str());
-        bool placed = PFileTree::copyToNew(fsSource.c_str(), tmp.c_str()) && PFileTree::replace(tmp.c_str(), fsTarget.c_str());
-        err = errno;
-        if (!placed)
-            PFileTree::remove(tmp.c_str());
-        else if (PFileTree::remove(fsSource.c_str()))
-            return true;
-        else
-            err = errno;
-    }
-    PLog("PDirectory::moveFile source:[%s] target:[%s] error:[%s]", fsSource.c_str(), fsTarget.c_str(),
-         errorText(err).c_str());
+    // Another volume: copy into the target's place, then remove the source.
+    if (errno == EXDEV && PFileTree::copyOver(fsSource.c_str(), fsTarget.c_str()) && PFileTree::remove(fsSource.c_str()))
+        return true;
+    logPairFailure("moveFile", fsSource.c_str(), fsTarget.c_str(), errno);
     return false;
 }
 

@@ -249,6 +249,16 @@ bool PFileTree::replace(const char* item, const char* target)
     return true;
 }
 
+bool PFileTree::copyOver(const char* source, const char* target)
+{
+    PString tmp = siblingName(target);
+    if (copyToNew(source, tmp.c_str()) && replace(tmp.c_str(), target))
+        return true;
+    KeepErrno keep;
+    remove(tmp.c_str());
+    return false;
+}
+
 PString PFileTree::siblingName(const char* target)
 {
     static std::atomic<uint32_t> counter{0};

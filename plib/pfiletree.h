@@ -18,6 +18,9 @@ bool copyToNew(const char* source, const char* target);
 // (a file replaced by a folder, a folder by anything) is first moved aside and removed only once
 // item is in place, so that a failure leaves the old target where it was.
 bool replace(const char* item, const char* target);
+// Copies source into target's place: the copy is made under a hidden name beside target and put
+// in place by replace, so that a failure leaves the old target as it was and no partial copy.
+bool copyOver(const char* source, const char* target);
 // A name that no item has yet, in the folder of target: where a new target is prepared.
 PString siblingName(const char* target);
 }

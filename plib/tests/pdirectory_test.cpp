@@ -529,6 +529,10 @@ TEST_F(PDirectoryTest, PathThatDoesNotDecodeNamesNothing)
     EXPECT_FALSE(PDirectory::removeFile(broken.c_str()));
     EXPECT_FALSE(PDirectory::makeDir(broken.c_str()));
     EXPECT_TRUE(logged("PDirectory::makeDir error:[22]")) << log();
+    writeFile(path("source"), "x");
+    EXPECT_FALSE(PDirectory::copyFile(path("source").c_str(), broken.c_str()));
+    EXPECT_TRUE(logged("PDirectory::copyFile source:[" + path("source") + "] target:[" + broken +
+                       "] error:[Invalid argument (22=0x16)]")) << log();
     EXPECT_EQ(readFile(path("\xFF")), "not this one");
     EXPECT_TRUE(fs::exists(root()));
 }
