@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -12,13 +14,27 @@
 #include "plib/pcriticalsection.h"
 #include "plib/pstring.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commrtablerules.h"
+#include "rovazuz2a/commtimerthread.h"
 #include "rovazuz2a/plibidmap.h"
 
 class CommThreadManager;
 class PIniFile;
-struct _CommMsg;
 struct _CommPhysicalConnection;
-class _CommRoutingTableTimerThread;
+class CommRoutingTable;
+
+// The routing table's timer thread: hands every due timer message to the table.
+class _CommRoutingTableTimerThread : public _CommTimerThread
+{
+public:
+    explicit _CommRoutingTableTimerThread(CommRoutingTable& table_);
+
+protected:
+    void processTimerMessage(_CommMsg& msg) override;
+
+private:
+    CommRoutingTable& table;
+};
 
 // The switchboard of the messaging library: owns every physical link record, maps the client's
 // logical connections and subscriptions onto links, and runs one timer thread for everything it
@@ -203,14 +219,19 @@ public:
         bool operator()(const PString& a, const PString& b) const;
     };
 
-    // The access configuration, one for the table's lifetime; changed under the configuration lock.
+    // The access configuration, one for the table's lifetime; read and changed under the
+    // configuration lock.
     struct _Config
     {
+        explicit _Config(CommRoutingTable& table);
+
+        CommRoutingTableRules rules; // alias, route and restriction rules
         std::vector<VersionEncryption> subscrEncryption;
         std::map<PString, _ConnectProperty, _PStringLess> locationProperties;
 
         void addSubscrEncryption(const char* key, const char* value);
-        // Reads the "subscrencryption" section (when present it replaces the entries).
+        // Reads "subscrencryption" (a present section replaces the entries), then the rule
+        // sections. Malformed entries are logged and skipped.
         void load(const PIniFile& ini);
     };
 
@@ -270,14 +291,32 @@ private:
     friend class _CommRoutingTableTimerThread;
     friend class CommRoutingTableTest;
 
+    struct _OptionRow;
+    static const _OptionRow _optionRows[];
+    static const _OptionRow* _findOption(const char* name);
+
+    struct _TimerKindRow
+    {
+        uint8_t type;
+        int category;
+        void (CommRoutingTable::*handler)(_CommMsg& msg);
+    };
+    static const _TimerKindRow _timerKinds[];
+    static const _TimerKindRow* _findTimerKind(uint8_t type);
+
     void _postTimer(uint8_t type, CommMsgBody& body, int delay);
+    void _timerError(uint8_t type, std::exception_ptr error);
+    void _timerDone(uint8_t type, const _TimerKindRow* kind, uint32_t t0, uint32_t t1);
     void _performanceSwitch(bool on);
     void _clearPerformanceCounters();
-    void _raiseManagerLoad();
+    // Logs "Manager %s :" for every manager and returns the highest load they report.
+    uint32_t _managersLoad();
+    void _postPerformanceTimer();
     void _performanceReport(_CommMsg& msg);
-    void _trafficReport();
+    void _trafficReport(_CommMsg& msg);
     void _setTrafficName(PString* names, const char* value);
-    static int _timerCategory(uint8_t type);
+    // Runs one step of dynamicInit; an error is logged and the next step still runs.
+    void _dynamicInitStep(const char* what, const std::function<void()>& step);
 
     uint32_t randomState;
     uint32_t lastUniqueId = 0;

@@ -1,0 +1,95 @@
+#ifndef rovazuz2a_tests_commrtabletestaccess_h_included
+#define rovazuz2a_tests_commrtabletestaccess_h_included
+
+#include <vector>
+
+#include "rovazuz2a/commrtable.h"
+
+// What the tests read of the routing table's private state.
+class CommRoutingTableTest
+{
+public:
+    using Table = CommRoutingTable;
+
+    static int32_t Table::*intOption(const char* name)
+    {
+        struct Row
+        {
+            const char* name;
+            int32_t Table::*field;
+        };
+        static const Row rows[] = {
+            {"reconntimeout", &Table::reconntimeout},
+            {"subcrexpire", &Table::subcrexpire},
+            {"maxfailures", &Table::maxfailures},
+            {"failurestimeout", &Table::failurestimeout},
+            {"counttimer", &Table::counttimer},
+            {"performancetimer", &Table::performancetimer},
+            {"traffictimer", &Table::traffictimer},
+            {"locationattempts", &Table::locationattempts},
+            {"locationfailureexpired", &Table::locationfailureexpired},
+            {"percentofdeleteditems", &Table::percentofdeleteditems},
+        };
+        for (const Row& row : rows) {
+            if (strcmp(row.name, name) == 0)
+                return row.field;
+        }
+        return nullptr;
+    }
+    static bool Table::*switchOption(const char* name)
+    {
+        struct Row
+        {
+            const char* name;
+            bool Table::*field;
+        };
+        static const Row rows[] = {
+            {"exitonfatalerror", &Table::exitonfatalerror},
+            {"sendnewsubscription", &Table::sendnewsubscription},
+            {"acceptnewsubscription", &Table::acceptnewsubscription},
+            {"trafficprintlast", &Table::trafficprintlast},
+            {"performance", &Table::performanceCounting},
+        };
+        for (const Row& row : rows) {
+            if (strcmp(row.name, name) == 0)
+                return row.field;
+        }
+        return nullptr;
+    }
+
+    static std::vector<Table::_TrafficStatistics>& connEntries(Table& t) { return t.connTrafficEntries; }
+    static std::vector<Table::_TrafficStatistics>& subscrEntries(Table& t) { return t.subscrTrafficEntries; }
+    static uint32_t connColumnsUsed(Table& t) { return t.connColumnsUsed; }
+    static uint32_t subscrColumnsUsed(Table& t) { return t.subscrColumnsUsed; }
+    static PString* connNames(Table& t) { return t.connColumnNames; }
+    static PString* subscrNames(Table& t) { return t.subscrColumnNames; }
+    static Table::_Config& config(Table& t) { return t.config; }
+
+    static uint32_t* typeNumber(Table& t) { return t.typeNumber; }
+    static uint32_t* typeTicks(Table& t) { return t.typeTicks; }
+    static uint32_t* typeTicksAfterLock(Table& t) { return t.typeTicksAfterLock; }
+    static uint32_t* timerNumber(Table& t) { return t.timerNumber; }
+    static uint32_t* onlineUpdateStageTicks(Table& t) { return t.onlineUpdateStageTicks; }
+    static uint32_t& connectionsDenied(Table& t) { return t.connectionsDenied; }
+    static uint32_t& maxManagerLoad(Table& t) { return t.maxManagerLoad; }
+    static uint32_t& totalMessages(Table& t) { return t.totalMessages; }
+    static uint32_t (&connTrafficBytes(Table& t))[Table::connTrafficKinds][Table::trafficColumns]
+    {
+        return t.connTrafficBytes;
+    }
+    static uint32_t (&connTrafficNumbers(Table& t))[Table::connTrafficKinds][Table::trafficColumns]
+    {
+        return t.connTrafficNumbers;
+    }
+    static uint32_t (&subscrTrafficBytes(Table& t))[Table::subscrTrafficKinds][Table::trafficColumns]
+    {
+        return t.subscrTrafficBytes;
+    }
+    static uint32_t (&subscrTrafficNumbers(Table& t))[Table::subscrTrafficKinds][Table::trafficColumns]
+    {
+        return t.subscrTrafficNumbers;
+    }
+    static void postTimer(Table& t, uint8_t type, CommMsgBody& body, int delay) { t._postTimer(type, body, delay); }
+};
+
+#endif
