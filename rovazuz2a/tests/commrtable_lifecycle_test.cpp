@@ -115,6 +115,41 @@ TEST(CommRoutingTableLifecycle, TimerThreadRunsThePerformanceChain)
     EXPECT_TRUE(log.contains("\n _TIMER_PERFORMANCE_COUNTING: ticks="));
 }
 
+// Timer messages due at the same time come out in push order: by the time the timer thread makes
+// the second performance report, a traffic report posted by start() has run before it.
+TEST(CommRoutingTableLifecycle, TrafficReportsRunOnlyWhenColumnsExistAtStart)
+{
+    struct Row
+    {
+        const char* name;
+        bool columnsBeforeStart;
+        bool reported;
+    };
+    const Row rows[] = {
+        {"columns before start", true, true},
+        {"columns only after start", false, false},
+    };
+    for (const Row& row : rows) {
+        CommLogCapture log;
+        CommRoutingTable table;
+        TestManager manager(table, "m");
+        manager.reportsAwaited = 3;
+        std::future<void> done = manager.reported.get_future();
+        table.setOption("traffictimer", "1");
+        table.setOption("performancetimer", "1");
+        if (row.columnsBeforeStart)
+            table.setOption("conntrafficcounter", "0;*;*");
+        table.start();
+        if (!row.columnsBeforeStart)
+            table.setOption("conntrafficcounter", "0;*;*");
+        table.setOption("performance", "1");
+        done.wait();
+        table.shutdown();
+        EXPECT_TRUE(table.waitUntilTerminated(5)) << row.name;
+        EXPECT_EQ(log.contains("Connections       | From cli | Numbers|  To cli  | Numbers|"), row.reported) << row.name;
+    }
+}
+
 TEST(CommRoutingTableLifecycle, IncomingPhysicalConnections)
 {
     CommRoutingTable table;
