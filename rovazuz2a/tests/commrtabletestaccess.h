@@ -89,6 +89,32 @@ public:
     {
         return t.subscrTrafficNumbers;
     }
+    // Records as the routing code enters them; the table owns them from then on.
+    static uint32_t addConn(Table& t, Table::_Conn* conn)
+    {
+        conn->cliThisId = t.cliConns.add(conn);
+        return conn->cliThisId;
+    }
+    static void addSubscr(Table& t, Table::_Subscr* subscr, Table::_SubscrLeaf* leaf)
+    {
+        t._SubscrSetByName.insert(subscr);
+        leaf->subscr = subscr;
+        leaf->cliThisId = t.subscrLeaves.add(leaf);
+        subscr->leaves.insert(leaf);
+    }
+    static void addSubscrLight(Table& t, Table::_SubscrLight* subscr, Table::_SubscrLightLeaf* leaf)
+    {
+        t._SubscrLightSetByName.insert(subscr);
+        leaf->subscr = subscr;
+        leaf->cliThisId = t.subscrLightLeaves.add(leaf);
+        subscr->leaves.insert(leaf);
+    }
+    static void addOutbound(Table& t, Table::_PhysConn* phys) { t.outboundPhysConns[phys->address] = phys; }
+    static void addServerObject(Table& t, const char* name, Table::_PhysConn* phys)
+    {
+        t.serverObjects[PString(name)] = Table::_PhysConnMux{phys, 0, 0};
+    }
+
     static void postTimer(Table& t, uint8_t type, CommMsgBody& body, int delay) { t._postTimer(type, body, delay); }
 };
 
