@@ -60,9 +60,10 @@ void _CommRoutingTableTimerThread::processTimerMessage(_CommMsg& msg)
         table._processTimerMessage(msg);
 }
 
-// The timer kinds handled so far, with the category that counts them (an index of
+// The timer kinds with their handlers and the category that counts them (an index of
 // timerCategoryNames). Counting kinds are handled under the table lock alone, the others under
-// both locks.
+// both locks. The reconnection, resubscription, delayed-unsubscribe and counting kinds join this
+// table together with the connection and subscription routing that posts them.
 const CommRoutingTable::_TimerKindRow CommRoutingTable::_timerKinds[] = {
     {_TIMER_PERFORMANCE_TRAFFIC_C, 5, &CommRoutingTable::_trafficReport},
     {_TIMER_PERFORMANCE_COUNTING, 6, &CommRoutingTable::_performanceReport},
