@@ -1,5 +1,6 @@
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,10 @@ TEST(CommRoutingTableLifecycle, WaitUntilTerminated)
     };
     for (const Row& row : rows) {
         CommLogCapture log;
+        // The clock outlives the timer thread, which reads it too.
+        std::optional<SteppingClock> clock;
+        if (!row.managerEnds)
+            clock.emplace();
         // Destruction joins the timer thread, whatever the wait returned.
         CommRoutingTable table;
         TestManager manager(table, "m");
@@ -73,13 +78,7 @@ TEST(CommRoutingTableLifecycle, WaitUntilTerminated)
         table.start();
         if (row.shutdownFirst)
             table.shutdown();
-        bool result;
-        if (!row.managerEnds) {
-            SteppingClock clock;
-            result = table.waitUntilTerminated(row.seconds);
-        } else {
-            result = table.waitUntilTerminated(row.seconds);
-        }
+        bool result = table.waitUntilTerminated(row.seconds);
         EXPECT_EQ(result, row.expected) << row.name;
         EXPECT_EQ(log.count(forcedLine), row.shutdownFirst ? 0 : 1) << row.name;
         EXPECT_EQ(manager.shutdowns, 1) << row.name;
