@@ -110,7 +110,8 @@ public:
     // The $F step of a forward target: the routing table's subscription name decryption.
     using InternalEncryption =
         std::function<bool(PString& out, const char* const* begin, const char* const* end, int count)>;
-    // Called for every route rule target that names a location.
+    // Called for every route rule target that names a location; the routing table enters it in
+    // its location properties with priority 0 unless it is there already.
     using LocationAdded = std::function<void(const PString& location)>;
 
     CommRoutingTableRules(InternalEncryption internalEncryption, LocationAdded locationAdded);
