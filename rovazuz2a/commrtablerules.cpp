@@ -41,11 +41,6 @@ void CommRoutingTableRules::_MatchedTexts::clear()
     count = 0;
 }
 
-PString CommRoutingTableRules::_MatchedTexts::text(int i) const
-{
-    return i >= 0 && i < maxTexts ? PString(begin[i], end[i]) : PString();
-}
-
 CommRoutingTableRules::CommRoutingTableRules(InternalEncryption internalEncryption_, LocationAdded locationAdded_)
     : internalEncryption(std::move(internalEncryption_)), locationAdded(std::move(locationAdded_))
 {

@@ -58,7 +58,6 @@ public:
 
         _MatchedTexts() { clear(); }
         void clear();
-        PString text(int i) const;
     };
 
     enum
