@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include <unistd.h>
 
 #include "plib/pcriticalsection.h"
 #include "plib/perror.h"
@@ -76,6 +79,30 @@ void _CommManageableThread::markExited(bool dropConnections_)
 {
     dropConnections = dropConnections_;
     exited = true;
+}
+
+void _CommManageableThread::runWithLastHope(const char* prefix, bool exitOnFatalError,
+                                            const std::function<void()>& loop)
+{
+    try {
+        loop();
+        return;
+    }
+    catch (const PFatalError& err) {
+        PLogAndEcho("%slast hope catch: %s", prefix, err.message());
+        if (exitOnFatalError)
+            _exit(1);
+    }
+    catch (const PError& err) {
+        PLogAndEcho("%slast hope catch: %s", prefix, err.message());
+    }
+    catch (const std::exception& err) {
+        PLogAndEcho("%slast hope STD exception catch: %s", prefix, err.what());
+    }
+    catch (...) {
+        PLogAndEcho("%slast hope ... catch", prefix);
+    }
+    markExited(true);
 }
 
 void _CommManageableThread::addRoutingTableTimes(uint32_t total, uint32_t afterLock)

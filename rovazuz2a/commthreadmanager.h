@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,12 @@ public:
 protected:
     static constexpr uint64_t noReading = ~uint64_t(0);
 
+    // Runs a family's thread loop under the last-hope catches: whatever escapes it is logged with
+    // the family's prefix ("<prefix>last hope catch: %s", "<prefix>last hope STD exception catch:
+    // %s", "<prefix>last hope ... catch") and the thread is marked exited with its connections to
+    // drop. A PFatalError ends the process at once with exit code 1 when exitOnFatalError is set.
+    void runWithLastHope(const char* prefix, bool exitOnFatalError, const std::function<void()>& loop);
+
     std::atomic<bool> exited{false};
     std::atomic<bool> dropConnections{false};
     uint64_t prevUserTime = noReading;   // 100-nanosecond units
@@ -63,9 +70,10 @@ protected:
 // table, slot counts, accept state and channel ids are guarded by it.
 //
 // connect, forceDisconnect, the posting operations, acceptCancel and acceptReinstate are called
-// by the routing table with its table lock held. None of them ever calls the routing table back
-// on the caller's thread: a link coming up, failing or closing, and every received message, are
-// reported later from the manager's own threads.
+// by the routing table with its table lock held. None of them ever calls the routing table (or,
+// through it, a manager) back on the caller's thread: a link coming up, failing or closing, and
+// every received message, are reported later from the manager's own threads, so the routing
+// table's records are never changed under its feet while it is inside one of these calls.
 class CommThreadManager
 {
 public:

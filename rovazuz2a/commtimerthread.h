@@ -17,7 +17,8 @@ public:
     ~_CommTimerThread() override = default;
 
     // Takes the message over (its body is moved) and files it to be due after delayMs (>= 0).
-    // Any thread; a push after shutdown() is dropped.
+    // Any thread; a push after shutdown() is dropped. The message's priority must be 0 to 15
+    // (PAssert otherwise); messages of one priority are filed in push order.
     void push(_CommMsg& msg, int delayMs);
     // Makes the thread end at its next wait; returns at once. Pending messages are never delivered.
     void shutdown();

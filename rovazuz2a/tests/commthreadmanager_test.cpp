@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,16 @@ public:
         _CommMsg msg;
         while (queue.waitPop(msg, -1) == 0) {
         }
+    }
+};
+
+// Runs a loop body under the last-hope catches on the caller's thread.
+class LastHopeThread : public _CommManageableThread
+{
+public:
+    void runLoop(bool exitOnFatalError, const std::function<void()>& loop)
+    {
+        runWithLastHope("TestThread: ", exitOnFatalError, loop);
     }
 };
 
@@ -451,6 +463,41 @@ TEST_F(CommThreadManagerTest, PerformanceCounters)
     EXPECT_EQ(log.count("Thread #0 (0) -- kernel=0-0, user=0-0, routingTable=0, afterLock=0, aReset=0, mReset=0, "
                         "sEvent=0, contentions=0 "),
               1);
+}
+
+TEST_F(CommThreadManagerTest, LastHopeCatches)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> loop;
+        const char* line; // null: nothing escapes
+    } rows[] = {
+        {"Fatal", [] { throw PFatalError("fatal one"); }, "TestThread: last hope catch: fatal one"},
+        {"Error", [] { throw PInternalError("internal one"); }, "TestThread: last hope catch: internal one"},
+        {"Standard", [] { throw std::runtime_error("std one"); }, "TestThread: last hope STD exception catch: std one"},
+        {"Anything", [] { throw 5; }, "TestThread: last hope ... catch"},
+        {"NormalEnd", [] {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LastHopeThread thread;
+        thread.runLoop(false, row.loop);
+        EXPECT_EQ(thread.hasExited(), row.line != nullptr);
+        EXPECT_EQ(thread.mustDropConnections(), row.line != nullptr);
+        if (row.line) {
+            EXPECT_EQ(log.count(row.line), 1);
+        }
+    }
+}
+
+TEST(CommThreadManagerDeathTest, FatalErrorEndsTheProcessWhenAsked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LastHopeThread thread;
+    EXPECT_EXIT(thread.runLoop(true, [] { throw PFatalError("fatal"); }), ::testing::ExitedWithCode(1), "");
+    thread.runLoop(true, [] { throw PInternalError("not fatal"); });
+    EXPECT_TRUE(thread.hasExited());
 }
 
 TEST_F(CommThreadManagerTest, ShutdownEndsEveryThread)
