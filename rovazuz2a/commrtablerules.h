@@ -35,15 +35,17 @@ struct CommRule
 // The routing table's access rules: alias, not-alias and route rules, and the restriction rules
 // of logical connections and subscriptions, with their matchers and decisions.
 //
-// The routing table owns one as part of its access configuration and forwards to it one for one:
+// The routing table owns one as part of its access configuration, built with its own
+// _internalEncryption and a hook that enters route rule locations, and forwards to it one for one:
 // - addAlias, addNotAlias, addRule from its public operations of the same names;
 // - load from CommRoutingTable::_Config::load, after the "subscrencryption" section: it replaces
 //   whatever of "restrictconnections", "restrictsubscription" and "comm" the INI holds;
 // - _isAlias when it looks for a local server object, routeRules with _ruleMatch2 and
 //   _substitute in the route search;
 // - checkConnectionRestrictions / checkSubscriptionRestrictions before it serves a connection
-//   or subscription request (a denial is refused with code 4, "No allowed route to host"); when
-//   they return true the (server, object, channel) may have been replaced by a forward target.
+//   or subscription request, with its "Connections denied" or "Subscriptions denied" counter
+//   (a denial is refused with code 4, "No allowed route to host"); when they return true the
+//   (server, object, channel) may have been replaced by a forward target.
 // The caller holds the configuration lock around every call; nothing here locks.
 class CommRoutingTableRules
 {
