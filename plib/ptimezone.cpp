@@ -9,7 +9,7 @@
 #include "plib/plog.h"
 #include "plib/pstring.h"
 #include "plib/ptime.h"
-#include "rovazuz2a/commmsgbody.h"
+#include "plib/commsrvtime.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <span>
 
-struct CommSrvTime; // rovazuz2a/commmsgbody.h
+struct CommSrvTime; // plib/commsrvtime.h
 
 // One stretch of a zone's clock, [start, end) in UTC seconds.
 struct PTimeZoneSpan

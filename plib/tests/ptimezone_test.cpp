@@ -10,7 +10,7 @@
 
 #include "plib/plog.h"
 #include "plib/tests/plogtestutil.h"
-#include "rovazuz2a/commmsgbody.h"
+#include "plib/commsrvtime.h"
 
 namespace
 {
