@@ -3,6 +3,9 @@
 # make bench - install what is missing, release build of bench/, run the benchmarks
 
 JOBS       ?= $(shell nproc)
+# Let ccache share results between clones in different folders.
+export CCACHE_BASEDIR  := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 TEST_DIR   ?= build/test
 RELEASE_DIR ?= build/release
 
