@@ -1,0 +1,109 @@
+#include "protocols/inixor.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "plib/pblock.h"
+#include "plib/perror.h"
+#include "plib/pfopen.h"
+#include "plib/pgzip.h"
+#include "plib/pstream.h"
+#include "plib/pstring.h"
+#include "protocols/inixorsettings.h"
+
+namespace {
+
+constexpr size_t inflateStep = 1024;
+
+// The size of an open file, or -1 when it is no regular file or does not tell its size.
+long regularFileSize(FILE* f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    if (fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    long size = ftell(f);
+    if (fseek(f, 0, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
+} // namespace
+
+void XorIniFile::load(const char* path, const PStringEncoding* pathEncoding, bool checkSignature)
+{
+    PString text;
+    if (!_readScrambled(text, path, pathEncoding))
+        return;
+    if (checkSignature)
+        _checkSignature(text);
+    loadFromBuffer(text.c_str(), text.length());
+}
+
+void XorIniFile::load(const char* path, const PStringEncoding* pathEncoding)
+{
+    load(path, pathEncoding, false);
+}
+
+bool XorIniFile::_readScrambled(PString& out, const char* path, const PStringEncoding* pathEncoding)
+{
+    FILE* f = plib_fopen(path, "rb", pathEncoding);
+    if (!f)
+        return false;
+    long size = regularFileSize(f);
+    if (size <= 0 || static_cast<uint64_t>(size) > XorIniSettings::maxSize()) {
+        fclose(f);
+        PASSERT(false);
+    }
+    PBlock block(static_cast<size_t>(size));
+    size_t got = fread(block.ptr(), 1, block.size(), f);
+    fclose(f);
+    PASSERT(got == block.size());
+
+    _descramble(block);
+    _inflate(block);
+    out.moveFrom(block);
+    return !out.isEmpty();
+}
+
+void XorIniFile::_descramble(_PBlock& block)
+{
+    uint8_t key[XorIniSettings::keyLength];
+    XorIniSettings::buildKey(key);
+    uint8_t* p = block.ptr();
+    for (size_t i = 0; i < block.size(); ++i)
+        p[i] ^= key[i % XorIniSettings::keyLength];
+}
+
+void XorIniFile::_inflate(_PBlock& block)
+{
+    PASSERT(block.size() >= 2);
+    PASSERT(block.ptr()[0] == 0x1F);
+    PASSERT(block.ptr()[1] == 0x8B);
+
+    PMemInputStream in(block);
+    PGzipReader reader(in);
+    reader.setMaxOutput(XorIniSettings::maxSize());
+    PBlock text;
+    for (;;) {
+        size_t before = text.size();
+        size_t n = reader.read(text._realloc(inflateStep), inflateStep);
+        text.cut(before + n);
+        if (n == 0)
+            break;
+    }
+    reader.close();
+    block.moveFrom(text);
+}
+
+void XorIniFile::_deflate(_PBlock& block)
+{
+    PBlock packed;
+    PMemOutputStream out(packed);
+    PGzipWriter writer(out, -1);
+    writer.write(block.ptr(), block.size());
+    writer.close();
+    block.moveFrom(packed);
+}
