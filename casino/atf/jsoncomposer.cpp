@@ -1,6 +1,6 @@
 #include "casino/atf/jsoncomposer.h"
 
-#include <cstring>
+#include <utility>
 
 #include "casino/atf/i18npstring.h"
 #include "plib/pstringencoding.h"
@@ -77,22 +77,20 @@ void JsonComposer::nextMember()
 {
     if (closeObject)
     {
-        const bool first = firstMember;
-        firstMember = false;
+        const bool first = std::exchange(firstMember, false);
         if (!target->isEmpty())
         {
-            // The object's closing brace becomes the separator, or goes when nothing precedes.
+            // The object's closing brace goes; after the first member a comma takes its place.
             char& last = target->p[target->length() - 1];
-            if (!first)
+            if (first)
             {
-                last = ',';
-                return;
+                last = '\0';
+                --target->sz;
             }
-            last = '\0';
-            --target->sz;
-            return;
+            else
+                last = ',';
         }
-        if (!first)
+        else if (!first)
             target->appendChar(',');
         return;
     }

@@ -51,6 +51,13 @@ public:
     // Every named section in name order, then the top section.
     void expandAll(I18nTemplateProcessor* processor, PString& out) const;
 
+    // Formats the message reference "key[:arg;arg;...]" for the current locale into out. An
+    // argument "!key" is that message's text, "%name" the processor's value of the variable
+    // (resolved raw), anything else itself; at most five arguments count. False, with out
+    // untouched, for an unknown key; else attribute gets the message's attribute number.
+    static bool formatMessageRef(I18nTemplateProcessor* processor, PString& out, const char* reference,
+                                 int32_t& attribute);
+
     const Sections& sections() const { return named; }
     Items& topSection() { return top; }
     const Items& topSection() const { return top; }

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "gui/tests/i18ntestutil.h"
 #include "plib/pstreamencoding.h"
+#include "plib/pstring.h"
 
 namespace
 {
@@ -47,5 +49,79 @@ TEST(I18nLocaleTableTest, FallbackChains)
         EXPECT_STREQ(row.code, table.locales[row.locale].code);
         EXPECT_EQ(row.parent, table.locales[row.locale].parent) << row.code;
     }
+}
+}
+
+namespace
+{
+class I18nStrTest : public I18nTablesTest
+{
+};
+
+TEST_F(I18nStrTest, KeysAreFoundInTheTableOfTheirPrefix)
+{
+    struct Row
+    {
+        const char* name;
+        const char* key;
+        CliMsgId id;
+    };
+    const Row rows[] = {
+        {"ClientKey", "TXTCLI_Sir", {&i18nClientTable, 2}},
+        {"ReservedStubHasIndexZero", "TXTCLI_EMPTY_STUB", {&i18nClientTable, 0}},
+        {"InternalKey", "TXTINT_AM", {&i18nInternalTable, 1}},
+        {"OtherLetterCase", "TXTCLI_sir", {}},
+        {"UnknownName", "TXTCLI_Missing", {}},
+        {"KeyOfAnotherTablesPrefix", "TXTINT_Sir", {}},
+        {"UnknownPrefix", "TXTXYZ_Sir", {}},
+        {"ShorterThanAPrefix", "TXT", {}},
+        {"Empty", "", {}},
+        {"Null", nullptr, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.id, CliMsgId::find(row.key));
+        EXPECT_EQ(row.id, CliMsgId(row.key));
+        CliMsgId found(&i18nClientTable, 3);
+        EXPECT_EQ(row.id.table != nullptr, CliMsgId::find(found, row.key));
+        EXPECT_EQ(row.id, found);
+    }
+}
+
+TEST_F(I18nStrTest, FormatAppendsTheLocalesTextWithItsArguments)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t locale;
+        const char* key;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"OwnText", french, "TXTCLI_Hello_N0", ">Bonjour A !"},
+        {"BorrowedAlongTheParents", 28, "TXTCLI_Hello_N0", ">Hello A!"},
+        {"ReservedStubAppendsNothing", 0, "TXTCLI_EMPTY_STUB", ">"},
+        {"NullIdAppendsNothing", 0, "TXTCLI_Missing", ">"},
+        {"NullArgumentsAreEmptyAndPlaceholderFiveVanishes", 0, "TXTCLI_Pair", ">[A|B||||]"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PString out(">");
+        i18nFormat(out, row.locale, CliMsgId(row.key), "A", "B");
+        EXPECT_STREQ(row.out, out.c_str());
+    }
+}
+
+TEST_F(I18nStrTest, AttributeIsTheCurrentLocalesFlags)
+{
+    EXPECT_EQ(1, i18nMessageAttribute(CliMsgId("TXTCLI_Bold")));
+    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
+    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId()));
+    i18nCurrentLocale = french;
+    EXPECT_EQ(4, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
+    i18nCurrentLocale = 40;
+    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
 }
 }

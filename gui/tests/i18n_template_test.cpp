@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gui/i18n/i18ntemplateprocessor.h"
+#include "gui/tests/i18ntestutil.h"
+#include "plib/perror.h"
 #include "plib/pstringencoding.h"
 
 namespace
@@ -166,5 +168,110 @@ TEST(I18nTemplateTest, ClearEmptiesSectionsAndTop)
     I18nTemplate t = sample();
     t.clear();
     EXPECT_EQ("top=", describe(t));
+}
+}
+
+namespace
+{
+// Writes each variable as {name}, marked "raw" when the raw flag was set for the call.
+class RecordingProcessor : public I18nTemplateProcessor
+{
+public:
+    void processVariable(PString& out, const char* name, const char* defaultValue) override
+    {
+        out.append("{").append(name).append(defaultValue);
+        if (flags & flagRaw)
+            out.append(" raw");
+        out.append("}");
+    }
+};
+
+class MessageRefTest : public I18nTablesTest
+{
+};
+
+TEST_F(MessageRefTest, FormatsTheMessageWithItsArguments)
+{
+    struct Row
+    {
+        const char* name;
+        const char* reference;
+        bool withProcessor;
+        uint32_t locale;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"NoColonNoArguments", "TXTCLI_Pair", true, 0, ">[|||||]"},
+        {"EmptyRestNoArguments", "TXTCLI_Pair:", true, 0, ">[|||||]"},
+        {"LiteralArguments", "TXTCLI_Pair:a;b c", true, 0, ">[a|b c||||]"},
+        {"EmptyArgumentsKeepTheirPlace", "TXTCLI_Pair:;x;", true, 0, ">[|x||||]"},
+        {"SixArgumentsUseTheFirstFive", "TXTCLI_Pair:1;2;3;4;5;6", true, 0, ">[1|2|3|4|5|]"},
+        {"MessageKeyArgument", "TXTCLI_Pair:!TXTCLI_Sir;b", true, 0, ">[Sir|b||||]"},
+        {"MessageKeyArgumentInTheCurrentLocale", "TXTCLI_Hello_N0:!TXTCLI_Sir", true, french,
+         ">Bonjour Monsieur !"},
+        {"UnknownMessageKeyArgumentIsEmpty", "TXTCLI_Pair:!TXTCLI_Nope;b", true, 0, ">[|b||||]"},
+        {"VariableArgumentResolvedRaw", "TXTCLI_Pair:x;%who", true, 0, ">[x|{who raw}||||]"},
+        {"VariableArgumentWithoutProcessorIsEmpty", "TXTCLI_Pair:x;%who;y", false, 0, ">[x||y|||]"},
+        {"ReservedStubFormatsNothing", "TXTCLI_EMPTY_STUB:a", true, 0, ">"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        i18nCurrentLocale = row.locale;
+        RecordingProcessor processor;
+        PString out(">");
+        int32_t attribute = -1;
+        EXPECT_TRUE(
+            I18nTemplate::formatMessageRef(row.withProcessor ? &processor : nullptr, out, row.reference, attribute));
+        EXPECT_STREQ(row.out, out.c_str());
+        EXPECT_EQ(0, attribute);
+        EXPECT_EQ(0u, processor.flags);
+    }
+}
+
+TEST_F(MessageRefTest, UnknownKeyLeavesOutAndAttributeUntouched)
+{
+    for (const char* reference : {"TXTCLI_Nope", "TXTCLI_Nope:a;%v", "", ":a"})
+    {
+        SCOPED_TRACE(reference);
+        PString out(">");
+        int32_t attribute = -1;
+        EXPECT_FALSE(I18nTemplate::formatMessageRef(nullptr, out, reference, attribute));
+        EXPECT_STREQ(">", out.c_str());
+        EXPECT_EQ(-1, attribute);
+    }
+}
+
+TEST_F(MessageRefTest, AttributeIsTheMessagesFlagsInTheCurrentLocale)
+{
+    PString out;
+    int32_t attribute = 0;
+    EXPECT_TRUE(I18nTemplate::formatMessageRef(nullptr, out, "TXTCLI_Bold:x", attribute));
+    EXPECT_STREQ("<b>x</b>", out.c_str());
+    EXPECT_EQ(1, attribute);
+    i18nCurrentLocale = french;
+    EXPECT_TRUE(I18nTemplate::formatMessageRef(nullptr, out, "TXTCLI_Sir", attribute));
+    EXPECT_EQ(4, attribute);
+}
+
+TEST_F(MessageRefTest, VariableArgumentRestoresTheProcessorsFlags)
+{
+    class ThrowingProcessor : public I18nTemplateProcessor
+    {
+    public:
+        void processVariable(PString&, const char*, const char*) override { throw PError("no value"); }
+    };
+    RecordingProcessor recording;
+    recording.flags = 0x6;
+    PString out;
+    int32_t attribute;
+    I18nTemplate::formatMessageRef(&recording, out, "TXTCLI_Pair:%v", attribute);
+    EXPECT_STREQ("[{v raw}|||||]", out.c_str());
+    EXPECT_EQ(0x6u, recording.flags);
+
+    ThrowingProcessor throwing;
+    throwing.flags = 0x4;
+    EXPECT_THROW(I18nTemplate::formatMessageRef(&throwing, out, "TXTCLI_Pair:%v", attribute), PError);
+    EXPECT_EQ(0x4u, throwing.flags);
 }
 }
