@@ -1,0 +1,187 @@
+// LZHL as the stream protocol uses it (one connection, frames of the stream in order) against zlib
+// level 1 with a sync flush per frame, the usual alternative: speed of both directions and the
+// compressed size per input byte, on message-like, text and random data.
+
+#include <zlib.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "rovazuz2a/commlzhl.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t sampleSize = 4 << 20;
+constexpr size_t frameSize = 8192; // a partly filled frame, as the handler flushes between bursts
+
+enum Kind
+{
+    messages,
+    text,
+    random
+};
+
+// Message-like: short binary records with ids, amounts, flags and short names.
+Bytes makeSample(int kind)
+{
+    std::mt19937 gen(42);
+    Bytes b;
+    b.reserve(sampleSize + 64);
+    static const char* const words[] = {"table ", "raise ", "fold ", "player ", "connected ", "pot ",
+                                        "river ", "seat ",  "id=",   "chips ",  "timeout ",   "\n"};
+    while (b.size() < sampleSize) {
+        if (kind == random) {
+            b.push_back(static_cast<uint8_t>(gen()));
+        } else if (kind == text) {
+            const std::string w = words[gen() % 12];
+            b.insert(b.end(), w.begin(), w.end());
+            if (gen() % 4 == 0) {
+                const std::string n = std::to_string(gen() % 100000);
+                b.insert(b.end(), n.begin(), n.end());
+            }
+        } else {
+            const uint32_t fields[] = {static_cast<uint32_t>(0x10000 | gen() % 40), static_cast<uint32_t>(gen() % 5000),
+                                       static_cast<uint32_t>(gen() % 100000), static_cast<uint32_t>(gen() % 2)};
+            for (uint32_t f : fields) {
+                for (int i = 3; i >= 0; --i)
+                    b.push_back(static_cast<uint8_t>(f >> (8 * i)));
+            }
+            const std::string w = words[gen() % 11];
+            b.insert(b.end(), w.begin(), w.end());
+            b.push_back(0);
+        }
+    }
+    b.resize(sampleSize);
+    return b;
+}
+
+const Bytes& sample(int kind)
+{
+    static const Bytes samples[] = {makeSample(messages), makeSample(text), makeSample(random)};
+    return samples[kind];
+}
+
+void report(benchmark::State& state, size_t compressed)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sampleSize));
+    state.counters["ratio"] = static_cast<double>(compressed) / sampleSize;
+}
+
+// The compressed frames of the whole sample over one fresh connection.
+std::vector<Bytes> lzhlFrames(int kind, int variant)
+{
+    const Bytes& src = sample(kind);
+    CommLZHL codec(variant);
+    std::vector<Bytes> frames;
+    for (size_t pos = 0; pos < src.size(); pos += frameSize) {
+        Bytes out(CommLZHL::calcMaxBuf(frameSize));
+        out.resize(codec.compress(out.data(), src.data() + pos, frameSize));
+        frames.push_back(std::move(out));
+    }
+    return frames;
+}
+
+void BM_LZHLCompress(benchmark::State& state)
+{
+    const Bytes& src = sample(static_cast<int>(state.range(0)));
+    Bytes out(CommLZHL::calcMaxBuf(frameSize));
+    size_t compressed = 0;
+    for (auto _ : state) {
+        CommLZHL codec(static_cast<int>(state.range(1)));
+        compressed = 0;
+        for (size_t pos = 0; pos < src.size(); pos += frameSize)
+            compressed += codec.compress(out.data(), src.data() + pos, frameSize);
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, compressed);
+}
+
+void BM_LZHLDecompress(benchmark::State& state)
+{
+    const std::vector<Bytes> frames = lzhlFrames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Bytes out(frameSize);
+    size_t compressed = 0;
+    for (const Bytes& f : frames)
+        compressed += f.size();
+    for (auto _ : state) {
+        CommLZHL codec(static_cast<int>(state.range(1)));
+        for (const Bytes& f : frames)
+            codec.decompress(out.data(), out.size(), f.data(), f.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, compressed);
+}
+
+// zlib level 1 over one stream, each frame ended with a sync flush.
+std::vector<Bytes> zlibFrames(const Bytes& src, z_stream& z)
+{
+    std::vector<Bytes> frames;
+    for (size_t pos = 0; pos < src.size(); pos += frameSize) {
+        Bytes out(deflateBound(&z, frameSize) + 16);
+        z.next_in = const_cast<Bytes::value_type*>(src.data() + pos);
+        z.avail_in = frameSize;
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_SYNC_FLUSH) != Z_OK)
+            throw std::runtime_error("deflate");
+        out.resize(out.size() - z.avail_out);
+        frames.push_back(std::move(out));
+    }
+    return frames;
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    const Bytes& src = sample(static_cast<int>(state.range(0)));
+    size_t compressed = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit(&z, 1);
+        compressed = 0;
+        for (const Bytes& f : zlibFrames(src, z))
+            compressed += f.size();
+        deflateEnd(&z);
+    }
+    report(state, compressed);
+}
+
+void BM_ZlibDecompress(benchmark::State& state)
+{
+    const Bytes& src = sample(static_cast<int>(state.range(0)));
+    z_stream dz{};
+    deflateInit(&dz, 1);
+    const std::vector<Bytes> frames = zlibFrames(src, dz);
+    deflateEnd(&dz);
+    size_t compressed = 0;
+    for (const Bytes& f : frames)
+        compressed += f.size();
+    Bytes out(frameSize);
+    for (auto _ : state) {
+        z_stream z{};
+        inflateInit(&z);
+        for (const Bytes& f : frames) {
+            z.next_in = const_cast<Bytes::value_type*>(f.data());
+            z.avail_in = static_cast<uInt>(f.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            if (inflate(&z, Z_SYNC_FLUSH) != Z_OK)
+                state.SkipWithError("inflate");
+        }
+        inflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, compressed);
+}
+
+// Arguments: data kind (0 message-like, 1 text, 2 random), then the LZHL variant (16: 32 KB, 14: 16 KB).
+BENCHMARK(BM_LZHLCompress)->ArgsProduct({{messages, text, random}, {16, 14}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LZHLDecompress)->ArgsProduct({{messages, text, random}, {16, 14}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCompress)->DenseRange(messages, random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDecompress)->DenseRange(messages, random)->Unit(benchmark::kMillisecond);
+}
