@@ -13,6 +13,13 @@ const int maxBitsPerHash = 160;
 
 } // namespace
 
+CommSSLEntropy::CommSSLEntropy(int32_t capacity_) : capacity(capacity_)
+{
+    // The output never moves, so no stale copy of random bytes is left behind in freed memory.
+    if (capacity > 0)
+        output.reserve(static_cast<size_t>(capacity));
+}
+
 CommSSLEntropy::~CommSSLEntropy()
 {
     OPENSSL_cleanse(pool, sizeof(pool));
@@ -89,6 +96,8 @@ void CommSSLEntropy::extract(PBlock& out)
 {
     out = PBlock();
     out.moveFrom(output);
+    if (capacity > 0)
+        output.reserve(static_cast<size_t>(capacity));
 }
 
 void CommSSLEntropy::takeBytes(uint8_t* dest, size_t n)

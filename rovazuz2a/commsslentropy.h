@@ -12,7 +12,7 @@
 class CommSSLEntropy
 {
 public:
-    explicit CommSSLEntropy(int32_t capacity_) : capacity(capacity_) {}
+    explicit CommSSLEntropy(int32_t capacity_);
     CommSSLEntropy(const CommSSLEntropy&) = delete;
     CommSSLEntropy& operator=(const CommSSLEntropy&) = delete;
     ~CommSSLEntropy();
