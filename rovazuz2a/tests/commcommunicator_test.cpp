@@ -14,19 +14,11 @@
 #include "plib/pmultisocketrw.h"
 #include "rovazuz2a/commlzhl.h"
 #include "rovazuz2a/commstreamencryption.h"
+#include "rovazuz2a/tests/commlzhltestdata.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (uint8_t& x : b)
-        x = static_cast<uint8_t>(gen());
-    return b;
-}
 
 Bytes textBytes(size_t n)
 {
@@ -351,8 +343,9 @@ TEST_P(CommunicatorLength, ReceivedLengthIsCheckedAgainstTheLimit)
     end->compressed.startCompression(1, row.frameSize);
     const uint32_t fieldSize = end->compressed.lengthFieldSize();
     Bytes in(1);
-    if (row.readFirst)
+    if (row.readFirst) {
         EXPECT_EQ(end->complete.read(in.data(), 1), 0u);
+    }
     Bytes header;
     for (uint32_t i = fieldSize; i-- > 0;)
         header.push_back(static_cast<uint8_t>(row.length >> (8 * i)));
@@ -386,8 +379,9 @@ TEST_F(CommunicatorTest, EmptyFramesFromThePeer)
         SetUp();
         end->compressed.startCompression(1, 64000);
         Bytes in(1);
-        if (readFirst)
+        if (readFirst) {
             EXPECT_EQ(end->complete.read(in.data(), 1), 0u);
+        }
         sendRaw({0x00, 0x02, 0xFE, 0x80, 0x00, 0x03, 0x8E, 0xFE, 0x80});
         const uint64_t got = readFirst ? end->event().first : end->complete.read(in.data(), 1);
         EXPECT_EQ(got, 1u);

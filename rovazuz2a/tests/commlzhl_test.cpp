@@ -9,6 +9,7 @@
 
 #include "plib/perror.h"
 #include "rovazuz2a/commstreamencryption.h"
+#include "rovazuz2a/tests/commlzhltestdata.h"
 
 namespace
 {
@@ -26,15 +27,6 @@ Bytes decompressFrame(CommLZHL& codec, const Bytes& frame, size_t capacity)
     Bytes out(capacity);
     out.resize(codec.decompress(out.data(), capacity, frame.data(), frame.size()));
     return out;
-}
-
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (uint8_t& x : b)
-        x = static_cast<uint8_t>(gen());
-    return b;
 }
 
 // Message-like bytes: field names, small numbers and some noise, so both literals and matches occur.
