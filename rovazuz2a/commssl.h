@@ -7,6 +7,8 @@
 
 #include <openssl/evp.h>
 
+#include "rovazuz2a/commsslpassworddigest.h"
+
 class PString;
 
 // Owning pointers to the crypto library's objects, freed with the library's own functions.
@@ -56,6 +58,20 @@ public:
     // Names are the library's ("AES-128-CBC", "RC4", "SHA256", ...).
     static CommSSLPtr<EVP_CIPHER> fetchCipher(const char* name);
     static CommSSLPtr<EVP_MD> fetchDigest(const char* name);
+
+    // The password digest the guards send instead of a clear password.
+    static void passwordDigest(PBlock& out, const char* password)
+    {
+        CommSSLPasswordDigest::passwordDigest(out, password);
+    }
+    static void passwordDigestBase64(PString& out, const char* password)
+    {
+        CommSSLPasswordDigest::passwordDigestBase64(out, password);
+    }
+    static bool checkPasswordDigest(const char* base64, const char* password)
+    {
+        return CommSSLPasswordDigest::checkPasswordDigest(base64, password);
+    }
 };
 
 // A library call's result checked: a failure throws the library's error, named by `what` when the
