@@ -47,6 +47,7 @@ CommRoutingTable::~CommRoutingTable()
         delete subscr;
     }
     std::set<_PhysConn*> physConns(incomingPhysConns);
+    physConns.insert(objectPhysConns.begin(), objectPhysConns.end());
     for (auto& [address, phys] : outboundPhysConns)
         physConns.insert(phys);
     for (auto& [name, mux] : serverObjects)

@@ -238,7 +238,7 @@ public:
     CommRoutingTable();
     // Deletes every record. The timer thread is shut down and joined first; the thread managers
     // are not owned and must have ended (isTerminated) before the table goes.
-    ~CommRoutingTable();
+    virtual ~CommRoutingTable();
     CommRoutingTable(const CommRoutingTable&) = delete;
     CommRoutingTable& operator=(const CommRoutingTable&) = delete;
 
@@ -265,6 +265,34 @@ public:
     // A record for a link that a manager accepted or made in-process; deleted when it closes.
     _PhysConn* createIncomingPhysConn(const char* address, CommThreadManager* manager);
 
+    // Link events, reported by the thread managers from their own threads; each takes the table
+    // lock for its whole run. A manager never reports them from inside a call the routing table
+    // made to it (connect, forceDisconnect, posting, acceptCancel, acceptReinstate): such a
+    // report raises PAssert and changes nothing.
+    // isLocal: 0 TCP or TLS client, 0 or 1 socket read/write, 2 shared memory, 3 in-process;
+    // a negative value keeps the link's old one.
+    void physicalConnConnected(_PhysConn* phys, int thread, int slot, uint32_t channelId, int isLocal = -1);
+    // failures: as a rule 1; negative for a failure that will not heal.
+    void physicalConnFailure(_PhysConn* phys, int failures, int errCode);
+    void physicalConnDisconnected(_PhysConn* phys, uint32_t errCode);
+    void physicalConnReconnecting(_PhysConn* phys);
+    // Every incoming link served by that thread of the manager is treated as closed. A manager
+    // that reaps its ended threads from inside a call of the table (placing a new link in
+    // connect) gets its links closed once the table has left that call.
+    void disconnectManagerThread(CommThreadManager* manager, int thread);
+    void dropThreadConnections(CommThreadManager& manager, int thread) { disconnectManagerThread(&manager, thread); }
+    // Answers of a manager: kind 2 the link is alive, 3 its quality (4-byte quality in body).
+    void serviceRequest(_PhysConn* phys, uint32_t kind, CommMsgBody* body);
+    void setPhysicalConnectionQuality(_PhysConn* phys, int quality);
+    void physicalConnIsAlive(_PhysConn* phys);
+
+    // Every message a thread manager receives on a link; called without any routing-table lock.
+    // The message's header and the first 8 bytes of its body may be rewritten and its body
+    // moved on; the caller keeps the record. A failure while handling it is logged and closes
+    // the link; nothing is thrown to the caller.
+    void routeIncomingMessage(_PhysConn* phys, int mux, uint32_t muxChannelId, _CommMsg& msg);
+    bool isServerObjectRegistered(const char* name);
+
     // Timer messages, called on the timer thread.
     bool _processCountingTimerMessage(_CommMsg& msg);
     void _processTimerMessage(_CommMsg& msg);
@@ -287,9 +315,128 @@ public:
     static const char* const userMsgStageNames[userMsgStages];
     static const char* const onlineUpdateStageNames[onlineUpdateStages];
 
+protected:
+    // Files a message for the timer thread, due after delay milliseconds; the body is moved.
+    // Virtual so that a test can keep the message and fire it when it chooses.
+    virtual void _postTimer(uint8_t type, CommMsgBody& body, int delay);
+
 private:
     friend class _CommRoutingTableTimerThread;
     friend class CommRoutingTableTest;
+    class _RouteFrame;
+    // Marks a call into a thread manager: a manager that reports back to the table from inside
+    // it is refused (its report would change records the caller is walking).
+    class _ManagerCall
+    {
+    public:
+        explicit _ManagerCall(CommRoutingTable& table_) : table(table_) { ++table.managerCalls; }
+        ~_ManagerCall() { --table.managerCalls; }
+        _ManagerCall(const _ManagerCall&) = delete;
+        _ManagerCall& operator=(const _ManagerCall&) = delete;
+
+    private:
+        CommRoutingTable& table;
+    };
+
+    struct _Candidate
+    {
+        _PhysConn* phys;
+        int weight;
+    };
+    using _LocationSet = std::set<PString, _PStringLess>;
+
+    // Links (the caller holds the table lock).
+    _PhysConn* _findPhysConn(const char* server, const char* serverObject, const char* serverChannel,
+                             const char* managerName, bool simple, int& mux, uint32_t& muxChannelId,
+                             uint16_t& errCode, PString& errMsg);
+    _PhysConn* _findLocalObject(const char* name, int& mux, uint32_t& muxChannelId, uint16_t& errCode,
+                                PString& errMsg);
+    _PhysConn* _findRoute(const char* server, const char* serverObject, const char* serverChannel,
+                          const char* managerName, uint16_t& errCode, PString& errMsg);
+    _PhysConn* _newOutboundPhysConn(const PString& address, const CommRuleTarget& target, const char* server,
+                                    const char* serverObject, const char* serverChannel);
+    void _allowedLocations(_LocationSet& allowed);
+    _PhysConn* _selectPhysConn(const std::vector<_Candidate>& candidates);
+    // Drops the message, logged, unless the link is up; direct: the pass-through entry, which with
+    // stamps also writes the posting's six tick stamps.
+    void _postToPhysConn(_PhysConn* phys, int mux, uint32_t muxChannelId, _CommMsg& msg, bool direct = false,
+                         uint32_t* stamps = nullptr);
+    void _postShortMsg(_PhysConn* phys, int mux, uint32_t muxChannelId, uint8_t type, uint8_t priority,
+                       uint32_t id1, uint32_t id2);
+    void _postToCli(_Conn* conn, _CommMsg& msg);
+    void _postToSrv(_Conn* conn, _CommMsg& msg);
+    // Re-addresses a received message in place for the other side and posts it there, with the
+    // connection's priority unless one is given.
+    void _passToCli(_Conn* conn, _CommMsg& msg, int priority = -1);
+    void _passToSrv(_Conn* conn, _CommMsg& msg, int priority = -1);
+    void _postConnectRequest(_Conn* conn);
+    void _postConnAccepted(_Conn* conn);
+    void _postCliFatalError(_Conn* conn, uint16_t errCode, const char* errMsg);
+    void _reconnectConn(_Conn* conn);
+    void _delConn(_Conn* conn);
+    void _connectPhysConn(_PhysConn* phys);
+    void _postServiceRequest(_PhysConn* phys, uint32_t kind, const CommMsgBody* body);
+    void _postCliQualityUpdate(_Conn* conn, int quality);
+    void _postSrvQualityUpdate(_Conn* conn, int quality);
+    void _postSrvIsAlive(_Conn* conn);
+    void _forceClientsDisconnect(_PhysConn* phys);
+    void _recordLocationFailure(_PhysConn* phys);
+    void _physicalConnClosed(_PhysConn* phys, int state);
+    void _closePhysConnObjects(_PhysConn* phys, int mux);
+    void _postReconnTimer(const std::vector<uint32_t>& cliThisIds);
+    void _timerReconn(_CommMsg& msg);
+    void _timerPhysReconnect(_CommMsg& msg);
+    // Raises PAssert when a manager reports to the table from inside a call the table made to it.
+    void _checkNoManagerCall() const;
+    // Closes the links of the manager threads that ended during a call into a manager.
+    void _dropPendingThreads();
+
+    // Logical connections (the caller holds the table lock).
+    _Conn* _getSrvConn(int mux, _PhysConn* phys, uint32_t srvThisId, uint8_t type);
+    _Conn* _getSrvConnChecked(int mux, _PhysConn* phys, uint32_t srvThisId, uint32_t peerId, uint8_t type);
+    _Conn* _getSrvConnSessionChecked(int mux, _PhysConn* phys, uint32_t srvThisId, uint32_t peerId,
+                                     uint32_t sessionId, uint8_t type);
+    _Conn* _getCliConn(int mux, _PhysConn* phys, uint32_t cliThisId, uint8_t type);
+    _Conn* _getCliConnChecked(int mux, _PhysConn* phys, uint32_t cliThisId, uint32_t peerId, uint8_t type);
+    _Conn* _getCliConnSessionChecked(int mux, _PhysConn* phys, uint32_t cliThisId, uint32_t peerId,
+                                     uint32_t sessionId, uint8_t type);
+    _Conn* _createConn(const char* server, const char* serverObject, _PhysConn* physCli, int muxCli,
+                       uint32_t muxCliChannelId, uint32_t cliId, CommMsgBody& request, _PhysConn* physSrv,
+                       int muxSrv, uint32_t muxSrvChannelId, const char* serverChannel, int version,
+                       int32_t grantValue, uint8_t priority);
+    _Conn* _findPreConn(uint32_t cliId, _PhysConn* phys, int muxCli);
+    void _removePreConn(_Conn* conn, const char* format);
+
+    // The dispatcher's handlers, one per message type.
+    struct _RouteRow;
+    static const _RouteRow _routeRows[];
+    static const _RouteRow* _findRouteRow(uint8_t type);
+    void _routeError(_PhysConn* phys, uint8_t type, std::exception_ptr error);
+    void _onRegisterServerObject(_RouteFrame& f);
+    void _onUnregisterServerObject(_RouteFrame& f);
+    void _onConnectRequest(_RouteFrame& f);
+    void _onRequestAccepted(_RouteFrame& f);
+    void _onRequestGranted(_RouteFrame& f);
+    void _onGuardRequest(_RouteFrame& f);
+    void _onGuardAddResponse(_RouteFrame& f);
+    void _onGuardAddRequest(_RouteFrame& f);
+    void _onGuardGranted(_RouteFrame& f);
+    void _onClientUserMsg(_RouteFrame& f);
+    void _onServerUserMsg(_RouteFrame& f);
+    void _onClientDisconnect(_RouteFrame& f);
+    void _onServerDisconnect(_RouteFrame& f);
+    void _onClientError(_RouteFrame& f);
+    void _onServerError(_RouteFrame& f);
+    void _onQualityCliSubscr(_RouteFrame& f);
+    void _onQualitySrvSubscr(_RouteFrame& f);
+    void _onSrvReqIsAlive(_RouteFrame& f);
+    void _subscribeQuality(_Conn* conn, _CommMsg& msg, bool clientAsks);
+    void _onQualityToCli(_RouteFrame& f);
+    void _onQualityToSrv(_RouteFrame& f);
+    void _grantPriority(_Conn* conn, uint8_t type, uint8_t priority, bool renewAcceptance);
+    void _countConnTraffic(_Conn* conn, int kind, size_t bytes);
+    void _connectRequestFailed(_RouteFrame& f, uint32_t cliId, const PString* names, uint16_t errCode,
+                               const char* errMsg);
 
     struct _OptionRow;
     static const _OptionRow _optionRows[];
@@ -304,7 +451,6 @@ private:
     static const _TimerKindRow _timerKinds[];
     static const _TimerKindRow* _findTimerKind(uint8_t type);
 
-    void _postTimer(uint8_t type, CommMsgBody& body, int delay);
     void _timerError(uint8_t type, std::exception_ptr error);
     void _timerDone(uint8_t type, const _TimerKindRow* kind, uint32_t t0, uint32_t t1);
     void _performanceSwitch(bool on);
@@ -364,6 +510,8 @@ private:
     PCriticalSection tableLock;
     PCriticalSection configLock;
     bool shutDown = false;
+    int managerCalls = 0; // calls into a thread manager in progress (under the table lock)
+    std::vector<std::pair<CommThreadManager*, int>> pendingThreadDrops;
 
     PlibIdMap<_Conn*> cliConns;
     PlibIdMap<_Conn*> srvConns;
@@ -376,6 +524,7 @@ private:
     std::map<PString, _PhysConn*, _PStringLess> outboundPhysConns;
     std::map<PString, _PhysConnMux, _PStringLess> serverObjects;
     std::set<_PhysConn*> incomingPhysConns;
+    std::set<_PhysConn*> objectPhysConns; // local links taken out of the incoming ones by a registration
     std::vector<CommThreadManager*> managers;
     std::unique_ptr<_CommRoutingTableTimerThread> timerThread;
 

@@ -62,9 +62,11 @@ void _CommRoutingTableTimerThread::processTimerMessage(_CommMsg& msg)
 
 // The timer kinds with their handlers and the category that counts them (an index of
 // timerCategoryNames). Counting kinds are handled under the table lock alone, the others under
-// both locks. The reconnection, resubscription, delayed-unsubscribe and counting kinds join this
-// table together with the connection and subscription routing that posts them.
+// both locks. The resubscription, delayed-unsubscribe and counting kinds join this table together
+// with the subscription routing that posts them.
 const CommRoutingTable::_TimerKindRow CommRoutingTable::_timerKinds[] = {
+    {_TIMER_PHYSRECONNECT, 0, &CommRoutingTable::_timerPhysReconnect},
+    {_TIMER_RECONN, 1, &CommRoutingTable::_timerReconn},
     {_TIMER_PERFORMANCE_TRAFFIC_C, 5, &CommRoutingTable::_trafficReport},
     {_TIMER_PERFORMANCE_COUNTING, 6, &CommRoutingTable::_performanceReport},
 };
@@ -148,6 +150,7 @@ void CommRoutingTable::_processTimerMessage(_CommMsg& msg)
             (this->*kind->handler)(msg);
         else
             PLog("CommRoutingTable::_processTimerMessage: unknown %02X msg.type - ignored", msg.type);
+        _dropPendingThreads();
     } catch (const PError&) {
         _timerError(msg.type, std::current_exception());
     }

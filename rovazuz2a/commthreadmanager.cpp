@@ -16,18 +16,6 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commrtable.h"
 
-namespace
-{
-// Tells the routing table that every connection of an ended thread is gone. The routing table
-// gains dropThreadConnections with its link events; until then nothing depends on the call.
-template <class Table>
-void dropThreadConnections(Table& table, CommThreadManager& manager, int threadNumber)
-{
-    if constexpr (requires { table.dropThreadConnections(manager, threadNumber); })
-        table.dropThreadConnections(manager, threadNumber);
-}
-} // namespace
-
 // _CommManageableThread
 
 uint32_t _CommManageableThread::printCounters(int threadNumber, uint32_t&, uint32_t&, uint32_t&, uint32_t&)
@@ -393,7 +381,7 @@ int CommThreadManager::findThreadWithFreeSlot()
         if (!entry.thread || !entry.thread->hasExited() || !entry.thread->isFinished())
             continue;
         if (entry.thread->mustDropConnections())
-            dropThreadConnections(routingTable, *this, static_cast<int>(i));
+            routingTable.dropThreadConnections(*this, static_cast<int>(i));
         entry.thread.reset();
     }
     for (size_t i = 0; i < threads.size(); ++i) {

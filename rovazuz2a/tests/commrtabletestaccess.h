@@ -116,6 +116,35 @@ public:
     }
 
     static void postTimer(Table& t, uint8_t type, CommMsgBody& body, int delay) { t._postTimer(type, body, delay); }
+
+    // The links and connections the routing code made.
+    static uint32_t& randomState(Table& t) { return t.randomState; }
+    static CommRoutingTableRules& rules(Table& t) { return t.config.rules; }
+    static Table::_PhysConn* outbound(Table& t, const char* address)
+    {
+        auto it = t.outboundPhysConns.find(PString(address));
+        return it == t.outboundPhysConns.end() ? nullptr : it->second;
+    }
+    static size_t outboundCount(Table& t) { return t.outboundPhysConns.size(); }
+    static size_t incomingCount(Table& t) { return t.incomingPhysConns.size(); }
+    static int cliConnCount(Table& t) { return t.cliConns.size(); }
+    static int srvConnCount(Table& t) { return t.srvConns.size(); }
+    static Table::_Conn* cliConn(Table& t, uint32_t cliThisId) { return t.cliConns.find(cliThisId); }
+    static size_t serverObjectCount(Table& t) { return t.serverObjects.size(); }
+    static Table::_PhysConn* findRoute(Table& t, const char* server, uint16_t& errCode, PString& errMsg)
+    {
+        PLock lock(t.tableLock);
+        return t._findRoute(server, "obj", "", nullptr, errCode, errMsg);
+    }
+    static void postShort(Table& t, Table::_PhysConn* phys, uint8_t type)
+    {
+        PLock lock(t.tableLock);
+        t._postShortMsg(phys, 0, 0, type, 0, 1, 2);
+    }
+    static std::deque<Table::_ConnectAttemptItem>& locationAttempts(Table& t, const char* location)
+    {
+        return t.locationAttempts[PString(location)];
+    }
 };
 
 #endif

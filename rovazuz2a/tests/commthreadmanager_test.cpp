@@ -13,6 +13,7 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commthreadmanager.h"
+#include "rovazuz2a/tests/commrtabletestaccess.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 
 namespace
@@ -292,6 +293,23 @@ TEST_F(CommThreadManagerTest, ReapingAndReuseOfThreadNumbers)
     manager.thread(2).join();
     manager.findThreadWithFreeSlot();
     EXPECT_FALSE(manager.threads[2].thread);
+}
+
+TEST_F(CommThreadManagerTest, ReapedThreadClosesItsLinksInTheRoutingTable)
+{
+    manager.addThread(31, 29);
+    manager.addThread(31, 30);
+    const int threadOf[] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        _CommPhysicalConnection* link = table.createIncomingPhysConn("link", &manager);
+        table.physicalConnConnected(link, threadOf[i], i, 1, 0);
+    }
+    manager.thread(0).markExited(true);
+    manager.thread(1).markExited(false); // its links are reported by the thread itself
+    manager.findThreadWithFreeSlot();
+    EXPECT_FALSE(manager.threads[0].thread);
+    EXPECT_FALSE(manager.threads[1].thread);
+    EXPECT_EQ(CommRoutingTableTest::incomingCount(table), 1u);
 }
 
 TEST_F(CommThreadManagerTest, PostingMovesTheMessageIntoTheThreadQueue)
