@@ -1,4 +1,4 @@
-#include "commextlib/commhttpbodyreader.h"
+#include "rovazuz2a/commhttpbodyreader.h"
 
 #include <algorithm>
 

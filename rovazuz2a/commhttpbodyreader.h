@@ -1,10 +1,10 @@
-#ifndef commextlib_commhttpbodyreader_h_included
-#define commextlib_commhttpbodyreader_h_included
+#ifndef rovazuz2a_commhttpbodyreader_h_included
+#define rovazuz2a_commhttpbodyreader_h_included
 
 #include <cstddef>
 #include <cstdint>
 
-#include "commextlib/commhttpresponse.h"
+#include "rovazuz2a/commhttpresponse.h"
 #include "plib/pstring.h"
 
 // The body framing of one response: sized by Content-Length or chunked. The caller takes the body

@@ -1,4 +1,4 @@
-#include "commextlib/commhttprequest.h"
+#include "rovazuz2a/commhttprequest.h"
 
 #include "plib/perror.h"
 

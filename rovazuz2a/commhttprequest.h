@@ -1,10 +1,10 @@
-#ifndef commextlib_commhttprequest_h_included
-#define commextlib_commhttprequest_h_included
+#ifndef rovazuz2a_commhttprequest_h_included
+#define rovazuz2a_commhttprequest_h_included
 
 #include <cstdint>
 
-#include "commextlib/commhttptext.h"
-#include "commextlib/commhttpurl.h"
+#include "rovazuz2a/commhttptext.h"
+#include "rovazuz2a/commhttpurl.h"
 #include "plib/pstring.h"
 
 // Composes request heads; every composer appends to the caller's text. Composing adds the content

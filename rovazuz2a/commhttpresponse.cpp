@@ -1,4 +1,4 @@
-#include "commextlib/commhttpresponse.h"
+#include "rovazuz2a/commhttpresponse.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#ifndef commextlib_commhttpresponse_h_included
-#define commextlib_commhttpresponse_h_included
+#ifndef rovazuz2a_commhttpresponse_h_included
+#define rovazuz2a_commhttpresponse_h_included
 
 #include <cstddef>
 #include <cstdint>
 
-#include "commextlib/commhttptext.h"
+#include "rovazuz2a/commhttptext.h"
 #include "plib/pstring.h"
 
 // Reads a response head from bytes as they arrive; the caller owns the input.

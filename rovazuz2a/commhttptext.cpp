@@ -1,4 +1,4 @@
-#include "commextlib/commhttptext.h"
+#include "rovazuz2a/commhttptext.h"
 
 #include <cstring>
 

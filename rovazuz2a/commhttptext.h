@@ -1,5 +1,5 @@
-#ifndef commextlib_commhttptext_h_included
-#define commextlib_commhttptext_h_included
+#ifndef rovazuz2a_commhttptext_h_included
+#define rovazuz2a_commhttptext_h_included
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "commextlib/commhttpurl.h"
+#include "rovazuz2a/commhttpurl.h"
 
 #include <cstring>
 
-#include "commextlib/commhttptext.h"
+#include "rovazuz2a/commhttptext.h"
 #include "plib/perror.h"
 
 namespace

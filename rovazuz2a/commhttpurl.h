@@ -1,5 +1,5 @@
-#ifndef commextlib_commhttpurl_h_included
-#define commextlib_commhttpurl_h_included
+#ifndef rovazuz2a_commhttpurl_h_included
+#define rovazuz2a_commhttpurl_h_included
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commextlib/commhttpbodyreader.h"
+#include "rovazuz2a/commhttpbodyreader.h"
 #include "plib/perror.h"
 
 namespace

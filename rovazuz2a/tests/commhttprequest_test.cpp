@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commextlib/commhttprequest.h"
+#include "rovazuz2a/commhttprequest.h"
 #include "plib/perror.h"
 
 namespace

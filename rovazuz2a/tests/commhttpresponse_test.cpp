@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commextlib/commhttpresponse.h"
+#include "rovazuz2a/commhttpresponse.h"
 #include "plib/perror.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commextlib/commhttpurl.h"
+#include "rovazuz2a/commhttpurl.h"
 #include "plib/perror.h"
 
 namespace
