@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/pclock.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablerecorder.h"
@@ -434,5 +435,27 @@ TEST_F(CommRoutingTableLogConn, UnknownTypesAndShutDownTable)
     send(client, _COMM_MSGTYPE_CONNECT_REQUEST, 5, connectRequest(cliId, "srv", "obj", "ch"));
     EXPECT_TRUE(cli.posts.empty());
     EXPECT_EQ(Access::cliConnCount(table), 0);
+}
+TEST_F(CommRoutingTableLogConn, LongProcessingAndCounters)
+{
+    PFakeClock clock;
+    connectTo(5);
+    table.setOption("performance", "1");
+    struct Row
+    {
+        uint64_t handlerMs;
+        bool logged;
+    };
+    const Row rows[] = {{1000, false}, {1010, true}};
+    for (const Row& row : rows) {
+        srv.onPost = [&](const RecordedMsg&) { clock.advanceMs(row.handlerMs); };
+        userMsgFromClient();
+        char line[96];
+        snprintf(line, sizeof line, "CommRoutingTable::routeIncomingMessage(1E): long processing (%u ticks)",
+                 static_cast<unsigned>(row.handlerMs));
+        EXPECT_EQ(log.has(line), row.logged) << row.handlerMs;
+    }
+    EXPECT_EQ(Access::typeNumber(table)[_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG], 2u);
+    EXPECT_EQ(Access::typeTicks(table)[_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG], 2010u);
 }
 } // namespace

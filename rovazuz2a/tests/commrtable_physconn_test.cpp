@@ -381,4 +381,32 @@ TEST_F(CommRoutingTablePhysConn, ThreadEndReportedInsideConnectIsHandledAfterIt)
     EXPECT_TRUE(Access::outbound(table, "tcp://a")->cliConns.empty());
     client = nullptr;
 }
+TEST_F(CommRoutingTablePhysConn, BestLocationRestrictsTheCandidates)
+{
+    PFakeClock clock;
+    table.setLocationPriority("east", 0);
+    table.setLocationPriority("west", 1);
+    table.setOption("locationattempts", "2");
+    addRoute("srv", {{"tcp://w", 1, "west"}, {"tcp://e", 1, "east"}});
+    uint16_t code;
+    PString text;
+    EXPECT_STREQ(Access::findRoute(table, "srv", code, text)->address.c_str(), "tcp://e");
+
+    // Failures of the east link fill its location's list: once it holds locationattempts
+    // entries, west is the best eligible location, until the entries expire.
+    Table::_PhysConn* east = Access::outbound(table, "tcp://e");
+    Access::locationAttempts(table, "east");
+    table.physicalConnFailure(east, 1, 5);
+    east->failures = 0;
+    EXPECT_STREQ(Access::findRoute(table, "srv", code, text)->address.c_str(), "tcp://e");
+    clock.advanceSec(1);
+    table.physicalConnFailure(east, 1, 5);
+    east->failures = 0;
+    EXPECT_EQ(Access::locationAttempts(table, "east").size(), 2u);
+    EXPECT_STREQ(Access::findRoute(table, "srv", code, text)->address.c_str(), "tcp://w");
+    clock.advanceSec(1799);
+    EXPECT_STREQ(Access::findRoute(table, "srv", code, text)->address.c_str(), "tcp://w");
+    clock.advanceSec(1);
+    EXPECT_STREQ(Access::findRoute(table, "srv", code, text)->address.c_str(), "tcp://e");
+}
 } // namespace
