@@ -117,8 +117,10 @@ public:
     size_t writeIncomplete(const uint8_t* data, size_t n) override
     {
         ssize_t k = send(fd, data, n, MSG_NOSIGNAL);
-        if (k > 0)
+        if (k > 0) {
+            sent.append(reinterpret_cast<const char*>(data), size_t(k));
             return size_t(k);
+        }
         if (errno != EAGAIN)
             throw PSystemError("send", errno);
         pendingWrite = data;
@@ -149,6 +151,7 @@ public:
             ssize_t k = send(fd, pendingWrite, pendingWriteLength, MSG_NOSIGNAL);
             if (k <= 0)
                 throw PSystemError("send", errno);
+            sent.append(reinterpret_cast<const char*>(pendingWrite), size_t(k));
             written = size_t(k);
             pendingWrite = nullptr;
             return -1;
@@ -165,6 +168,7 @@ public:
     }
 
     int fd;
+    std::string sent; // every byte that went out
 
 private:
     const uint8_t* pendingWrite = nullptr;
@@ -291,8 +295,14 @@ TEST(CommSSLClientTest, HandshakeCarriesSNIAndBothEndsShareTheChecksum)
     Pair pair(client, server);
     ASSERT_TRUE(pair.handshake());
     EXPECT_EQ(server.serverName, "sni.test");
-    EXPECT_NE(pair.clientEnd->checksum, 0u);
-    EXPECT_EQ(pair.clientEnd->checksum, pair.serverEnd->checksum);
+    // Everything the client sent so far belongs to the handshake; bytes 128 to 255 count sign-extended.
+    uint32_t expected = 0;
+    for (char c : pair.clientEnd->link.sent) {
+        uint32_t x = expected ^ uint32_t(int32_t(int8_t(c)));
+        expected = (x << 8) | (x >> 24);
+    }
+    EXPECT_EQ(pair.clientEnd->checksum, expected);
+    EXPECT_EQ(pair.serverEnd->checksum, expected);
 
     // Application bytes both ways, through stored requests where the link is not ready.
     std::string message(200000, 'x');
