@@ -255,7 +255,7 @@ int CommPikeStream::nextSendByte()
 }
 
 // Binary long division: t (tLen words) becomes t mod modulus.
-void CommPikeStream::_reduce(uint32_t* t, int tLen, const uint32_t* modulus, int count)
+static void _reduce(uint32_t* t, int tLen, const uint32_t* modulus, int count)
 {
     int tBits = bitLength(t, tLen);
     int nBits = bitLength(modulus, count);
@@ -273,7 +273,7 @@ void CommPikeStream::_reduce(uint32_t* t, int tLen, const uint32_t* modulus, int
     }
 }
 
-void CommPikeStream::encryptSecret(const uint32_t* x, const uint32_t* modulus, uint8_t* out, int count)
+void CommStreamEncryption::encryptSecret(const uint32_t* x, const uint32_t* modulus, uint8_t* out, int count)
 {
     PASSERT(count > 0);
     // The modulus comes from the peer: one without its top word would let x reach past it, and 0
@@ -292,7 +292,7 @@ void CommPikeStream::encryptSecret(const uint32_t* x, const uint32_t* modulus, u
     OPENSSL_cleanse(cube.get(), sizeof(uint32_t) * 2 * count);
 }
 
-void CommPikeStream::decryptSecret(uint32_t* out, const uint32_t* modulus, const uint32_t* exponent,
+void CommStreamEncryption::decryptSecret(uint32_t* out, const uint32_t* modulus, const uint32_t* exponent,
                                    const uint8_t* in, int count)
 {
     PASSERT(count > 0);

@@ -33,13 +33,6 @@ public:
     int nextReceiveByte() override;
     int nextSendByte() override;
 
-    // out = x^3 mod modulus as count big-endian words, least significant first. x must be below the
-    // modulus; a modulus whose top word is 0 (the peer's, so outside input) throws PInternalError.
-    static void encryptSecret(const uint32_t* x, const uint32_t* modulus, uint8_t* out, int count);
-    // out = c^exponent mod modulus, c read from in as encryptSecret writes it. A result wider than
-    // count words raises PAssert.
-    static void decryptSecret(uint32_t* out, const uint32_t* modulus, const uint32_t* exponent, const uint8_t* in,
-                              int count);
     // A fresh secret from the crypto library's generator with the top bit cleared, so x < 2^159 and
     // below any modulus whose top bit is set. Plain links use it too: their key is never left unset.
     static void chooseSecret(uint32_t* x, int count);
@@ -88,7 +81,6 @@ private:
     };
 
     void _initGenerators();
-    static void _reduce(uint32_t* t, int tLen, const uint32_t* modulus, int count);
 
     int serverRole;
     Generator setA;
