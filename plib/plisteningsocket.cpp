@@ -11,6 +11,7 @@
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "plib/ppoll.h"
+#include "plib/pposix.h"
 
 namespace
 {
@@ -45,11 +46,7 @@ bool peerIsSameUser(int fd)
 template <class Socket>
 _PListeningSocket<Socket>::_PListeningSocket()
 {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw PSystemError("Unable to create vizu", errno);
-    vizuRead = fds[0];
-    vizuWrite = fds[1];
+    createVizu(vizuRead, vizuWrite);
 }
 
 template <class Socket>

@@ -1,7 +1,11 @@
 #include "plib/pposix.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include "plib/perror.h"
 
 void initRecursiveMutex(pthread_mutex_t* mutex)
 {
@@ -24,4 +28,13 @@ int waitReadable(int fd, int timeoutMs)
         if (errno != EINTR)
             return -1;
     }
+}
+
+void createVizu(int& readFd, int& writeFd)
+{
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw PSystemError("Unable to create vizu", errno);
+    readFd = fds[0];
+    writeFd = fds[1];
 }

@@ -22,11 +22,7 @@ ssize_t writeByte(int fd, uint8_t byte)
 
 _CommPointerQueueBase::_CommPointerQueueBase()
 {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw PSystemError("Unable to create vizu", errno);
-    readFd = fds[0];
-    writeFd = fds[1];
+    createVizu(readFd, writeFd);
 }
 
 _CommPointerQueueBase::~_CommPointerQueueBase()

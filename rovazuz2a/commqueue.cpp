@@ -168,11 +168,7 @@ ssize_t writeByte(int fd, uint8_t byte)
 template <class Entry>
 PQueue<Entry>::PQueue()
 {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw PSystemError("Unable to create vizu", errno);
-    readFd = fds[0];
-    writeFd = fds[1];
+    createVizu(readFd, writeFd);
 }
 
 template <class Entry>

@@ -9,7 +9,7 @@
 #include "plib/perror.h"
 #include "plib/pstringencoding.h"
 #include "plib/pstringx.h"
-#include "pinitestutil.h"
+#include "perrortestutil.h"
 #include "plogtestutil.h"
 
 // The grammar EncIniFile shares with PIniFile is tested in pinifile_test.cpp.

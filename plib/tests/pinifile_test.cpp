@@ -11,7 +11,7 @@
 
 #include "plib/encinifile.h"
 #include "plib/perror.h"
-#include "pinitestutil.h"
+#include "perrortestutil.h"
 #include "plogtestutil.h"
 
 namespace

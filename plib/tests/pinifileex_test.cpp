@@ -10,7 +10,7 @@
 #include "plib/pstream.h"
 #include "plib/pstreamencoding.h"
 #include "plib/punistream.h"
-#include "pinitestutil.h"
+#include "perrortestutil.h"
 #include "plogtestutil.h"
 
 namespace

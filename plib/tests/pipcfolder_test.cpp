@@ -118,7 +118,7 @@ TEST_P(IpcFolderRefused, OccupiedPathIsNotUsed)
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     GetParam().occupy(folder);
     mode_t before = fileMode(folder);
-    EXPECT_EQ(errorText([] { PIpcFolder::folder(); }), "Unable to create IPC folder " + folder + GetParam().detail);
+    EXPECT_EQ(errorOf([] { PIpcFolder::folder(); }), "Unable to create IPC folder " + folder + GetParam().detail);
     EXPECT_EQ(fileMode(folder), before);
 }
 

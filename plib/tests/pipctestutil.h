@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/tests/perrortestutil.h"
 #include "plib/perror.h"
 
 // Runs body in a child process and ends the child with its result (100 when it throws). The
@@ -70,19 +71,6 @@ inline bool waitUntilBlockedIn(pid_t pid, pid_t tid, std::initializer_list<long>
         std::this_thread::yield();
     }
     return false;
-}
-
-// The message of the PError that action raises, "" when it raises none.
-template <class Action>
-std::string errorText(Action action)
-{
-    try {
-        action();
-    }
-    catch (const PError& err) {
-        return err.message();
-    }
-    return "";
 }
 
 inline mode_t fileMode(const std::string& path)

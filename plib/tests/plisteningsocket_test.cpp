@@ -50,7 +50,7 @@ TYPED_TEST(ListeningSocketStop, StopWakesTheBlockedAccept)
     std::string message;
     std::thread acceptor([&] {
         acceptorId.set_value(gettid());
-        message = errorText([&] {
+        message = errorOf([&] {
             PAcceptedSocket accepted;
             listener.accept(accepted);
         });
@@ -144,7 +144,7 @@ TEST_P(UnixSocketBind, BindsOnlyWhereItIsSafe)
     const BindRow& row = GetParam();
     std::string path = row.prepare(folder());
     PUnixListeningSocket listener;
-    std::string message = errorText([&] { listener.bind(path.c_str()); });
+    std::string message = errorOf([&] { listener.bind(path.c_str()); });
     if (row.err) {
         EXPECT_EQ(message, systemErrorText("Unable to bind Unix socket", row.err));
     }
@@ -165,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnixSocketBind, testing::ValuesIn(bindRows),
 TEST_F(UnixSocket, ConnectRefusesAPathTooLong)
 {
     PUnixSocket client;
-    EXPECT_EQ(errorText([&] { client.connect(pathOfLength(folder(), 104).c_str()); }),
+    EXPECT_EQ(errorOf([&] { client.connect(pathOfLength(folder(), 104).c_str()); }),
               systemErrorText("Unable to connect", ENAMETOOLONG));
 }
 
 TEST_F(UnixSocket, ListenWithoutBindRaises)
 {
     PUnixListeningSocket listener;
-    EXPECT_EQ(errorText([&] { listener.listen(1); }), systemErrorText("socket listen failed", EINVAL));
+    EXPECT_EQ(errorOf([&] { listener.listen(1); }), systemErrorText("socket listen failed", EINVAL));
 }
 
 TEST_F(UnixSocket, PeerOfAnotherUserIsRefused)

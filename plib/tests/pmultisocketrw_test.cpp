@@ -343,7 +343,7 @@ TEST_F(MultiSocket, SlotsAreReusedLowestFirstAndA32ndIsRefused)
         EXPECT_EQ(poller->addSocket(fds.back()), i);
     }
     int extra = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(errorText([&] { poller->addSocket(extra); }), "PMultiSocketRW: all 31 socket slots are in use");
+    EXPECT_EQ(errorOf([&] { poller->addSocket(extra); }), "PMultiSocketRW: all 31 socket slots are in use");
     EXPECT_NE(fcntl(extra, F_GETFD), -1); // still the caller's
 
     poller->removeSocket(31);
@@ -387,7 +387,7 @@ TEST(MultiSocketVizu, ErrorOnTheWakeUpDescriptorRaises)
     close(fds[0]);
     PMultiSocketRW poller(fds[0]); // closed: the poll reports it invalid
     int slot;
-    EXPECT_EQ(errorText([&] { poller.wait(slot, 0); }), "vizu failed: POLLERR");
+    EXPECT_EQ(errorOf([&] { poller.wait(slot, 0); }), "vizu failed: POLLERR");
     close(fds[1]);
 }
 

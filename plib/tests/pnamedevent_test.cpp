@@ -89,7 +89,7 @@ TEST_P(NamedEventOpenFailure, SignallerFails)
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     }
     PNamedEvent signaller;
-    EXPECT_EQ(errorText([&] { signaller.open(false, path.c_str()); }),
+    EXPECT_EQ(errorOf([&] { signaller.open(false, path.c_str()); }),
               "Unable to open event (open file) " + path + GetParam().detail);
     EXPECT_THROW(signaller.set(), PAssert);
 }
@@ -134,7 +134,7 @@ TEST_F(NamedEvent, AnotherUsersFileIsLeftAlone)
     writeFile(path, "theirs");
     ASSERT_EQ(chown(path.c_str(), otherUser, otherUser), 0);
     PNamedEvent waiter;
-    EXPECT_EQ(errorText([&] { waiter.create(true, path.c_str()); }),
+    EXPECT_EQ(errorOf([&] { waiter.create(true, path.c_str()); }),
               "Unable to create event " + path + ": File exists (17=0x11)");
     EXPECT_EQ(readFile(path), "theirs");
 }
@@ -160,7 +160,7 @@ TEST_P(NamedEventHandleOpened, FailsAndKeepsTheFirst)
     PNamedEvent waiter;
     waiter.create(true, path.c_str());
     std::string other = dir.path("writeEvent0");
-    EXPECT_EQ(errorText([&] { GetParam().second(waiter, other); }), GetParam().text + other + ": Handle is opened");
+    EXPECT_EQ(errorOf([&] { GetParam().second(waiter, other); }), GetParam().text + other + ": Handle is opened");
     EXPECT_EQ(fileMode(other), 0u);
 
     PNamedEvent signaller;
@@ -216,7 +216,7 @@ TEST_F(NamedEvent, SetAfterTheWaiterWentAwayRaises)
     waiter.create(true, path.c_str());
     signaller.open(false, path.c_str());
     waiter.close();
-    EXPECT_EQ(errorText([&] { signaller.set(); }), "Unable to set event: Broken pipe (32=0x20)");
+    EXPECT_EQ(errorOf([&] { signaller.set(); }), "Unable to set event: Broken pipe (32=0x20)");
 }
 
 struct MisuseRow

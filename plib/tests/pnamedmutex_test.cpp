@@ -101,7 +101,7 @@ TEST_P(NamedMutexHandleOpened, FailsAndKeepsTheFirst)
     PNamedMutex mutex;
     mutex.create(name.c_str());
     mutex.lock();
-    EXPECT_EQ(errorText([&] { GetParam().second(mutex, name.c_str()); }),
+    EXPECT_EQ(errorOf([&] { GetParam().second(mutex, name.c_str()); }),
               GetParam().text + name + ": Handle is opened");
     EXPECT_EQ(value(), 0);
     mutex.unlock();
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, NamedMutexHandleOpened, testing::ValuesIn(handleO
 TEST_F(NamedMutex, OpenOfAMissingNameFails)
 {
     PNamedMutex mutex;
-    EXPECT_EQ(errorText([&] { mutex.open(name.c_str()); }),
+    EXPECT_EQ(errorOf([&] { mutex.open(name.c_str()); }),
               "Unable to open mutex " + name + ": No such file or directory (2=0x2)");
     EXPECT_THROW(mutex.lock(), PAssert);
     EXPECT_THROW(mutex.unlock(), PAssert);

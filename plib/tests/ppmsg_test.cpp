@@ -8,7 +8,7 @@
 #include "plib/perror.h"
 #include "plib/pstring.h"
 #include "plib/pstringencoding.h"
-#include "plib/tests/pinitestutil.h"
+#include "plib/tests/perrortestutil.h"
 
 namespace {
 

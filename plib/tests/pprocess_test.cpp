@@ -186,7 +186,7 @@ TEST_P(ProcessElevatedRefused, NothingRuns)
     }
     const char* args[] = {"A", "B"};
     PProcess process;
-    EXPECT_EQ(errorText([&] { process.startElevated(program.c_str(), 2, args); }),
+    EXPECT_EQ(errorOf([&] { process.startElevated(program.c_str(), 2, args); }),
               "AuthorizationCopyRights error: Unknown error -60006 (-60006=0xFFFF159A)");
     EXPECT_EQ(process.id(), 0);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

@@ -108,10 +108,10 @@ TEST_F(SharedMemory, AnotherUsersSegmentIsNeitherOpenedNorRemoved)
     ASSERT_GE(foreign.segment, 0);
 
     PSharedMemory opener;
-    EXPECT_EQ(errorText([&] { opener.open(path.c_str()); }),
+    EXPECT_EQ(errorOf([&] { opener.open(path.c_str()); }),
               "Unable to open file mapping " + path + ": Operation not permitted (1=0x1)");
     PSharedMemory creator;
-    std::string failure = errorText([&] { creator.create(4096, path.c_str()); });
+    std::string failure = errorOf([&] { creator.create(4096, path.c_str()); });
     if (!failure.empty()) { // the new key file got the old one's key
         EXPECT_EQ(failure, "Unable to delete file mapping " + path + ": Operation not permitted (1=0x1)");
     }
@@ -125,7 +125,7 @@ TEST_F(SharedMemory, AnotherUsersKeyFileIsLeftAlone)
     writeFile(path, "theirs");
     ASSERT_EQ(chown(path.c_str(), otherUser, otherUser), 0);
     PSharedMemory creator;
-    EXPECT_EQ(errorText([&] { creator.create(4096, path.c_str()); }),
+    EXPECT_EQ(errorOf([&] { creator.create(4096, path.c_str()); }),
               "Unable to create key_t file " + path + ": File exists (17=0x11)");
     EXPECT_EQ(readFile(path), "theirs");
 }
@@ -152,7 +152,7 @@ TEST_P(SharedMemoryHandleOpened, FailsAndKeepsTheFirst)
     char* bytes = static_cast<char*>(memory.create(4096, path.c_str()));
     strcpy(bytes, "first");
     std::string other = dir.path("sharedMemory1");
-    EXPECT_EQ(errorText([&] { GetParam().second(memory, other); }), GetParam().text + other + ": Handle is opened");
+    EXPECT_EQ(errorOf([&] { GetParam().second(memory, other); }), GetParam().text + other + ": Handle is opened");
     EXPECT_EQ(fileMode(other), 0u);
     EXPECT_STREQ(bytes, "first");
     EXPECT_GE(segmentAt(path), 0);
@@ -182,7 +182,7 @@ TEST_P(SharedMemoryOpenFailure, RaisesWithTheSystemsError)
     if (GetParam().makeKeyFile)
         writeFile(path, "");
     PSharedMemory opener;
-    EXPECT_EQ(errorText([&] { opener.open(path.c_str()); }),
+    EXPECT_EQ(errorOf([&] { opener.open(path.c_str()); }),
               GetParam().text + path + ": No such file or directory (2=0x2)");
 }
 

@@ -126,7 +126,7 @@ TEST_P(PBaseSocketConnect, RefusedConnectionRaises)
     PBaseSocket closedPort;
     closedPort.bind(0);
     PBaseSocket client;
-    EXPECT_EQ(errorText([&] { client.connectTimeout("127.0.0.1", boundPort(closedPort.getSocket()), GetParam()); }),
+    EXPECT_EQ(errorOf([&] { client.connectTimeout("127.0.0.1", boundPort(closedPort.getSocket()), GetParam()); }),
               systemErrorText("Unable to connect", ECONNREFUSED));
 }
 
@@ -175,7 +175,7 @@ TEST_P(PBaseSocketClosed, ReadsThenRaisesConnectionClosed)
     char buf[8] = {};
     std::string message;
     for (int call = 0; call < 2 && message.empty(); ++call)
-        message = errorText([&] { GetParam().receive(*pair.peer, buf); });
+        message = errorOf([&] { GetParam().receive(*pair.peer, buf); });
     EXPECT_EQ(std::string(buf, 3), "abc");
     EXPECT_EQ(message, systemErrorText("Socket: connection closed", 0));
 }
@@ -199,7 +199,7 @@ TEST(PBaseSocketSend, PeerGoneRaisesWithoutSignal)
     std::vector<char> block(1 << 16, 'x');
     std::string message;
     for (int i = 0; i < 64 && message.empty(); ++i)
-        message = errorText([&] { pair.client.sendAll(block.data(), block.size()); });
+        message = errorOf([&] { pair.client.sendAll(block.data(), block.size()); });
     // Still running: a broken pipe is an error, never a signal.
     EXPECT_EQ(message.rfind("Error writing to socket: ", 0), 0u) << message;
 }

@@ -7,7 +7,7 @@
 
 #include "plib/pblock.h"
 #include "plib/pstring.h"
-#include "plib/tests/pinitestutil.h"
+#include "plib/tests/perrortestutil.h"
 #include "protocols/inixor.h"
 
 inline PBlock blockOf(const std::string& bytes)

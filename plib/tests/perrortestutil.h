@@ -1,5 +1,5 @@
-#ifndef plib_tests_pinitestutil_h_included
-#define plib_tests_pinitestutil_h_included
+#ifndef plib_tests_perrortestutil_h_included
+#define plib_tests_perrortestutil_h_included
 
 #include <string>
 
