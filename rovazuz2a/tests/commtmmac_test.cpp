@@ -194,6 +194,26 @@ TEST_F(CommMac10XThreadManagerTest, ATransportDeliversTheRoutingTablesMessagesIn
     EXPECT_EQ(log.count("_createTransport: "), 2);
 }
 
+// A body the routing table fans out stays shared with its other receivers: the port carries a
+// private copy with this receiver's ids in front.
+TEST_F(CommMac10XThreadManagerTest, ASharedBodyCrossesAsAPrivateCopy)
+{
+    Receiver receiver(manager, Manager::mainTransportName, Manager::mainMessageId);
+    receiver.connect();
+    CommMsgBody body;
+    body.composeUINT32(0).composeUINT32(0).composeBYTE(0xAB);
+    body.makeShared();
+    _CommMsg shared(0x40, 5);
+    shared.body.shareFrom(body);
+    shared.flags = _CommMsg::flagIdPatch;
+    shared.recvId = 0x01020304;
+    shared.sendId = 0xA0B0C0D0;
+    manager.postMessage(*receiver.phys(), shared);
+    EXPECT_EQ(shared.body._size(), 9u);
+    EXPECT_EQ(receiver.await(2)[1].body,
+              (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04, 0xA0, 0xB0, 0xC0, 0xD0, 0xAB}));
+}
+
 TEST_F(CommMac10XThreadManagerTest, TableTransportNamesCountUp)
 {
     unsigned long first = 0, second = 0;
@@ -363,6 +383,13 @@ TEST_F(CommMac10XThreadManagerTest, Misuse)
          [&](Receiver&) {
              CommMac10XInterface unbound;
              manager.destroyTransport(unbound);
+         },
+         true},
+        {"DeliverForAnotherManager",
+         [&](Receiver&) {
+             _CommPhysicalConnection foreign;
+             _CommMsg msg(0x30, 0);
+             manager.deliverMessage(foreign, msg);
          },
          true},
         {"ForceDisconnect", [&](Receiver& r) { manager.forceDisconnect(*r.phys()); }, true},
