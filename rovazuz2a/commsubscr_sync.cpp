@@ -441,29 +441,37 @@ void CommSubscription::_reorder(_Node& node, CommMsgParser& parser)
 {
     uint16_t count;
     parser.parseUINT16(count);
-    std::vector<std::unique_ptr<_Node>> reordered;
-    reordered.reserve(count);
-    size_t old = 0;
+    std::vector<uint32_t> ids;
+    ids.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         uint32_t id;
         parser.parseUINT32(id);
-        if (!reordered.empty() && id <= reordered.back()->id) {
+        if (!ids.empty() && id <= ids.back()) {
             // A repeated id names the element already taken; out of order would break the search.
-            if (id == reordered.back()->id)
+            if (id == ids.back())
                 continue;
             throw _CommSubscrDataError("CommSubscription::processSyncResponse: reorder ids not ascending");
         }
-        while (old < node.children.size() && node.children[old]->id < id)
+        ids.push_back(id);
+    }
+    // Everything that can fail happens before the first child moves, so a failure leaves the node whole.
+    std::vector<std::unique_ptr<_Node>> reordered(ids.size());
+    std::vector<size_t> source(ids.size(), node.children.size());
+    size_t old = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        while (old < node.children.size() && node.children[old]->id < ids[i])
             ++old;
-        if (old < node.children.size() && node.children[old]->id == id) {
-            reordered.push_back(std::move(node.children[old++]));
+        if (old < node.children.size() && node.children[old]->id == ids[i]) {
+            source[i] = old++;
             continue;
         }
-        auto placeholder = std::make_unique<_Node>();
-        placeholder->id = id;
-        placeholder->isLeaf = _kindPlaceholder;
-        reordered.push_back(std::move(placeholder));
+        reordered[i] = std::make_unique<_Node>();
+        reordered[i]->id = ids[i];
+        reordered[i]->isLeaf = _kindPlaceholder;
     }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (source[i] < node.children.size())
+            reordered[i] = std::move(node.children[source[i]]);
     for (auto& dropped : node.children)
         if (dropped)
             _clearNode(*dropped);
