@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plib/perror.h"
 #include "rovazuz2a/commsubscr.h"
 
 // Test helpers for subscription trees: a copy that records its callbacks, a publisher that
