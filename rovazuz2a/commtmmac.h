@@ -76,7 +76,8 @@ public:
         int maxSendAttempts = 2;
     };
 
-    // The clock times the sends' waits and the pauses between attempts.
+    // portClock (the system's monotonic clock by default) times the sends' waits and the pauses
+    // between attempts; it must outlive the manager.
     explicit CommMac10XThreadManager(CommRoutingTable& table);
     CommMac10XThreadManager(CommRoutingTable& table, platform::Clock& portClock);
     // Shuts the timer thread down and waits for it, then deletes it and the transport records.
