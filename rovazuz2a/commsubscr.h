@@ -163,7 +163,8 @@ private:
     const _Node& _resolve(const int* path, int depth) const;
     static void _load(CommSubscription* subscription, Path* path, _Node& node, CommMsgParser& parser, int level);
     static _Node& _appendChild(_Node& node, uint32_t id, uint32_t revision, uint8_t kind);
-    static void _freeChild(_Node& node, size_t pos);
+    // Frees the child at pos with its subtree and reports the removal at its old position.
+    void _removeChild(_Node& node, Path& path, int pos, bool leaf);
     // Calls report with path extended by pos, when callbacks are on.
     template <class F>
     void _reportAt(Path& path, int pos, F&& report)

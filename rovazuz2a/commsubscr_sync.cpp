@@ -284,10 +284,16 @@ CommSubscription::_Node& CommSubscription::_appendChild(_Node& node, uint32_t id
     return child;
 }
 
-void CommSubscription::_freeChild(_Node& node, size_t pos)
+void CommSubscription::_removeChild(_Node& node, Path& path, int pos, bool leaf)
 {
     _clearNode(*node.children[pos]);
-    node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(pos));
+    node.children.erase(node.children.begin() + pos);
+    _reportAt(path, pos, [&](const Path& p) {
+        if (leaf)
+            _leafRemoved(p);
+        else
+            _nodeRemoved(p);
+    });
 }
 
 void CommSubscription::_applyList(_Node& node, Path& path, CommMsgParser& parser, bool extended)
@@ -428,13 +434,7 @@ void CommSubscription::_deleteChild(_Node& node, Path& path, CommMsgParser& pars
     if (node.children[pos]->isLeaf != (leaf ? _kindLeaf : _kindNode))
         throw _CommSubscrDataError(leaf ? "CommSubscription::processSyncResponse: leaf expected"
                                         : "CommSubscription::processSyncResponse: node expected");
-    _freeChild(node, pos);
-    _reportAt(path, pos, [&](const Path& p) {
-        if (leaf)
-            _leafRemoved(p);
-        else
-            _nodeRemoved(p);
-    });
+    _removeChild(node, path, pos, leaf);
 }
 
 void CommSubscription::_reorder(_Node& node, CommMsgParser& parser)
@@ -578,13 +578,7 @@ void CommSubscription::_removeByUpdate(_Node& node, Path& path, CommMsgParser& p
         throw _CommSubscrDataError(leaf ? "CommSubscription::processOnlineUpdate: Leaf expected"
                                         : "CommSubscription::processOnlineUpdate: Node expected");
     _addDelItem(node, child, revision);
-    _freeChild(node, pos);
-    _reportAt(path, pos, [&](const Path& p) {
-        if (leaf)
-            _leafRemoved(p);
-        else
-            _nodeRemoved(p);
-    });
+    _removeChild(node, path, pos, leaf);
 }
 
 // ---- reading without a tree -----------------------------------------------------------------
