@@ -166,6 +166,9 @@ TEST_F(CommLocalThreadManagerTest, ThreadEndsWithItsLastObjectAndTheNextObjectSt
     EXPECT_TRUE(log.has("Exiting LocalThread #0"));
     EXPECT_FALSE(table.isServerObjectRegistered("o1"));
     EXPECT_EQ(CommRoutingTableTest::incomingCount(table), 0u);
+    manager.forceDisconnectOf(0, 0, channel); // the thread is gone: nothing to tell
+    manager.forceDisconnectOf(7, 0, channel);
+    EXPECT_FALSE(log.contains("forceDisconnect received"));
 
     createConnected("t", "o2", "b");
     EXPECT_EQ(log.count("Started Local thread #0 - type 't'"), 2);
@@ -326,17 +329,6 @@ TEST_F(CommLocalThreadManagerTest, ForcedDisconnectBeforeRegistrationDestroysThe
                         "- will be destroyed"));
     EXPECT_EQ(events.count("connect a"), 0);
     EXPECT_FALSE(table.isServerObjectRegistered("o"));
-}
-
-TEST_F(CommLocalThreadManagerTest, ForcedDisconnectOfAnEndedThreadDoesNothing)
-{
-    manager.registerFactory("t", factory, 1);
-    const uint32_t channel = createConnected("t", "o", "a");
-    command(0, 0, channel, "exit", "a");
-    waitThreadEnd(0);
-    manager.forceDisconnectOf(0, 0, channel);
-    manager.forceDisconnectOf(7, 0, channel);
-    EXPECT_FALSE(log.contains("forceDisconnect received"));
 }
 
 TEST_F(CommLocalThreadManagerTest, RefusedNameDestroysTheObjectWithItsTimers)

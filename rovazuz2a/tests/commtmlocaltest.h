@@ -298,18 +298,12 @@ public:
     // Hands a message to the object of that thread and slot as the routing table would.
     void deliver(int thread, int slot, uint32_t channelId, _CommMsg msg)
     {
-        _CommPhysicalConnection phys;
-        phys.thread = thread;
-        phys.slot = slot;
-        phys.channelId = channelId;
+        _CommPhysicalConnection phys = at(thread, slot, channelId);
         postMessage(phys, msg);
     }
     void forceDisconnectOf(int thread, int slot, uint32_t channelId)
     {
-        _CommPhysicalConnection phys;
-        phys.thread = thread;
-        phys.slot = slot;
-        phys.channelId = channelId;
+        _CommPhysicalConnection phys = at(thread, slot, channelId);
         forceDisconnect(phys);
     }
 
@@ -317,6 +311,16 @@ public:
 
 protected:
     void pauseBeforeTerminationCheck(int ms) override { pauses.push_back(ms); }
+
+    // A link record as the routing table keeps it for an object's link.
+    static _CommPhysicalConnection at(int thread, int slot, uint32_t channelId)
+    {
+        _CommPhysicalConnection phys;
+        phys.thread = thread;
+        phys.slot = slot;
+        phys.channelId = channelId;
+        return phys;
+    }
 
 private:
     LocalEvents& events;
