@@ -15,6 +15,7 @@
 #include "plib/pstring.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commrtablerules.h"
+#include "rovazuz2a/commsubscr.h"
 #include "rovazuz2a/commtimerthread.h"
 #include "rovazuz2a/plibidmap.h"
 
@@ -90,6 +91,7 @@ public:
     // Orders subscriptions by server, then object, then channel (strcmp).
     struct _SubscrSetCmpName
     {
+        using is_transparent = void; // a bare key finds its subscription
         bool operator()(const _SubscrKey* a, const _SubscrKey* b) const;
     };
 
@@ -136,47 +138,48 @@ public:
         int32_t trafficIndex = -1;
     };
 
+    // Where a subscriber of a plain or light subscription is reached.
+    struct _SubscrLeafCommon
+    {
+        uint32_t cliThisId = 0;
+        uint32_t cliId = 0;
+        _PhysConn* physCli = nullptr;
+        int32_t muxCli = 0;
+        uint32_t muxCliChannelId = 0;
+        int32_t count = 1; // end subscribers behind the leaf, as it last reported
+    };
+
     struct _SubscrLight : _SubscrState
     {
         std::set<_SubscrLightLeaf*> leaves;
     };
 
-    // A server subscription shared by its leaves; the routing table keeps its own copy of the
-    // published tree for it.
-    struct _Subscr : _SubscrState
+    // A server subscription shared by its leaves; the CommSubscription part is the routing
+    // table's own copy of the published tree.
+    struct _Subscr : CommSubscription, _SubscrState
     {
+        _Subscr() : CommSubscription(true) {}
+
         std::set<_SubscrLeaf*> leaves;
-        bool frozen = false;
+        bool frozen = false; // every leaf frozen and the publisher unsubscribed
         int32_t frozenCounter = 0;
         int32_t version = 0; // 1: requests toward the publisher use the extended form
         uint32_t unsubscribeTime = 0;
         bool timerPost = false;
     };
 
-    struct _SubscrLightLeaf
+    struct _SubscrLightLeaf : _SubscrLeafCommon
     {
         _SubscrLight* subscr = nullptr;
-        uint32_t cliThisId = 0;
-        uint32_t cliId = 0;
-        _PhysConn* physCli = nullptr;
-        int32_t muxCli = 0;
-        uint32_t muxCliChannelId = 0;
-        int32_t count = 1;
     };
 
-    struct _SubscrLeaf
+    struct _SubscrLeaf : _SubscrLeafCommon
     {
         _Subscr* subscr = nullptr;
-        uint32_t cliThisId = 0;
-        uint32_t cliId = 0;
-        _PhysConn* physCli = nullptr;
-        int32_t muxCli = 0;
-        uint32_t muxCliChannelId = 0;
-        int32_t count = 1;
         bool sync = false;
         int32_t frozen = 0; // 0 active, 1 frozen, 2 resume pending
-        CommMsgBody request;
-        int32_t version = 0;
+        CommMsgBody request; // the subscriber's synchronisation state
+        int32_t version = 0; // 1: the subscriber asked with the extended request
     };
 
     struct _PreConnKey
@@ -293,6 +296,13 @@ public:
     void routeIncomingMessage(_PhysConn* phys, int mux, uint32_t muxChannelId, _CommMsg& msg);
     bool isServerObjectRegistered(const char* name);
 
+    // Diagnosis on request: each holds the table lock for its whole run and writes to the log or
+    // appends to the body. composeStatistics also resets the five event counters it reports.
+    void dump();
+    void dumpRequest(CommMsgParser& parser);
+    void composePhysConnStates(CommMsgBody& body);
+    void composeStatistics(CommMsgBody& body);
+
     // Timer messages, called on the timer thread.
     bool _processCountingTimerMessage(_CommMsg& msg);
     void _processTimerMessage(_CommMsg& msg);
@@ -324,6 +334,7 @@ private:
     friend class _CommRoutingTableTimerThread;
     friend class CommRoutingTableTest;
     class _RouteFrame;
+    class _Dumper;
     // Marks a call into a thread manager: a manager that reports back to the table from inside
     // it is refused (its report would change records the caller is walking).
     class _ManagerCall
@@ -437,6 +448,170 @@ private:
     void _countConnTraffic(_Conn* conn, int kind, size_t bytes);
     void _connectRequestFailed(_RouteFrame& f, uint32_t cliId, const PString* names, uint16_t errCode,
                                const char* errMsg);
+
+    // Subscriptions (the caller holds the table lock).
+    enum _RequestKind
+    {
+        _requestPlain,
+        _requestEx,
+        _requestLight,
+    };
+    void _onSubscrRequest(_RouteFrame& f);
+    void _onSubscrRequestEx(_RouteFrame& f);
+    void _onSubscrLightRequest(_RouteFrame& f);
+    void _subscrRequest(_RouteFrame& f, _RequestKind kind);
+    void _subscrRequestLocked(_RouteFrame& f, _RequestKind kind, uint32_t cliId, const PString* names, bool local,
+                              CommMsgBody& state, bool& found);
+    bool _matchesAlias(const char* server);
+    _Subscr* _getSrvSubscr(uint32_t srvThisId, _PhysConn* phys, int mux, uint8_t type);
+    // The peer check of a publisher's message, logged when it fails; zeroPasses: a peerId of 0
+    // is not compared.
+    static bool _srvPeerMatches(const _SubscrState* s, uint8_t type, uint32_t srvThisId, uint32_t peerId,
+                                bool zeroPasses);
+    _Subscr* _getSrvSubscrChecked(uint32_t srvThisId, _PhysConn* phys, int mux, uint8_t type, uint32_t peerId);
+    _SubscrLeaf* _getSubscrLeaf(uint32_t cliThisId, _PhysConn* phys, int mux, uint8_t type);
+    _SubscrLeaf* _getSubscrLeafChecked(uint32_t cliThisId, _PhysConn* phys, int mux, uint8_t type, uint32_t peerId);
+    _SubscrLeaf* _findSubscrLeafByCliId(uint32_t cliId, _PhysConn* phys, int mux);
+    _SubscrLight* _getSrvSubscrLight(uint32_t srvThisId, _PhysConn* phys, int mux, uint8_t type);
+    _SubscrLight* _getSrvSubscrLightChecked(uint32_t srvThisId, _PhysConn* phys, int mux, uint8_t type,
+                                            uint32_t peerId);
+    _SubscrLightLeaf* _getSubscrLightLeaf(uint32_t cliThisId, _PhysConn* phys, int mux, uint8_t type);
+    _SubscrLightLeaf* _getSubscrLightLeafChecked(uint32_t cliThisId, _PhysConn* phys, int mux, uint8_t type,
+                                                 uint32_t peerId);
+    _SubscrLightLeaf* _findSubscrLightLeafByCliId(uint32_t cliId, _PhysConn* phys, int mux);
+    // A leaf found by the subscriber's id when it sent thisId 0, else by thisId with the peer check;
+    // logs "Unable to find subscr for <what> ..." when the first finds nothing.
+    _SubscrLeaf* _findLeafForMsg(_RouteFrame& f, uint32_t thisId, uint32_t peerId, const char* what);
+    _SubscrLightLeaf* _findLightLeafForMsg(_RouteFrame& f, uint32_t thisId, uint32_t peerId, const char* what);
+
+    _Subscr* _createSubscr(const char* server, const char* serverObject, const char* serverChannel, _PhysConn* phys,
+                           int mux, uint32_t muxChannelId);
+    _SubscrLeaf* _createSubscrLeaf(_Subscr* subscr, _PhysConn* phys, int mux, uint32_t muxChannelId, uint32_t cliId,
+                                   CommMsgBody& request, int version);
+    _SubscrLight* _createSubscrLight(const char* server, const char* serverObject, const char* serverChannel,
+                                     _PhysConn* phys, int mux, uint32_t muxChannelId);
+    _SubscrLightLeaf* _createSubscrLightLeaf(_SubscrLight* subscr, _PhysConn* phys, int mux, uint32_t muxChannelId,
+                                             uint32_t cliId);
+    void _initSubscrState(_SubscrState* s, const char* server, const char* serverObject, const char* serverChannel);
+    void _initLeaf(_SubscrLeafCommon* leaf, _PhysConn* phys, int mux, uint32_t muxChannelId, uint32_t cliId);
+    // Enters the subscription on the link and, by the link's state, connects it, waits for it or
+    // sends the request.
+    void _attachSubscr(_SubscrState* s, bool light, _PhysConn* phys, int mux, uint32_t muxChannelId);
+    void _postSubscrRequest(_Subscr* subscr);
+    void _postSubscrLightRequest(_SubscrLight* subscr);
+    void _postSubscrAccepted(_SubscrLeaf* leaf);
+    void _postSubscrAccepted(_SubscrLightLeaf* leaf);
+    void _processDelayedRequest(_SubscrLeaf* leaf);
+    void _sendLightResponse(_SubscrLightLeaf* leaf);
+
+    // Posting for subscriptions: to a leaf (ordinary entry unless direct), a shared body with the
+    // leaf's ids patched in, a short message of the two ids, a fatal error, and to the publisher.
+    void _postToLeaf(const _SubscrLeafCommon* leaf, _CommMsg& msg, bool direct = false, uint32_t* stamps = nullptr);
+    void _postSharedToLeaf(const _SubscrLeafCommon* leaf, uint8_t type, uint8_t priority, const CommMsgBody& shared,
+                           bool direct, uint32_t* stageTicks = nullptr);
+    void _postLeafShort(const _SubscrLeafCommon* leaf, uint8_t type, uint8_t priority);
+    void _postLeafFatalError(const _SubscrLeafCommon* leaf, uint8_t type, uint8_t priority, uint16_t errCode,
+                             const char* errMsg);
+    void _postToSrvSubscr(const _SubscrState* s, _CommMsg& msg, bool direct = false);
+    // Every active leaf (syncedOnly: every synchronised one) gets the body, shared, straight into
+    // its thread's queue; stageTicks receives the fan-out's stage times.
+    void _postToSubscrLeafs(_Subscr* subscr, uint8_t type, CommMsgBody& body, uint32_t* stageTicks = nullptr,
+                            bool syncedOnly = false);
+    void _postToSubscrLightLeafs(_SubscrLight* subscr, uint8_t type, CommMsgBody& body);
+    void _postToAllLeafs(_Subscr* subscr, uint8_t type, CommMsgBody& body);
+    void _postToAllLeafs(_SubscrLight* subscr, uint8_t type, CommMsgBody& body);
+    // kind: an index of the subscription traffic kinds ("Subscr" ... "Srv update").
+    void _countSubscrTraffic(const _SubscrState* s, int kind, size_t bytes, uint32_t number = 1);
+
+    void _onSubscrAccepted(_RouteFrame& f);
+    void _onSubscrResponse(_RouteFrame& f);
+    void _onSubscrOnlineUpdate(_RouteFrame& f);
+    void _onSubscrTransitDisconnect(_RouteFrame& f);
+    void _onSubscrResync(_RouteFrame& f);
+    // The common start of the responses: state 2 takes the peer id; false (logged) when the
+    // message must be dropped. risen tells whether the priority was raised.
+    bool _takeResponse(_Subscr* subscr, uint8_t type, uint32_t thisId, uint32_t peerId, uint8_t priority,
+                       bool& risen);
+    // Applies a response or resync to the copy; a failure empties it (state -2) and is rethrown.
+    void _applySyncResponse(_Subscr* subscr, CommMsgParser& parser);
+    // Answers every leaf after the copy took the publisher's answer: synchronised leaves get the
+    // shared resync, the others their own answer from the copy.
+    void _fanOutResponse(_Subscr* subscr, const CommMsgBody& resync, size_t countedSize, bool risen);
+    void _copyBroken(_Subscr* subscr);
+    // The text of the exception being handled (call inside a catch).
+    static PString _currentErrorText();
+
+    // Subscription traffic kinds, the rows of the traffic counters.
+    enum
+    {
+        _trafficSubscr,
+        _trafficUpdate,
+        _trafficFromCli,
+        _trafficToSrv,
+        _trafficFromSrv,
+        _trafficSrvUpdate,
+    };
+
+    // Teardown and recovery.
+    void _onSubscrUnsubscribe(_RouteFrame& f);
+    void _onSubscrFatalError(_RouteFrame& f);
+    void _scheduleUnsubscribe(_Subscr* subscr);
+    void _postDelSubscrTimer(_Subscr* subscr, int delay);
+    // Arms the delayed unsubscribe when the subscription has no active leaf left.
+    void _checkActiveLeaves(_Subscr* subscr);
+    void _detachSubscr(_Subscr* subscr);
+    void _delSubscrLeaf(_SubscrLeaf* leaf);
+    void _delSubscr(_Subscr* subscr);
+    void _resubscribe(_Subscr* subscr);
+    void _resubscribeLight(_SubscrLight* subscr);
+    // Both kinds: a new route, or every leaf told why there is none and the subscription deleted.
+    void _resubscribeState(_SubscrState* s, bool light);
+    void _postResubscrTimer(uint8_t type, const std::vector<_SubscrState*>& list);
+    void _timerDelSubscr(_CommMsg& msg);
+    void _timerResubscr(_CommMsg& msg);
+    void _timerResubscrLight(_CommMsg& msg);
+    void _timerResubscrList(_CommMsg& msg, bool light);
+    // The link (or one mux of it) closed: its subscriptions are detached or ended, its leaves deleted.
+    void _closePhysConnSubscrs(_PhysConn* phys, int mux);
+    // The link failed: the subscriptions waiting on it are listed for a new route.
+    void _failPhysConnSubscrs(_PhysConn* phys);
+    void _delSubscrLightLeaf(_SubscrLightLeaf* leaf);
+    void _delSubscrLight(_SubscrLight* subscr);
+    void _unsubscribeLight(_SubscrLight* subscr);
+
+    // Freezing and counting.
+    void _onSubscrFreeze(_RouteFrame& f);
+    void _onSubscrDefrost(_RouteFrame& f);
+    void _freezeLeaf(_SubscrLeaf* leaf);
+    void _defrostLeaf(_SubscrLeaf* leaf, CommMsgBody& state);
+    void _onSubscrCountRequest(_RouteFrame& f);
+    void _onSubscrCountUpdate(_RouteFrame& f);
+    void _onSubscrLightCountRequest(_RouteFrame& f);
+    void _onSubscrLightCountUpdate(_RouteFrame& f);
+    void _countRequest(_RouteFrame& f, bool light);
+    void _countUpdate(_RouteFrame& f, bool light);
+    void _startCounting(_SubscrState* s, bool light, CommMsgBody& body);
+    void _stopCounting(_SubscrState* s, bool light, CommMsgBody& body);
+    void _postCountRequestToLeafs(_SubscrState* s, bool light, CommMsgBody& body);
+    void _sendCountUpdate(_SubscrState* s, bool light);
+    void _postCountingTimer(const _SubscrState* s, bool light);
+    void _timerSubscrCounting(_CommMsg& msg);
+    void _timerSubscrLightCounting(_CommMsg& msg);
+    void _timerCounting(_CommMsg& msg, bool light);
+    static void _leafsOf(_SubscrState* s, bool light, std::vector<_SubscrLeafCommon*>& out);
+
+    // Extended requests.
+    void _onSubscrRequestExPhase2(_RouteFrame& f);
+    void _onSubscrResponseEx(_RouteFrame& f);
+    void _fallBackToPlainRequest(_Subscr* subscr);
+
+    // Light subscriptions.
+    void _onSubscrLightAccepted(_RouteFrame& f);
+    void _onSubscrLightResponse(_RouteFrame& f);
+    void _onSubscrLightOnlineUpdate(_RouteFrame& f);
+    void _onSubscrLightUnsubscribe(_RouteFrame& f);
+    void _onSubscrLightFatalError(_RouteFrame& f);
+    void _onSubscrLightTransitDisconnect(_RouteFrame& f);
 
     struct _OptionRow;
     static const _OptionRow _optionRows[];

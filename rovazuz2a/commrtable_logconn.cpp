@@ -8,6 +8,7 @@
 #include "plib/ptime.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commrtable.h"
+#include "rovazuz2a/commrtable_routeframe.h"
 #include "rovazuz2a/commthreadmanager.h"
 
 namespace
@@ -59,61 +60,6 @@ void CommRoutingTable::_passToSrv(_Conn* conn, _CommMsg& msg, int priority)
     _postToSrv(conn, msg);
 }
 
-// One message's run through the dispatcher: the handler parses, then locks through lock(); the
-// locks are released in the opposite order, by finish() or by unwinding.
-class CommRoutingTable::_RouteFrame
-{
-public:
-    _RouteFrame(CommRoutingTable& table_, _PhysConn* phys_, int mux_, uint32_t muxChannelId_, _CommMsg& msg_,
-                bool withConfig_, uint32_t t0_, uint32_t& tl_)
-        : table(table_), phys(phys_), mux(mux_), muxChannelId(muxChannelId_), msg(msg_), withConfig(withConfig_),
-          t0(t0_), tl(tl_)
-    {
-    }
-
-    void lock()
-    {
-        if (withConfig)
-            configLocked.emplace(table.configLock);
-        tableLocked.emplace(table.tableLock);
-        tl = table.performanceCounting ? getSystemTicksMs() : 0;
-        table._checkNoManagerCall();
-    }
-
-    void finish()
-    {
-        if (tableLocked)
-            table._dropPendingThreads();
-        if (tableLocked && table.performanceCounting) {
-            const uint32_t now = getSystemTicksMs();
-            table.typeTicks[msg.type] += now - t0;
-            table.typeTicksAfterLock[msg.type] += now - tl;
-            ++table.typeNumber[msg.type];
-            if (phys->manager)
-                phys->manager->addRoutingTableTimes(*phys, static_cast<int>(now - t0), static_cast<int>(now - tl));
-        }
-        tableLocked.reset();
-        configLocked.reset();
-    }
-
-    CommRoutingTable& table;
-    _PhysConn* const phys;
-    const int mux;
-    const uint32_t muxChannelId;
-    _CommMsg& msg;
-
-private:
-    const bool withConfig;
-    const uint32_t t0;
-
-public:
-    uint32_t& tl;
-
-private:
-    std::optional<PLock> configLocked;
-    std::optional<PLock> tableLocked;
-};
-
 struct CommRoutingTable::_RouteRow
 {
     uint8_t type;
@@ -148,6 +94,31 @@ const CommRoutingTable::_RouteRow CommRoutingTable::_routeRows[] = {
     {_COMM_MSGTYPE_CONNQUALITY_CLIUPDATE, false, &CommRoutingTable::_onQualityToCli},
     {_COMM_MSGTYPE_CONNQUALITY_SRVUPDATE, false, &CommRoutingTable::_onQualityToSrv},
     {_COMM_MSGTYPE_CONNQUALITY_SRVISALIVE, false, &CommRoutingTable::_onQualityToSrv},
+    {_COMM_MSGTYPE_SUBSCRIPTION_REQUEST, true, &CommRoutingTable::_onSubscrRequest},
+    {_COMM_MSGTYPE_SUBSCRIPTION_REQUEST_ACCEPTED, false, &CommRoutingTable::_onSubscrAccepted},
+    {_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE, false, &CommRoutingTable::_onSubscrResponse},
+    {_COMM_MSGTYPE_SUBSCRIPTION_ONLINE_UPDATE, false, &CommRoutingTable::_onSubscrOnlineUpdate},
+    {_COMM_MSGTYPE_SUBSCRIPTION_UNSUBSCRIBE, false, &CommRoutingTable::_onSubscrUnsubscribe},
+    {_COMM_MSGTYPE_SUBSCRIPTION_FATALERROR, false, &CommRoutingTable::_onSubscrFatalError},
+    {_COMM_MSGTYPE_SUBSCRIPTION_TRANSITDISCONNECT, false, &CommRoutingTable::_onSubscrTransitDisconnect},
+    {_COMM_MSGTYPE_SUBSCRIPTION_RESYNC, false, &CommRoutingTable::_onSubscrResync},
+    {_COMM_MSGTYPE_SUBSCRIPTION_REQUEST_EX_PHASE1, true, &CommRoutingTable::_onSubscrRequestEx},
+    {_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE_EX_PHASE1, false, &CommRoutingTable::_onSubscrResponseEx},
+    {_COMM_MSGTYPE_SUBSCRIPTION_REQUEST_EX_PHASE2, false, &CommRoutingTable::_onSubscrRequestExPhase2},
+    {_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE_EX_PHASE2, false, &CommRoutingTable::_onSubscrResponseEx},
+    {_COMM_MSGTYPE_SUBSCRIPTION_DEFROST, true, &CommRoutingTable::_onSubscrDefrost},
+    {_COMM_MSGTYPE_SUBSCRIPTION_FREEZE, false, &CommRoutingTable::_onSubscrFreeze},
+    {_COMM_MSGTYPE_SUBSCRIPTION_COUNT_REQUEST, false, &CommRoutingTable::_onSubscrCountRequest},
+    {_COMM_MSGTYPE_SUBSCRIPTION_COUNT_UPDATE, false, &CommRoutingTable::_onSubscrCountUpdate},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST, true, &CommRoutingTable::_onSubscrLightRequest},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST_ACCEPTED, false, &CommRoutingTable::_onSubscrLightAccepted},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_RESPONSE, false, &CommRoutingTable::_onSubscrLightResponse},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_ONLINE_UPDATE, false, &CommRoutingTable::_onSubscrLightOnlineUpdate},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_UNSUBSCRIBE, false, &CommRoutingTable::_onSubscrLightUnsubscribe},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, false, &CommRoutingTable::_onSubscrLightFatalError},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_TRANSITDISCONNECT, false, &CommRoutingTable::_onSubscrLightTransitDisconnect},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_COUNT_REQUEST, false, &CommRoutingTable::_onSubscrLightCountRequest},
+    {_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_COUNT_UPDATE, false, &CommRoutingTable::_onSubscrLightCountUpdate},
 };
 
 const CommRoutingTable::_RouteRow* CommRoutingTable::_findRouteRow(uint8_t type)

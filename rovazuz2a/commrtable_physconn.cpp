@@ -366,6 +366,17 @@ void CommRoutingTable::physicalConnConnected(_PhysConn* phys, int thread, int sl
         PASSERT(conn->physSrv == phys && conn->state == 0);
         _postConnectRequest(conn);
     }
+    const std::vector<_Subscr*> subscrs(phys->cliSubscrs.begin(), phys->cliSubscrs.end());
+    for (_Subscr* subscr : subscrs) {
+        PASSERT(subscr->physSrv == phys && subscr->state == 0);
+        if (!subscr->frozen)
+            _postSubscrRequest(subscr);
+    }
+    const std::vector<_SubscrLight*> lights(phys->cliSubscrsLight.begin(), phys->cliSubscrsLight.end());
+    for (_SubscrLight* subscr : lights) {
+        PASSERT(subscr->physSrv == phys && subscr->state == 0);
+        _postSubscrLightRequest(subscr);
+    }
     if (!phys->inbound && phys->manager->forceClientDisconnect) {
         for (CommThreadManager* manager : managers) {
             if (manager->allowClientDisconnect && manager->acceptCancelled) {
@@ -438,6 +449,7 @@ void CommRoutingTable::physicalConnFailure(_PhysConn* phys, int failures, int er
     }
     if (!reconnect.empty())
         _postReconnTimer(reconnect);
+    _failPhysConnSubscrs(phys);
     if (phys->manager->forceClientDisconnect) {
         CommMsgBody body;
         body.composeString(phys->pseudo[0].c_str())
@@ -454,12 +466,24 @@ void CommRoutingTable::_forceClientsDisconnect(_PhysConn* phys)
         return;
     PLog("CommRoutingTable::_forceClientsDisconnect: %s", phys->address.c_str());
     std::vector<_PhysConn*> clients;
-    for (_Conn* conn : phys->cliConns) {
-        PASSERT(conn->physSrv == phys);
-        _PhysConn* client = conn->physCli;
+    auto collect = [&](_PhysConn* client) {
         if (client && client->manager->allowClientDisconnect &&
             std::find(clients.begin(), clients.end(), client) == clients.end())
             clients.push_back(client);
+    };
+    for (_Conn* conn : phys->cliConns) {
+        PASSERT(conn->physSrv == phys);
+        collect(conn->physCli);
+    }
+    for (_Subscr* subscr : phys->cliSubscrs) {
+        PASSERT(subscr->physSrv == phys);
+        for (_SubscrLeaf* leaf : subscr->leaves)
+            collect(leaf->physCli);
+    }
+    for (_SubscrLight* subscr : phys->cliSubscrsLight) {
+        PASSERT(subscr->physSrv == phys);
+        for (_SubscrLightLeaf* leaf : subscr->leaves)
+            collect(leaf->physCli);
     }
     for (CommThreadManager* manager : managers) {
         if (manager->allowClientDisconnect && !manager->acceptCancelled) {
@@ -573,6 +597,7 @@ void CommRoutingTable::_closePhysConnObjects(_PhysConn* phys, int mux)
                       _COMM_MSGTYPE_CONNECT_CLIENT_TRANSITDISCONNECT, conn->priority, conn->srvId, conn->srvThisId);
         _delConn(conn);
     }
+    _closePhysConnSubscrs(phys, mux);
     if (phys->inbound) {
         for (auto it = serverObjects.begin(); it != serverObjects.end();) {
             if (it->second.phys == phys && (mux == -1 || it->second.mux == mux))

@@ -62,11 +62,15 @@ void _CommRoutingTableTimerThread::processTimerMessage(_CommMsg& msg)
 
 // The timer kinds with their handlers and the category that counts them (an index of
 // timerCategoryNames). Counting kinds are handled under the table lock alone, the others under
-// both locks. The resubscription, delayed-unsubscribe and counting kinds join this table together
-// with the subscription routing that posts them.
+// both locks.
 const CommRoutingTable::_TimerKindRow CommRoutingTable::_timerKinds[] = {
     {_TIMER_PHYSRECONNECT, 0, &CommRoutingTable::_timerPhysReconnect},
     {_TIMER_RECONN, 1, &CommRoutingTable::_timerReconn},
+    {_TIMER_RESUBSCR, 2, &CommRoutingTable::_timerResubscr},
+    {_TIMER_RESUBSCR_LIGHT, 2, &CommRoutingTable::_timerResubscrLight},
+    {_TIMER_DELSUBSCR, 3, &CommRoutingTable::_timerDelSubscr},
+    {_TIMER_SUBSCR_COUNTING, 4, &CommRoutingTable::_timerSubscrCounting},
+    {_TIMER_SUBSCR_LIGHT_COUNTING, 4, &CommRoutingTable::_timerSubscrLightCounting},
     {_TIMER_PERFORMANCE_TRAFFIC_C, 5, &CommRoutingTable::_trafficReport},
     {_TIMER_PERFORMANCE_COUNTING, 6, &CommRoutingTable::_performanceReport},
 };

@@ -34,8 +34,25 @@ struct RecordedMsg
     uint32_t muxChannelId = 0;
     uint16_t extFlags = 0;
     std::vector<uint8_t> body;
+    uint16_t flags = 0;
+    uint32_t recvId = 0;
+    uint32_t sendId = 0;
+    const uint8_t* content = nullptr; // where the body's bytes lay: one shared body, one place
 
     uint32_t u32(size_t at) const { return u32At(body, at); }
+    // The bytes the transport sends: an id-patched body carries the header's two ids in front.
+    std::vector<uint8_t> wire() const
+    {
+        std::vector<uint8_t> out = body;
+        if ((flags & _CommMsg::flagIdPatch) && out.size() >= 8) {
+            for (int i = 0; i < 4; ++i) {
+                out[i] = static_cast<uint8_t>(recvId >> (24 - 8 * i));
+                out[4 + i] = static_cast<uint8_t>(sendId >> (24 - 8 * i));
+            }
+        }
+        return out;
+    }
+    uint32_t wireU32(size_t at) const { return u32At(wire(), at); }
 };
 
 inline std::vector<uint8_t> bytesOf(const CommMsgBody& body)
@@ -100,8 +117,8 @@ private:
     void record(_CommPhysicalConnection& conn, _CommMsg& msg, bool direct)
     {
         posts.push_back({&conn, direct, msg.type, msg.priority, msg.mux, msg.muxChannelId, msg.extFlags,
-                         bytesOf(msg.body)});
-        msg.body.clear();
+                         bytesOf(msg.body), msg.flags, msg.recvId, msg.sendId, msg.body._readPtr()});
+        msg.body._release(); // the table may still share it with other receivers
         if (onPost)
             onPost(posts.back());
     }

@@ -141,6 +141,26 @@ public:
         PLock lock(t.tableLock);
         t._postShortMsg(phys, 0, 0, type, 0, 1, 2);
     }
+    // The subscription records by name (null when none), under the table lock.
+    static Table::_Subscr* subscr(Table& t, const char* server, const char* object, const char* channel)
+    {
+        PLock lock(t.tableLock);
+        const Table::_SubscrKey key{PString(server), PString(object), PString(channel)};
+        auto it = t._SubscrSetByName.find(&key);
+        return it == t._SubscrSetByName.end() ? nullptr : *it;
+    }
+    static Table::_SubscrLight* subscrLight(Table& t, const char* server, const char* object, const char* channel)
+    {
+        PLock lock(t.tableLock);
+        const Table::_SubscrKey key{PString(server), PString(object), PString(channel)};
+        auto it = t._SubscrLightSetByName.find(&key);
+        return it == t._SubscrLightSetByName.end() ? nullptr : *it;
+    }
+    static size_t subscrCount(Table& t) { return t._SubscrSetByName.size(); }
+    static int leafCount(Table& t) { return t.subscrLeaves.size(); }
+    static uint32_t& subscriptionsDenied(Table& t) { return t.subscriptionsDenied; }
+    static uint32_t& delays(Table& t) { return t.delays; }
+    static uint32_t& totalTicksAfterLock(Table& t) { return t.totalTicksAfterLock; }
     static std::deque<Table::_ConnectAttemptItem>& locationAttempts(Table& t, const char* location)
     {
         return t.locationAttempts[PString(location)];
