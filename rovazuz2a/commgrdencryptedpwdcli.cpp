@@ -1,0 +1,126 @@
+#include "rovazuz2a/commgrdencryptedpwdcli.h"
+
+#include <cstring>
+
+#include "plib/perror.h"
+#include "plib/plog.h"
+#include "rovazuz2a/commguardsecret.h"
+
+namespace {
+
+const uint32_t requestVersion = 1;
+const int32_t encryptionClientVersion = 2;
+const char* const guardNames[] = {CommClientEncryptedPwdGuard::guardName, CommClientEncryptedPwdGuard::guardNameNoSid};
+
+bool isName(const char* name, const char* expected)
+{
+    return name && strcmp(name, expected) == 0;
+}
+
+} // namespace
+
+CommClientEncryptedPwdGuard::CommClientEncryptedPwdGuard(bool withSid_, const _CommClientPasswordCredentials& c,
+                                                         CommClientAuthCallback* callback_)
+    : CommClientGuard(guardName), withSid(withSid_), creds(c), callback(callback_),
+      encryption(encryptionClientVersion)
+{
+}
+
+void CommClientEncryptedPwdGuard::composeFirstRequest(CommMsgBody& msg)
+{
+    msg.composeUINT32(requestVersion);
+    encryption.composeKeyRequest(msg);
+}
+
+void CommClientEncryptedPwdGuard::composeProtected(CommMsgBody& msg, const PString& s)
+{
+    PBlock sealed;
+    encryption.encryptBytes(reinterpret_cast<const uint8_t*>(s.c_str()), s.length(), sealed);
+    msg.composePBlock(sealed);
+}
+
+bool CommClientEncryptedPwdGuard::processAddResponse(CommMsgBody& msg, CommMsgParser& parser)
+{
+    _CommClientGuardCredentials use(creds, callback,
+                                    _CommClientGuardCredentials::keepPassword | _CommClientGuardCredentials::keepSid);
+    encryption.processKeyResponse(parser);
+    msg.composeString(use->user.c_str());
+    composeProtected(msg, use->user);
+    composeProtected(msg, use->password);
+    if (withSid)
+        composeProtected(msg, use->sid);
+    msg.composeMsgBody(use->extra);
+    return true;
+}
+
+bool CommClientEncryptedPwdGuard::processGranted(CommMsgParser& parser)
+{
+    const uint8_t* p;
+    size_t n;
+    parser._parseVarBlock(p, n);
+    if (!encryption.hasSessionKey()) {
+        PLog("CommClientEncryptedPwdGuard: grant before the key agreement - refused");
+        return false;
+    }
+    PBlock restored;
+    encryption.decryptBytes(p, n, restored);
+    _CommClientGuardCredentials use(creds, callback, 0);
+    bool same = restored.size() == use->user.length() &&
+                (restored.size() == 0 || memcmp(restored.ptr(), use->user.c_str(), restored.size()) == 0);
+    commGuardWipe(restored);
+    return same;
+}
+
+void CommClientEncryptedPwdGuard::composeGuardNames(CommMsgBody& msg) const
+{
+    for (const char* name : guardNames)
+        msg.composeString(name);
+}
+
+void CommClientEncryptedPwdGuardFactory::setAuth(const char* user, const char* password, const char* sid,
+                                                 const CommMsgBody* extra)
+{
+    PASSERT(!callback);
+    PLog("CommClientEncryptedPwdGuardFactory::setAuth( '%s', '*' )", user);
+    creds.set(user, password, sid, extra);
+    authSet = true;
+}
+
+void CommClientEncryptedPwdGuardFactory::setAuthCallback(CommClientAuthCallback* callback_)
+{
+    creds.wipe();
+    callback = callback_;
+    authSet = true;
+}
+
+void CommClientEncryptedPwdGuardFactory::resetAuth()
+{
+    PLog("CommClientEncryptedPwdGuardFactory::resetAuth()");
+    creds.wipe();
+    authSet = false;
+}
+
+std::unique_ptr<CommClientGuardAuth> CommClientEncryptedPwdGuardFactory::createAuth()
+{
+    if (callback)
+        return std::make_unique<_CommClientPlainTextPasswordSidGuardAuth>(_CommClientPasswordCredentials(), callback);
+    PASSERT(!creds.user.isEmpty());
+    return std::make_unique<_CommClientPlainTextPasswordSidGuardAuth>(creds, nullptr);
+}
+
+void CommClientEncryptedPwdGuardFactory::composeGuardNames(CommMsgBody& msg) const
+{
+    for (const char* name : guardNames)
+        msg.composeString(name);
+}
+
+std::unique_ptr<CommClientGuard> CommClientEncryptedPwdGuardFactory::createGuard(const char* name,
+                                                                                 CommClientGuardAuth* auth)
+{
+    bool withSid = isName(name, CommClientEncryptedPwdGuard::guardName);
+    PASSERT(withSid || isName(name, CommClientEncryptedPwdGuard::guardNameNoSid));
+    auto* sidAuth = dynamic_cast<_CommClientPlainTextPasswordSidGuardAuth*>(auth);
+    PASSERT(sidAuth);
+    PASSERT(sidAuth->callback || !sidAuth->creds.user.isEmpty());
+    return std::make_unique<CommClientEncryptedPwdGuard>(withSid, sidAuth->creds, sidAuth->callback);
+}
