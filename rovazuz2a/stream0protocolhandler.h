@@ -77,15 +77,17 @@ public:
     bool setCompression(uint32_t compression_);  // 0, 14 or 15
     void setKeepAlive(uint32_t intervalMs, uint32_t timeoutMs, bool strictTimeout = false);
     void setKeepAliveAllowance(uint32_t ms) { keepAliveAllowance = ms; }
-    void setMultiplexing(bool on) { muxEnabled = on; }
+    void setMultiplexing(bool on) { muxConfigured = on; }
     void setClientEncryption(bool on) { clientEncryption = on; }
     // Grants stream encryption in the server role with the key of five 32-bit words each, least
     // significant first.
     void setServerEncryption(const uint32_t* modulus, const uint32_t* privateExponent);
-    // Server role: proposals outside these bounds are violations; with graceCount 0 they refuse the
-    // handshake, else the connection is cut after a random number of blocks.
+    // Server role, protocols 4 and 5: proposals outside these bounds, or whose encryption or
+    // compression differ from this end's, are violations; with graceCount 0 they refuse the
+    // handshake, else the connection is cut after a random number of blocks. init clears the flag
+    // and the bounds (the grace count stays): set it after init, before the proposal arrives.
     void setStrictEnforcement(uint32_t minBlock, uint32_t maxBlock, uint32_t graceCount);
-    // 0: no limit. debug: an oversized message is only logged.
+    // Limits on what is received. 0: no limit. debug: an oversized message is only logged.
     void setMaxMessageSize(uint32_t bytes, bool debug = false);
     // Blocks per period; either 0: no limit. debug: an exceeded rate is only logged.
     void setMaxMessageRate(uint32_t blocks, uint32_t periodMs, bool debug = true);
@@ -149,12 +151,29 @@ public:
     // One line in the connection's log: the thread id, the log prefix, the text.
     void _log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // The handshake's scrambler: a linear congruential generator both ends share.
+    static constexpr uint32_t scramblerMultiplier = 1664525;
+    static constexpr uint32_t scramblerIncrement = 1013904223;
+    // Steps the scrambler and returns its next byte.
+    static uint8_t nextScramblerByte(uint32_t& state);
+    // The handshake messages' check value of n bytes (n even).
+    static uint32_t checkValue(const uint8_t* bytes, size_t n);
+    // Smallest block that holds a block header, the message-size field and a data header with
+    // multiplexing and one body byte, or a keep-alive: smaller ones are refused in the handshake.
+    static constexpr uint32_t minimumBlockSize = 20;
+    static constexpr uint32_t maximumLargeBlockSize = 2147483647;
+
 protected:
     // Advances a TLS link's handshake; true once done, with the checksum of the client's handshake
     // bytes. A plain link is done at once with checksum 0.
     virtual bool _linkHandshake(uint32_t& checksum) = 0;
+    // Where whole messages and the link's service reports go: the routing table.
+    virtual void _deliver(uint16_t mux, uint32_t muxChannelId, _CommMsg& msg);
+    virtual void _serviceRequest(uint32_t type, CommMsgBody* body);
 
 private:
+    static constexpr uint32_t keepAlivePacketBytes = 6;
+
     struct WriteSlot
     {
         _CommMsg msg;
@@ -166,57 +185,68 @@ private:
         uint64_t declaredSize = 0; // 0: no message in progress
     };
 
+    void _event(_CommCompletion (_CommVirtualCommunicator::*linkCompletion)());
+    void _checkReady() const;
+
     // Handshake.
+    static bool _validCompression(uint32_t value);
+    bool _validBlockSize(uint32_t size, uint32_t limit) const;
+    void _setProtocol(uint8_t protocol_);
+    void _initNegotiation();
+    [[noreturn]] void _invalidState() const;
     void _startHandshake();
-    void _handshakeRead();
-    void _handshakeWrite();
-    void _clientReadAnswer();
-    void _clientReadConfirmation();
-    void _serverReadProposal();
-    void _serverReadKeyBlock();
-    void _serverWriteDone();
+    void _handshakeIo(bool write, size_t n);
+    void _handshakeCompleted(bool write);
+    void _clientStep(bool write);
+    void _serverStep(bool write);
     void _composeProposal();
     void _parseProposal();
     void _enforceStrict(uint32_t proposedBlock, uint32_t proposedCompression, bool proposedEncryption);
     void _composeAnswer();
     void _parseAnswer();
+    void _composeKeyBlock();
     void _startCompression();
     void _setConnected();
-    uint32_t _minimumBlockSize() const;
-    uint8_t _scramblerByte();
     void _scramble(uint8_t* bytes, size_t n);
-    void _handshakeIo(bool write, size_t n);
-    [[noreturn]] void _fail(const char* text) const; // prefixed with this role's "... CommTCP0: "
+    void _scramblerBytes(uint8_t* out, size_t n);
 
     // Blocks.
-    void _checkReady() const;
+    void _resetBlocks();
+    uint32_t _dataHeaderSize() const;
     uint8_t* _reserveBlock(uint32_t& n, int kind, bool first, bool& last);
     bool _writeFirstBlock(int level);
     bool _writeNextBlock(int level);
-    bool _beginMsg(uint16_t mux, uint32_t muxChannelId, _CommMsg& msg);
+    bool _beginMsg(_CommMsg& msg);
     void _takeFront(_CommMsg& msg);
+    bool _frontSlotIdle();
+    void _checkPriority(const _CommMsg& msg) const;
     void _beginLoop(_CommMsg& first);
-    void _refill();
-    void _startWrite();
+    void _startWriteIfIdle();
+    bool _writeBuffered();
+    bool _refill();
     void _writeCompleted();
     bool _writeRaw(const uint8_t* bytes, uint32_t n);
-    void _afterRawWrite(bool completedAtOnce);
-    void _readHeader();
+    void _rawWrittenAtOnce();
+    bool _readBytes(uint32_t at, uint32_t n);
     void _readCompleted();
     void _parseBlock(uint32_t length);
     void _parseData(const uint8_t* p, const uint8_t* end, uint8_t flags, uint64_t msgSize);
-    void _resetBlocks();
 
-    // Keep-alive, limits, statistics.
+    // Keep-alive, limits, service calls.
     void _resetKeepAlive();
-    bool _sendDueRequest(const char* historyExceededFormat);
+    uint32_t _newRequest(uint8_t* packet, uint32_t now);
+    void _recordRequest(uint32_t now);
+    void _sendRaw(const uint8_t* packet);
+    void _writeDueRequest(const char* historyExceededFormat);
     void _keepAliveReceived(const uint8_t* packet);
     void _reportQuality(int value);
+    void _forceKeepAlive();
+    void _connecting(CommMsgBody* body);
     void _checkSizeLimit(uint64_t msgSize);
     void _checkRateLimit();
+    [[noreturn]] static void _throwFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
     void _noteRead();
     void _noteWrite();
-    uint32_t _oldestSent() const { return history[0]; }
 
     // Wiring.
     _CommVirtualCommunicator& link;
@@ -238,7 +268,7 @@ private:
     uint32_t configuredKeepAliveTimeout = 0;
     bool strictKeepAliveTimeout = false;
     uint32_t keepAliveAllowance = 0;
-    bool muxEnabled = false;
+    bool muxConfigured = false;
     bool clientEncryption = false;
     bool serverEncryption = false;
     uint32_t serverModulus[5] = {};
@@ -261,6 +291,7 @@ private:
     uint8_t protocol = 0;
     uint32_t blockSize = 0;
     uint32_t offeredBlockSize = 0;
+    bool muxEnabled = false;
     uint32_t headerSize = 3;
     uint32_t compression = 0;
     bool encryption = false;
@@ -278,6 +309,7 @@ private:
     CommMsgPriorityQueue<_CommTimedMsg> queue;
     WriteSlot writeSlots[_CommMsg::numPriorities];
     std::unique_ptr<uint8_t[]> writeBuf;
+    uint32_t writeBufSize = 0;
     uint32_t writeStart = 0;
     uint32_t writeEnd = 0;
     uint32_t writeInFlight = 0; // 0: no write in flight
@@ -287,6 +319,7 @@ private:
     std::unique_ptr<uint8_t[]> readBuf;
     uint32_t readBufSize = 0;
     int readPhase = 0;
+    uint32_t readBlockLength = 0;
     ReadSlot readSlots[_CommMsg::numPriorities];
 
     // Keep-alive.
