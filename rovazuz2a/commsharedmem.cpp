@@ -229,6 +229,46 @@ void _CommSharedMemObjects::close()
         lock_.reset();
 }
 
+// _CommSharedMemChannel
+
+bool _CommSharedMemChannel::_initialised(const char* operation) const
+{
+    if (!initObject)
+        PLog("%s - initObject=false", operation);
+    return initObject;
+}
+
+int _CommSharedMemChannel::_readEvent() const
+{
+    return readBlock == 0 ? _CommSharedMemObjects::read1 : _CommSharedMemObjects::read0;
+}
+
+int _CommSharedMemChannel::getReadHandle()
+{
+    PLock lock(mutex);
+    return _initialised("getReadHandle") ? objects.waitHandle(_readEvent()) : 0;
+}
+
+int _CommSharedMemChannel::getWriteHandle()
+{
+    PLock lock(mutex);
+    return _initialised("getWriteHandle") ? objects.waitHandle(_writeEvent()) : 0;
+}
+
+void _CommSharedMemChannel::resetReadEvent()
+{
+    PLock lock(mutex);
+    if (_initialised("resetReadEvent"))
+        objects.drain(_readEvent());
+}
+
+void _CommSharedMemChannel::resetWriteEvent()
+{
+    PLock lock(mutex);
+    if (_initialised("resetWriteEvent"))
+        objects.drain(_writeEvent());
+}
+
 // CommSharedMemory
 
 // Holds the lock of one block for a scope.
@@ -256,6 +296,11 @@ CommSharedMemory::~CommSharedMemory()
     } catch (const PError& err) {
         PLog("CommSharedMemory::clearEverything error - '%s'. Ignored", err.message());
     }
+}
+
+int CommSharedMemory::_readEvent() const
+{
+    return multiConnection ? _CommSharedMemObjects::read0 : _CommSharedMemChannel::_readEvent();
 }
 
 uint8_t* CommSharedMemory::_block(int b) const
@@ -426,10 +471,8 @@ bool CommSharedMemory::_postConnectionMessage(const char* text)
 int CommSharedMemory::acceptMessage(char* buffer, size_t size)
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("acceptMessage - initObject=false");
+    if (!_initialised("acceptMessage"))
         return -1;
-    }
     PASSERT(size > 0);
     for (;;) {
         PString text;
@@ -477,10 +520,8 @@ int CommSharedMemory::acceptMessage(char* buffer, size_t size)
 void CommSharedMemory::pushMessage(_CommMsg& msg)
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("pushMessage - initObject=false");
+    if (!_initialised("pushMessage"))
         return;
-    }
     PASSERT(msg.priority < _CommMsg::numPriorities);
     PASSERT(!(msg.flags & _CommMsg::flagIdPatch) || msg.body._size() >= 8);
     if (outSlots[msg.priority].sentOffset >= 0) {
@@ -573,16 +614,14 @@ bool CommSharedMemory::_writeChunk(_OutSlot& slot, bool& wroteIntoEmpty)
 void CommSharedMemory::_signalWritten(bool wroteIntoEmpty)
 {
     if (wroteIntoEmpty)
-        objects.signal(readBlock == 0 ? _CommSharedMemObjects::read0 : _CommSharedMemObjects::read1);
+        objects.signal(_wroteEvent());
 }
 
 void CommSharedMemory::peerReadData()
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("peerReadData - initObject=false");
+    if (!_initialised("peerReadData"))
         return;
-    }
     bool wroteIntoEmpty = false;
     bool stop = false;
     for (int p = _CommMsg::numPriorities - 1; p >= 0 && !stop; --p) {
@@ -603,10 +642,8 @@ void CommSharedMemory::peerReadData()
 int CommSharedMemory::getMessage(_CommMsg& msg)
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("getMessage - initObject=false");
+    if (!_initialised("getMessage"))
         return -1;
-    }
     bool delivered = false;
     bool emptied = false;
     {
@@ -664,7 +701,7 @@ int CommSharedMemory::getMessage(_CommMsg& msg)
         }
         word(block, beginFrameWord) = beginFrame;
         if (emptied)
-            objects.signal(readBlock == 0 ? _CommSharedMemObjects::write0 : _CommSharedMemObjects::write1);
+            objects.signal(_freedEvent());
     }
     return delivered ? 1 : 0;
 }
@@ -672,10 +709,8 @@ int CommSharedMemory::getMessage(_CommMsg& msg)
 void CommSharedMemory::closeSharedMemory()
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("closeSharedMemory - initObject=false");
+    if (!_initialised("closeSharedMemory"))
         return;
-    }
     if (!multiConnection) {
         const int w = 1 - readBlock;
         {
@@ -691,7 +726,7 @@ void CommSharedMemory::closeSharedMemory()
                 // taken the last whole message.
                 word(block, controlFlagWord) &= ~uint32_t(controlOpen);
         }
-        objects.signalClosing(readBlock == 0 ? _CommSharedMemObjects::read0 : _CommSharedMemObjects::read1, name);
+        objects.signalClosing(_wroteEvent(), name);
     }
     clearEverything();
 }
@@ -736,51 +771,6 @@ void CommSharedMemory::clearEverything()
     }
     PLog("clearEverything %s", name.c_str());
     multiConnection = false;
-}
-
-int CommSharedMemory::getReadHandle()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("getReadHandle - initObject=false");
-        return 0;
-    }
-    if (multiConnection)
-        return objects.waitHandle(_CommSharedMemObjects::read0);
-    return objects.waitHandle(readBlock == 0 ? _CommSharedMemObjects::read1 : _CommSharedMemObjects::read0);
-}
-
-int CommSharedMemory::getWriteHandle()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("getWriteHandle - initObject=false");
-        return 0;
-    }
-    return objects.waitHandle(readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0);
-}
-
-void CommSharedMemory::resetReadEvent()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("resetReadEvent - initObject=false");
-        return;
-    }
-    if (multiConnection)
-        objects.drain(_CommSharedMemObjects::read0);
-    else
-        objects.drain(readBlock == 0 ? _CommSharedMemObjects::read1 : _CommSharedMemObjects::read0);
-}
-
-void CommSharedMemory::resetWriteEvent()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("resetWriteEvent - initObject=false");
-        return;
-    }
-    objects.drain(readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0);
 }
 
 void CommSharedMemory::dump()

@@ -101,6 +101,46 @@ private:
     uint8_t* address = nullptr;
 };
 
+// What both channels share: the name and side, the named objects and the wake-ups through them.
+// Side 0 (readBlock 0) signals the events named "0..." and waits on the "1..." ones; side 1 the
+// other way round.
+class _CommSharedMemChannel : public CommSharedMemoryIntrf
+{
+public:
+    static constexpr size_t defaultMaxMessageSize = 64 * 1024 * 1024;
+
+    // The descriptors to wait on for incoming data and for room to write; 0 (with a log line)
+    // when not initialised.
+    int getReadHandle();
+    int getWriteHandle();
+    // Drain those events so that they can signal again.
+    void resetReadEvent();
+    void resetWriteEvent();
+    const PString& getName() const override { return name; }
+
+    void setMuxEnabled(bool enabled) { muxEnabled = enabled; }
+    // The largest message the peer may send (a limit on what it makes this side allocate).
+    void setMaxMessageSize(size_t size) { maxMessageSize = size; }
+
+protected:
+    // True when initialised; else logs "<operation> - initObject=false".
+    bool _initialised(const char* operation) const;
+    // The event this side waits on for incoming data.
+    virtual int _readEvent() const;
+    int _writeEvent() const { return readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0; }
+    // What this side signals after writing, and after freeing room.
+    int _wroteEvent() const { return readBlock == 0 ? _CommSharedMemObjects::read0 : _CommSharedMemObjects::read1; }
+    int _freedEvent() const { return readBlock == 0 ? _CommSharedMemObjects::write0 : _CommSharedMemObjects::write1; }
+
+    PString name;
+    bool initObject = false;
+    bool muxEnabled = false;
+    size_t maxMessageSize = defaultMaxMessageSize;
+    PCriticalSection mutex;
+    _CommSharedMemObjects objects;
+    int32_t readBlock = 0;
+};
+
 // CommSharedMemory moves _CommMsg messages between two processes through one region guarded by
 // inter-process locks. Two-way mode (create / open): one 4096-byte block per direction, messages
 // cut into chunks, one message in flight per priority. Rendezvous mode (createAccept / connect):
@@ -108,12 +148,11 @@ private:
 //
 // Not initialised after construction and clearEverything; may be initialised again. The public
 // operations may be called from several threads of the owning process.
-class CommSharedMemory : public CommSharedMemoryIntrf
+class CommSharedMemory : public _CommSharedMemChannel
 {
 public:
     static constexpr size_t dataSize = 4096;
     static constexpr size_t blockSize = 12 + dataSize;
-    static constexpr size_t defaultMaxMessageSize = 64 * 1024 * 1024;
 
     enum : uint32_t
     {
@@ -150,16 +189,7 @@ public:
     void forceDisconnectSharedMem() override;
     void clearEverything();
 
-    int getReadHandle();
-    int getWriteHandle();
-    void resetReadEvent();
-    void resetWriteEvent();
     void dump();
-    const PString& getName() const override { return name; }
-
-    void setMuxEnabled(bool enabled) { muxEnabled = enabled; }
-    // The largest message the peer may send (a limit on what it makes this side allocate).
-    void setMaxMessageSize(size_t size) { maxMessageSize = size; }
 
 private:
     struct _OutSlot
@@ -184,15 +214,11 @@ private:
     void _takeFront(_CommMsg& msg);
     void _signalWritten(bool wroteIntoEmpty);
 
+    // The accepting side of a rendezvous waits on "0readEvent".
+    int _readEvent() const override;
+
     bool singleLock;
-    PString name;
-    bool initObject = false;
     bool multiConnection = false;
-    bool muxEnabled = false;
-    size_t maxMessageSize = defaultMaxMessageSize;
-    PCriticalSection mutex;
-    _CommSharedMemObjects objects;
-    int32_t readBlock = 0;
     CommMsgPriorityQueue<_CommMsg> queue;
     _OutSlot outSlots[_CommMsg::numPriorities];
     _CommMsg inSlots[_CommMsg::numPriorities];

@@ -142,10 +142,8 @@ void CommSharedMemoryLoop::open(const char* name_)
 void CommSharedMemoryLoop::pushMessage(_CommMsg& msg)
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("pushMessage - initObject=false");
+    if (!_initialised("pushMessage"))
         return;
-    }
     PASSERT(!(msg.flags & _CommMsg::flagIdPatch) || msg.body._size() >= 8);
     queue.push(msg);
     _writeQueued();
@@ -154,10 +152,8 @@ void CommSharedMemoryLoop::pushMessage(_CommMsg& msg)
 void CommSharedMemoryLoop::peerReadData()
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("peerReadData - initObject=false");
+    if (!_initialised("peerReadData"))
         return;
-    }
     _writeQueued();
 }
 
@@ -184,7 +180,7 @@ void CommSharedMemoryLoop::_writeQueued()
         }
     }
     if (wrote)
-        objects.signal(readBlock == 0 ? _CommSharedMemObjects::read0 : _CommSharedMemObjects::read1);
+        objects.signal(_wroteEvent());
     if (!attempted)
         word(_ring(1 - readBlock), writerWaitingWord).store(0);
 }
@@ -299,16 +295,14 @@ void CommSharedMemoryLoop::_ringRead(uint8_t* out, size_t n, uint32_t& rp, uint3
 int CommSharedMemoryLoop::getMessage(_CommMsg& msg)
 {
     PLock lock(mutex);
-    if (!initObject) {
-        PLog("getMessage - initObject=false");
+    if (!_initialised("getMessage"))
         return -1;
-    }
     uint8_t* ring = _ring(readBlock);
     if (!(word(ring, controlFlagWord).load(std::memory_order_acquire) & 1))
         return -1;
     std::atomic_ref<uint32_t> readFrame = word(ring, readFrameWord);
     std::atomic_ref<uint32_t> writeFrame = word(ring, writeFrameWord);
-    const int writeEvent = readBlock == 0 ? _CommSharedMemObjects::write0 : _CommSharedMemObjects::write1;
+    const int writeEvent = _freedEvent();
     uint32_t rp = readFrame.load(std::memory_order_relaxed);
     uint32_t wp = writeFrame.load(std::memory_order_acquire);
     while (rp != wp) {
@@ -374,10 +368,8 @@ void CommSharedMemoryLoop::closeSharedMemory()
 {
     PLock lock(mutex);
     PLog("closeSharedMemory %s", name.c_str());
-    if (!initObject) {
-        PLog("closeSharedMemory - initObject=false");
+    if (!_initialised("closeSharedMemory"))
         return;
-    }
     _closeBoth();
 }
 
@@ -421,46 +413,6 @@ uint64_t CommSharedMemoryLoop::getQueueSize()
 {
     PLock lock(mutex);
     return queue.size();
-}
-
-int CommSharedMemoryLoop::getReadHandle()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("getReadHandle - initObject=false");
-        return 0;
-    }
-    return objects.waitHandle(readBlock == 0 ? _CommSharedMemObjects::read1 : _CommSharedMemObjects::read0);
-}
-
-int CommSharedMemoryLoop::getWriteHandle()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("getWriteHandle - initObject=false");
-        return 0;
-    }
-    return objects.waitHandle(readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0);
-}
-
-void CommSharedMemoryLoop::resetReadEvent()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("resetReadEvent - initObject=false");
-        return;
-    }
-    objects.drain(readBlock == 0 ? _CommSharedMemObjects::read1 : _CommSharedMemObjects::read0);
-}
-
-void CommSharedMemoryLoop::resetWriteEvent()
-{
-    PLock lock(mutex);
-    if (!initObject) {
-        PLog("resetWriteEvent - initObject=false");
-        return;
-    }
-    objects.drain(readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0);
 }
 
 void CommSharedMemoryLoop::dump()

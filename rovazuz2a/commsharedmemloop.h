@@ -25,7 +25,7 @@ struct CommSharedMemoryLogFile
 //
 // Not initialised after construction and clearEverything; the owner may reuse the object for
 // successive connections. The public operations may be called from several threads of the owner.
-class CommSharedMemoryLoop : public CommSharedMemoryIntrf
+class CommSharedMemoryLoop : public _CommSharedMemChannel
 {
 public:
     static constexpr uint32_t dataSize = 4096;
@@ -52,18 +52,12 @@ public:
     void forceDisconnectSharedMem() override;
     void clearEverything();
 
-    int getReadHandle();
-    int getWriteHandle();
-    void resetReadEvent();
-    void resetWriteEvent();
     void dump();
-    const PString& getName() const override { return name; }
 
-    // Set by the owner before create or open. The log is not owned and must outlive the channel.
-    void setMuxEnabled(bool enabled) { muxEnabled = enabled; }
+    // Set by the owner before create or open (with setMuxEnabled). The log is not owned and must
+    // outlive the channel.
     void setStatLog(CommSharedMemoryLogFile* log) { statLogFile = log; }
     void setSlotNumber(int32_t slot) { slotNumber = slot; }
-    void setMaxMessageSize(size_t size) { maxMessageSize = size; }
 
     // One line into the owner's statistics log (nothing without one), after the prefix made of
     // the thread id in hexadecimal, the name and the slot number, each followed by '-'.
@@ -104,19 +98,12 @@ private:
     void _checkPositions(uint32_t rp, uint32_t wp, const char* format);
     void _closeBoth();
 
-    PString name;
-    bool initObject = false;
-    bool muxEnabled = false;
     uint32_t recvPackets = 0;
     uint32_t sentPackets = 0;
     uint64_t recvBytes = 0;
     uint64_t sentBytes = 0;
     CommSharedMemoryLogFile* statLogFile = nullptr;
     int32_t slotNumber = 0;
-    size_t maxMessageSize = CommSharedMemory::defaultMaxMessageSize;
-    PCriticalSection mutex;
-    _CommSharedMemObjects objects;
-    int32_t readBlock = 0;
     uint32_t lastQueueWait = 0;
     CommMsgPriorityQueue<_CommTimedMsg> queue;
     _OutSlot outSlots[_CommMsg::numPriorities];
