@@ -273,6 +273,55 @@ Stream0RawPair::Stream0RawPair(bool handlerIsServer)
     peer = std::make_unique<Stream0RawPeer>(fds[1]);
 }
 
+bool Stream0RawPair::connectClient(uint8_t protocol, uint32_t block, uint32_t interval, uint32_t timeout, bool mux)
+{
+    Stream0ProtocolHandlerBase& h = *end->handler;
+    h.setProtocol(protocol);
+    h.setCompression(0);
+    h.setMultiplexing(mux);
+    end->init();
+    const std::string proposal = peer->read(42);
+    if (proposal.size() != 42)
+        return false;
+    std::string answer(protocol == 3 ? 42 : 48, '\0');
+    const size_t at = protocol == 3 ? 2 : 1; // keep-alive values, block size, compression, multiplexing
+    answer[0] = char(protocol);
+    stream0PutU32(answer, at, interval);
+    stream0PutU32(answer, at + 4, timeout);
+    stream0PutU32(answer, at + 8, block);
+    stream0PutU32(answer, at + 12, 0);
+    answer[at + 16] = mux ? 1 : 0;
+    if (protocol != 3) {
+        uint32_t state = stream0GetU32(proposal, 1);
+        std::string skipped = proposal;
+        stream0Scramble(state, reinterpret_cast<uint8_t*>(skipped.data()) + 5, 37);
+        stream0PutU32(answer, 44, stream0CheckValue(reinterpret_cast<const uint8_t*>(answer.data()), 44));
+        stream0Scramble(state, reinterpret_cast<uint8_t*>(answer.data()) + 1, 47);
+    }
+    peer->write(answer);
+    return drive([&] { return end->started; });
+}
+
+std::string Stream0RawPair::collect(size_t n)
+{
+    std::string got;
+    char buf[65536];
+    for (;;) {
+        ssize_t k;
+        while ((k = recv(peer->fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0)
+            got.append(buf, size_t(k));
+        if (got.size() >= n)
+            return got;
+        // The peer writes nothing here, so only the handler's pending write can move.
+        const bool writing = end->socket.events() & POLLOUT;
+        pollfd pfd = {writing ? end->socket.fd : peer->fd, short(writing ? POLLOUT : POLLIN), 0};
+        if (poll(&pfd, 1, 10000) <= 0)
+            return got;
+        if (writing && end->socket.transfer(pfd.revents) == 2)
+            end->handler->asyncWriteOk();
+    }
+}
+
 uint32_t stream0CheckValue(const uint8_t* bytes, size_t n)
 {
     uint32_t v = 0;

@@ -158,8 +158,13 @@ struct Stream0RawPair
     explicit Stream0RawPair(bool handlerIsServer);
     std::unique_ptr<Stream0TestEnd> end;
     std::unique_ptr<Stream0RawPeer> peer;
-    // Drives the handler until it has connected, or false.
     bool drive(const std::function<bool()>& until) { return stream0Drive({end.get()}, until); }
+    // A client handler of the protocol, without compression, connected by the peer's answer with
+    // the block size, keep-alive values and multiplexing given; false when it does not connect.
+    bool connectClient(uint8_t protocol, uint32_t block, uint32_t interval = 0, uint32_t timeout = 0,
+                       bool mux = false);
+    // Drives the handler while the peer takes what it writes, until n bytes have arrived.
+    std::string collect(size_t n);
 };
 
 // Test-side forms of the handshake's protections, written from their definitions.
