@@ -306,20 +306,22 @@ std::string Stream0RawPair::collect(size_t n)
 {
     std::string got;
     char buf[65536];
-    for (;;) {
+    while (got.size() < n) {
+        pollfd fds[2] = {{end->socket.fd, end->socket.events(), 0}, {peer->fd, POLLIN, 0}};
+        if (poll(fds, 2, 10000) <= 0)
+            break;
+        if (fds[0].revents) {
+            const int done = end->socket.transfer(fds[0].revents);
+            if (done == 1)
+                end->handler->asyncReadOk();
+            else if (done == 2)
+                end->handler->asyncWriteOk();
+        }
         ssize_t k;
         while ((k = recv(peer->fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0)
             got.append(buf, size_t(k));
-        if (got.size() >= n)
-            return got;
-        // The peer writes nothing here, so only the handler's pending write can move.
-        const bool writing = end->socket.events() & POLLOUT;
-        pollfd pfd = {writing ? end->socket.fd : peer->fd, short(writing ? POLLOUT : POLLIN), 0};
-        if (poll(&pfd, 1, 10000) <= 0)
-            return got;
-        if (writing && end->socket.transfer(pfd.revents) == 2)
-            end->handler->asyncWriteOk();
     }
+    return got;
 }
 
 uint32_t stream0CheckValue(const uint8_t* bytes, size_t n)
