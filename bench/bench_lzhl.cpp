@@ -1,8 +1,12 @@
 // LZHL as the stream protocol uses it (one connection, frames of the stream in order) against zlib
-// level 1 with a sync flush per frame, the usual alternative: speed of both directions and the
-// compressed size per input byte, on message-like, text and random data.
+// level 1 with a sync flush per frame, the usual alternative, and LZ4 streaming where the library is
+// there: speed of both directions and the compressed size per input byte, on message-like, text and
+// random data.
 
 #include <zlib.h>
+#if KESTRUNE_HAVE_LZ4
+#include <lz4.h>
+#endif
 
 #include <random>
 #include <stdexcept>
@@ -178,6 +182,65 @@ void BM_ZlibDecompress(benchmark::State& state)
     }
     report(state, compressed);
 }
+
+#if KESTRUNE_HAVE_LZ4
+// LZ4 over one stream: each frame compressed with the earlier ones (up to 64 KB) as its dictionary,
+// which stay in place in the sample, as they would in a connection's history.
+std::vector<Bytes> lz4Frames(const Bytes& src)
+{
+    LZ4_stream_t* stream = LZ4_createStream();
+    std::vector<Bytes> frames;
+    for (size_t pos = 0; pos < src.size(); pos += frameSize) {
+        Bytes out(LZ4_compressBound(frameSize));
+        const int n = LZ4_compress_fast_continue(stream, reinterpret_cast<const char*>(src.data() + pos),
+                                                 reinterpret_cast<char*>(out.data()), frameSize, int(out.size()), 1);
+        if (n <= 0)
+            throw std::runtime_error("LZ4_compress_fast_continue");
+        out.resize(size_t(n));
+        frames.push_back(std::move(out));
+    }
+    LZ4_freeStream(stream);
+    return frames;
+}
+
+void BM_LZ4Compress(benchmark::State& state)
+{
+    const Bytes& src = sample(static_cast<int>(state.range(0)));
+    size_t compressed = 0;
+    for (auto _ : state) {
+        compressed = 0;
+        for (const Bytes& f : lz4Frames(src))
+            compressed += f.size();
+    }
+    report(state, compressed);
+}
+
+void BM_LZ4Decompress(benchmark::State& state)
+{
+    const std::vector<Bytes> frames = lz4Frames(sample(static_cast<int>(state.range(0))));
+    size_t compressed = 0;
+    for (const Bytes& f : frames)
+        compressed += f.size();
+    Bytes out(sampleSize);
+    for (auto _ : state) {
+        LZ4_streamDecode_t* stream = LZ4_createStreamDecode();
+        size_t pos = 0;
+        for (const Bytes& f : frames) {
+            if (LZ4_decompress_safe_continue(stream, reinterpret_cast<const char*>(f.data()),
+                                             reinterpret_cast<char*>(out.data() + pos), int(f.size()),
+                                             frameSize) != int(frameSize))
+                state.SkipWithError("LZ4_decompress_safe_continue");
+            pos += frameSize;
+        }
+        LZ4_freeStreamDecode(stream);
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, compressed);
+}
+
+BENCHMARK(BM_LZ4Compress)->DenseRange(messages, random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LZ4Decompress)->DenseRange(messages, random)->Unit(benchmark::kMillisecond);
+#endif
 
 // Arguments: data kind (0 message-like, 1 text, 2 random), then the LZHL variant (16: 32 KB, 14: 16 KB).
 BENCHMARK(BM_LZHLCompress)->ArgsProduct({{messages, text, random}, {16, 14}})->Unit(benchmark::kMillisecond);
