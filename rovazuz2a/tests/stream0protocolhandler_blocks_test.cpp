@@ -160,6 +160,70 @@ TEST(Stream0Priorities, AHigherLevelGoesFirstAndInterruptsALongMessage)
     EXPECT_EQ(levels.find('j', at), at + 1) << "the level-9 message goes on after it";
 }
 
+TEST(Stream0Priorities, AnEchoThatFindsTheBufferFullGoesAheadOfAllData)
+{
+    Stream0RawPair pair(false);
+    ASSERT_TRUE(pair.connectClient(3, 1000, 5000, 30000));
+    int small = 2048;
+    ASSERT_EQ(setsockopt(pair.end->socket.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+    _CommMsg msg = stream0Msg(9, 1, stream0Body(300000, 5));
+    pair.end->handler->_writeMsg(0, 0, msg);
+    ASSERT_NE(pair.end->socket.events() & POLLOUT, 0) << "the socket must be full for this case";
+    const std::string request = be16(9) + "\xC2" + std::string("\x05\x01", 2) + be32(77);
+    pair.peer->write(request);
+    const std::vector<Block> blocks = parseBlocks(pair.collect(wireSize(300000, 1000, 3) + request.size()), 3);
+    size_t echo = blocks.size();
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].flags == 0xC2)
+            echo = i;
+    ASSERT_LT(echo, blocks.size());
+    EXPECT_GT(echo, 0u);
+    EXPECT_LT(echo + 1, blocks.size()) << "the level-9 message goes on after the echo";
+    EXPECT_EQ(blocks[echo].payload, request.substr(3));
+}
+
+TEST(Stream0Blocks, AToleratedStrictViolationCutsTheConnectionAfterItsBlocks)
+{
+    Stream0RawPair pair(true);
+    Stream0ProtocolHandlerBase& h = *pair.end->handler;
+    ASSERT_TRUE(h.setCompression(15));
+    ASSERT_TRUE(h.setFrameSize(1000));
+    pair.end->init();
+    h.setStrictEnforcement(0, 100000, 1); // grace 1: cut after 2 blocks
+    std::string proposal = std::string("\x03\x03", 2) + be32(0) + be32(0) + be32(1000) + be32(0) + '\0' +
+                           std::string(23, '\0');
+    pair.peer->write(proposal);
+    ASSERT_TRUE(pair.drive([&] { return pair.end->started; }));
+    EXPECT_EQ(h.getProtocol(), 3) << "protocol 3 has no strict checks";
+    pair.peer->read(42);
+
+    Stream0RawPair strict(true);
+    Stream0ProtocolHandlerBase& s = *strict.end->handler;
+    ASSERT_TRUE(s.setCompression(15));
+    ASSERT_TRUE(s.setFrameSize(1000));
+    strict.end->init();
+    s.setStrictEnforcement(0, 100000, 1);
+    std::string p4(42, '\0');
+    p4[0] = 4;
+    p4[5] = 3;
+    stream0PutU32(p4, 14, 1000);
+    stream0PutU32(p4, 18, 0); // differs from the server's 15: a violation, tolerated once
+    stream0PutU32(p4, 38, stream0CheckValue(reinterpret_cast<const uint8_t*>(p4.data()), 38));
+    uint32_t state = 0;
+    stream0Scramble(state, reinterpret_cast<uint8_t*>(p4.data()) + 5, 37);
+    strict.peer->write(p4);
+    ASSERT_TRUE(strict.drive([&] { return strict.end->started; }));
+    EXPECT_EQ(s.getCompression(), 0u);
+    strict.peer->read(48);
+    std::string three;
+    for (int i = 0; i < 3; ++i)
+        three += be16(3 + 4 + 1) + "\xC1" + std::string("\x01\x00\x00\x07", 4) + "x";
+    strict.peer->write(three);
+    EXPECT_EQ(errorOf([&] { strict.drive([] { return false; }); }),
+              "Stream0ProtocolHandler: Read - protection counter");
+    EXPECT_EQ(strict.end->record.messages.size(), 2u);
+}
+
 struct RoutingCase
 {
     const char* name;
