@@ -208,6 +208,28 @@ TEST_F(CommLMThreadManagerLink, ClosingOneSideEndsTheOthersReads)
     EXPECT_TRUE(log.has("CommLMThread[ 0 ]: slot #0 closed: Peer close connection"));
 }
 
+TEST_F(CommLMThreadManagerLink, AReceiverThatStopsReadingNeverHoldsUpTheSender)
+{
+    server.recorder.hold();
+    const uint32_t count = 2000; // far more than the rings hold
+    const std::vector<uint8_t> payload = patternBytes(4000, 1);
+    for (uint32_t seq = 0; seq < count; ++seq) {
+        CommMsgBody body = ids(cliThisId, cliId);
+        body.composeUINT32(session).composeUINT32(seq)._composeFixedBlock(payload.data(), payload.size());
+        client.send(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, 1, body);
+    }
+    // Every send has returned while the receiver took one message at most.
+    server.recorder.release();
+    uint32_t inOrder = 0;
+    for (uint32_t seq = 0; seq < count; ++seq) {
+        RecordedMsg got;
+        if (!server.recorder.waitFor(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, got))
+            break;
+        inOrder += got.u32(12) == seq && got.body.size() == 16 + payload.size();
+    }
+    EXPECT_EQ(inOrder, count);
+}
+
 TEST_F(CommLMThreadManagerLink, AcceptCancelAndReinstate)
 {
     server.manager.acceptCancel();

@@ -50,22 +50,37 @@ public:
         };
         return arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), found);
     }
-private:
-    void _record(_CommPhysicalConnection& conn, _CommMsg& msg)
+    // While held, the thread that delivers stops after one message: a receiver that stopped reading.
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void release()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            posts.push_back({&conn, false, msg.type, msg.priority, msg.mux, msg.muxChannelId, msg.extFlags,
-                             bytesOf(msg.body)});
+            held = false;
         }
+        arrived.notify_all();
+    }
+
+private:
+    void _record(_CommPhysicalConnection& conn, _CommMsg& msg)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        posts.push_back({&conn, false, msg.type, msg.priority, msg.mux, msg.muxChannelId, msg.extFlags,
+                         bytesOf(msg.body)});
         msg.body._release(); // the table may share it with other receivers
         arrived.notify_all();
+        arrived.wait(lock, [this] { return !held; });
     }
 
     std::string prefix;
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<RecordedMsg> posts;
+    bool held = false;
 };
 
 // One process's end of a shared-memory link: a routing table, the shared-memory manager and a
