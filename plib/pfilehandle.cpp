@@ -1,0 +1,72 @@
+#include "plib/pfilehandle.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "plib/perror.h"
+
+namespace
+{
+struct OpenKind
+{
+    uint32_t kind;
+    int flags;
+    bool appendAllowed;
+    bool truncateAllowed;
+};
+
+const OpenKind openKinds[] = {
+    {PFileHandle::openRead, O_RDONLY, false, false},
+    {PFileHandle::createNew, O_RDWR | O_CREAT | O_EXCL, true, false},
+    {PFileHandle::openExisting, O_RDWR, true, true},
+    {PFileHandle::openAlways, O_RDWR | O_CREAT, true, true},
+};
+} // namespace
+
+void PFileHandle::open(const char* path, uint32_t type_)
+{
+    close();
+    type = type_;
+    const OpenKind* kind = nullptr;
+    for (const OpenKind& k : openKinds)
+        if (k.kind == (type_ & 0xFF))
+            kind = &k;
+    if (!kind)
+        throw PSystemError("Error in ::openfile() - wrong type of file", -1);
+    int flags = kind->flags | O_CLOEXEC;
+    if (kind->appendAllowed && (type_ & appendBit))
+        flags |= O_APPEND;
+    if (kind->truncateAllowed && (type_ & truncateBit))
+        flags |= O_TRUNC;
+    int fd;
+    do
+        fd = ::open(path, flags, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw PSystemError("Error in ::openfile()", errno);
+    descriptor = fd;
+}
+
+void PFileHandle::write(const void* data, size_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(descriptor, p, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PSystemError("Error in ::writefile()", errno);
+        }
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void PFileHandle::close()
+{
+    if (descriptor != -1)
+        ::close(descriptor);
+    descriptor = -1;
+    type = 0;
+}

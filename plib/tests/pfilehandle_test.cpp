@@ -1,0 +1,108 @@
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "plib/perror.h"
+#include "plib/pfilehandle.h"
+#include "plib/tests/plogtestutil.h"
+
+namespace
+{
+struct OpenCase
+{
+    const char* name;
+    uint32_t type;
+    const char* before;   // file content before the open; null: no file
+    const char* error;    // the text the open raises, or null
+    const char* after;    // content after writing "xy"
+};
+
+const OpenCase openCases[] = {
+    {"AlwaysAppendCreatesMissing", PFileHandle::openAlways | PFileHandle::appendBit, nullptr, nullptr, "xy"},
+    {"AlwaysAppendAddsAtTheEnd", PFileHandle::openAlways | PFileHandle::appendBit, "abc", nullptr, "abcxy"},
+    {"AlwaysWritesFromTheStart", PFileHandle::openAlways, "abc", nullptr, "xyc"},
+    {"AlwaysTruncate", PFileHandle::openAlways | PFileHandle::truncateBit, "abc", nullptr, "xy"},
+    {"ExistingAppend", PFileHandle::openExisting | PFileHandle::appendBit, "abc", nullptr, "abcxy"},
+    {"ExistingMissing", PFileHandle::openExisting, nullptr, "Error in ::openfile()", nullptr},
+    {"NewCreates", PFileHandle::createNew, nullptr, nullptr, "xy"},
+    {"NewExisting", PFileHandle::createNew, "abc", "Error in ::openfile()", "abc"},
+    {"UnknownKind", 5 | PFileHandle::appendBit, nullptr, "Error in ::openfile() - wrong type of file", nullptr},
+    {"ZeroKind", 0, "abc", "Error in ::openfile() - wrong type of file", "abc"},
+};
+
+class PFileHandleOpenTest : public ::testing::TestWithParam<OpenCase>
+{
+protected:
+    LogTestDir dir;
+};
+
+TEST_P(PFileHandleOpenTest, OpensAsTheTypeSays)
+{
+    const OpenCase& c = GetParam();
+    const std::string path = dir.path("f");
+    if (c.before)
+        writeFile(path, c.before);
+    PFileHandle file;
+    if (c.error) {
+        try {
+            file.open(path.c_str(), c.type);
+            ADD_FAILURE() << "opened";
+        } catch (const PSystemError& e) {
+            EXPECT_EQ(std::string(e.message()).rfind(std::string(c.error) + ":", 0), 0u) << e.message();
+        }
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(file.openType(), c.type); // kept after a failed open
+        EXPECT_EQ(fileExists(path), c.after != nullptr);
+        if (c.after)
+            EXPECT_EQ(readFile(path), c.after);
+        return;
+    }
+    file.open(path.c_str(), c.type);
+    ASSERT_TRUE(file.isOpen());
+    file.write("xy", 2);
+    file.close();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.openType(), 0u);
+    EXPECT_EQ(readFile(path), c.after);
+    if (!c.before) {
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PFileHandleOpenTest, ::testing::ValuesIn(openCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+
+TEST(PFileHandleTest, ReopenClosesTheFirstFileAndCloseTwiceDoesNothing)
+{
+    LogTestDir dir;
+    PFileHandle file;
+    file.close();
+    file.open(dir.path("a").c_str(), PFileHandle::openAlways);
+    file.write("1", 1);
+    file.open(dir.path("b").c_str(), PFileHandle::openAlways);
+    file.write("2", 1);
+    file.close();
+    file.close();
+    EXPECT_EQ(readFile(dir.path("a")), "1");
+    EXPECT_EQ(readFile(dir.path("b")), "2");
+}
+
+TEST(PFileHandleTest, FailedWriteRaisesTheWriteError)
+{
+    LogTestDir dir;
+    writeFile(dir.path("r"), "abc");
+    PFileHandle file;
+    file.open(dir.path("r").c_str(), PFileHandle::openRead);
+    try {
+        file.write("x", 1);
+        ADD_FAILURE() << "written";
+    } catch (const PSystemError& e) {
+        EXPECT_EQ(std::string(e.message()).rfind("Error in ::writefile():", 0), 0u) << e.message();
+    }
+    EXPECT_EQ(readFile(dir.path("r")), "abc");
+}
+
+} // namespace
