@@ -538,6 +538,8 @@ private:
     // shared resync, the others their own answer from the copy.
     void _fanOutResponse(_Subscr* subscr, const CommMsgBody& resync, size_t countedSize, bool risen);
     void _copyBroken(_Subscr* subscr);
+    // A leaf could not be answered: logged, and its link closed by its manager.
+    void _leafAnswerFailed(const _SubscrLeafCommon* leaf);
     // The text of the exception being handled (call inside a catch).
     static PString _currentErrorText();
 
@@ -612,6 +614,9 @@ private:
     void _onSubscrLightUnsubscribe(_RouteFrame& f);
     void _onSubscrLightFatalError(_RouteFrame& f);
     void _onSubscrLightTransitDisconnect(_RouteFrame& f);
+    // Parses the ids of a publisher's message, locks, and finds the light subscription with the
+    // peer check unless the peer id is 0.
+    _SubscrLight* _lightForPublisherMsg(_RouteFrame& f);
 
     struct _OptionRow;
     static const _OptionRow _optionRows[];

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <set>
 
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -162,6 +163,36 @@ Names parseNames(CommMsgParser& parser)
     return n;
 }
 
+// Codes 6 and 9: the subscription of exactly that name.
+template <class S, class Dump>
+void oneByName(CommMsgParser& parser, const char* heading, const char* notFound,
+               const std::set<S*, Table::_SubscrSetCmpName>& set, Dump dump)
+{
+    const Names n = parseNames(parser);
+    const bool leaves = optionalFlag(parser);
+    PLog(heading, n.server, n.object, n.channel);
+    const Table::_SubscrKey key{PString(n.server), PString(n.object), PString(n.channel)};
+    auto it = set.find(&key);
+    if (it != set.end())
+        dump(*it, leaves);
+    else
+        PLog(notFound, n.server, n.object, n.channel);
+}
+
+// Codes 8 and 11: every subscription of the server, an empty object or channel matching any.
+template <class S, class Dump>
+void allByName(CommMsgParser& parser, const char* heading, const std::set<S*, Table::_SubscrSetCmpName>& set,
+               Dump dump)
+{
+    const Names n = parseNames(parser);
+    const bool leaves = optionalFlag(parser);
+    PLog(heading, n.server, n.object, n.channel);
+    for (const S* s : set) {
+        if (namesMatch(n.server, n.object, n.channel, s->server, s->serverObject, s->serverChannel))
+            dump(s, leaves);
+    }
+}
+
 void appendStatistic(CommMsgBody& body, const char* name, uint32_t value)
 {
     body.composeBYTE(4).composeString(name).composeUINT32(value);
@@ -239,15 +270,8 @@ public:
 
     void subscrByName(CommMsgParser& parser)
     {
-        const Names n = parseNames(parser);
-        const bool leaves = optionalFlag(parser);
-        PLog("Dump=== subscription by address '%s'/'%s'/'%s'", n.server, n.object, n.channel);
-        const _SubscrKey key{PString(n.server), PString(n.object), PString(n.channel)};
-        auto it = table._SubscrSetByName.find(&key);
-        if (it != table._SubscrSetByName.end())
-            dumpSubscr(*it, leaves);
-        else
-            PLog("Dump=== Subscription '%s'/'%s'/'%s' not found", n.server, n.object, n.channel);
+        oneByName(parser, "Dump=== subscription by address '%s'/'%s'/'%s'",
+                  "Dump=== Subscription '%s'/'%s'/'%s' not found", table._SubscrSetByName, dumpSubscr);
     }
 
     void leafById(CommMsgParser& parser)
@@ -263,26 +287,14 @@ public:
 
     void subscrsByName(CommMsgParser& parser)
     {
-        const Names n = parseNames(parser);
-        const bool leaves = optionalFlag(parser);
-        PLog("Dump=== all subscriptions by address '%s'/'%s'/'%s'", n.server, n.object, n.channel);
-        for (const _Subscr* s : table._SubscrSetByName) {
-            if (namesMatch(n.server, n.object, n.channel, s->server, s->serverObject, s->serverChannel))
-                dumpSubscr(s, leaves);
-        }
+        allByName(parser, "Dump=== all subscriptions by address '%s'/'%s'/'%s'", table._SubscrSetByName, dumpSubscr);
     }
 
     void lightByName(CommMsgParser& parser)
     {
-        const Names n = parseNames(parser);
-        const bool leaves = optionalFlag(parser);
-        PLog("Dump=== light subscription by address '%s'/'%s'/'%s'", n.server, n.object, n.channel);
-        const _SubscrKey key{PString(n.server), PString(n.object), PString(n.channel)};
-        auto it = table._SubscrLightSetByName.find(&key);
-        if (it != table._SubscrLightSetByName.end())
-            dumpSubscrLight(*it, leaves);
-        else
-            PLog("Dump=== Light subscription '%s'/'%s'/'%s' not found", n.server, n.object, n.channel);
+        oneByName(parser, "Dump=== light subscription by address '%s'/'%s'/'%s'",
+                  "Dump=== Light subscription '%s'/'%s'/'%s' not found", table._SubscrLightSetByName,
+                  dumpSubscrLight);
     }
 
     void lightLeafById(CommMsgParser& parser)
@@ -298,13 +310,8 @@ public:
 
     void lightsByName(CommMsgParser& parser)
     {
-        const Names n = parseNames(parser);
-        const bool leaves = optionalFlag(parser);
-        PLog("Dump=== all light subscriptions by address '%s'/'%s'/'%s'", n.server, n.object, n.channel);
-        for (const _SubscrLight* s : table._SubscrLightSetByName) {
-            if (namesMatch(n.server, n.object, n.channel, s->server, s->serverObject, s->serverChannel))
-                dumpSubscrLight(s, leaves);
-        }
+        allByName(parser, "Dump=== all light subscriptions by address '%s'/'%s'/'%s'", table._SubscrLightSetByName,
+                  dumpSubscrLight);
     }
 
     void subscrCount(CommMsgParser& parser)

@@ -158,13 +158,7 @@ void CommRoutingTable::_onSubscrLightResponse(_RouteFrame& f)
                 _postSubscrAccepted(leaf);
             _sendLightResponse(leaf);
         } catch (...) {
-            PLog("Exception while processing subscription delayed request for leaf.cliThisId=%08X - leaf deleted, "
-                 "physical connection will be closed: '%s'",
-                 leaf->cliThisId, _currentErrorText().c_str());
-            {
-                _ManagerCall call(*this);
-                leaf->physCli->manager->forceDisconnect(*leaf->physCli);
-            }
+            _leafAnswerFailed(leaf);
             _delSubscrLightLeaf(leaf);
             if (subscr->leaves.empty()) {
                 _unsubscribeLight(subscr);
@@ -208,16 +202,20 @@ void CommRoutingTable::_onSubscrLightUnsubscribe(_RouteFrame& f)
         _unsubscribeLight(subscr);
 }
 
-void CommRoutingTable::_onSubscrLightFatalError(_RouteFrame& f)
+CommRoutingTable::_SubscrLight* CommRoutingTable::_lightForPublisherMsg(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
     uint32_t thisId, peerId;
     parser.parseUINT32(thisId).parseUINT32(peerId);
     f.lock();
     _SubscrLight* subscr = _getSrvSubscrLight(thisId, f.phys, f.mux, f.msg.type);
+    return subscr && _srvPeerMatches(subscr, f.msg.type, thisId, peerId, true) ? subscr : nullptr;
+}
+
+void CommRoutingTable::_onSubscrLightFatalError(_RouteFrame& f)
+{
+    _SubscrLight* subscr = _lightForPublisherMsg(f);
     if (!subscr)
-        return;
-    if (!_srvPeerMatches(subscr, f.msg.type, thisId, peerId, true))
         return;
     _postToAllLeafs(subscr, f.msg.type, f.msg.body);
     _delSubscrLight(subscr);
@@ -225,14 +223,8 @@ void CommRoutingTable::_onSubscrLightFatalError(_RouteFrame& f)
 
 void CommRoutingTable::_onSubscrLightTransitDisconnect(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    uint32_t thisId, peerId;
-    parser.parseUINT32(thisId).parseUINT32(peerId);
-    f.lock();
-    _SubscrLight* subscr = _getSrvSubscrLight(thisId, f.phys, f.mux, f.msg.type);
+    _SubscrLight* subscr = _lightForPublisherMsg(f);
     if (!subscr)
-        return;
-    if (!_srvPeerMatches(subscr, f.msg.type, thisId, peerId, true))
         return;
     _postToSubscrLightLeafs(subscr, f.msg.type, f.msg.body);
     if (subscr->state == 3)

@@ -661,6 +661,15 @@ bool CommRoutingTable::_takeResponse(_Subscr* subscr, uint8_t type, uint32_t thi
     return true;
 }
 
+void CommRoutingTable::_leafAnswerFailed(const _SubscrLeafCommon* leaf)
+{
+    PLog("Exception while processing subscription delayed request for leaf.cliThisId=%08X - leaf deleted, physical "
+         "connection will be closed: '%s'",
+         leaf->cliThisId, _currentErrorText().c_str());
+    _ManagerCall call(*this);
+    leaf->physCli->manager->forceDisconnect(*leaf->physCli);
+}
+
 void CommRoutingTable::_fanOutResponse(_Subscr* subscr, const CommMsgBody& resync, size_t countedSize, bool risen)
 {
     // Answering a leaf may delete it: the walk goes over a snapshot.
@@ -681,13 +690,7 @@ void CommRoutingTable::_fanOutResponse(_Subscr* subscr, const CommMsgBody& resyn
                 _postSubscrAccepted(leaf);
             _processDelayedRequest(leaf);
         } catch (...) {
-            PLog("Exception while processing subscription delayed request for leaf.cliThisId=%08X - leaf deleted, "
-                 "physical connection will be closed: '%s'",
-                 leaf->cliThisId, _currentErrorText().c_str());
-            {
-                _ManagerCall call(*this);
-                leaf->physCli->manager->forceDisconnect(*leaf->physCli);
-            }
+            _leafAnswerFailed(leaf);
             _delSubscrLeaf(leaf);
             _checkActiveLeaves(subscr);
         }

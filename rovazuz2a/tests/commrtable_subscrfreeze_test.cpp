@@ -69,7 +69,6 @@ TEST_F(CommRoutingTableSubscrFreeze, AWhollyFrozenSubscriptionIsUnsubscribedButK
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(s->physSrv, nullptr);
     EXPECT_EQ(Access::leafCount(table), 2);
-    table.dump();
     table.physicalConnDisconnected(server, 0);
     EXPECT_EQ(timersOf(_TIMER_RESUBSCR), 0) << "nothing on the link any more";
 
@@ -175,5 +174,34 @@ TEST_F(CommRoutingTableSubscrFreeze, ACountingTimerOfAnEarlierSubscriptionEndsIt
                         hex8(subscr()->_subscrUniqueId)));
     EXPECT_EQ(timersOf(_TIMER_SUBSCR_COUNTING), 1);
     EXPECT_TRUE(srv.ofType(_COMM_MSGTYPE_SUBSCRIPTION_COUNT_UPDATE).empty());
+}
+// An aliased subscription keeps no server name; its return after a whole freeze finds the local
+// object again instead of searching a route for an empty name.
+TEST_F(CommRoutingTableSubscrFreeze, AFrozenLocalSubscriptionReturnsToItsLocalObject)
+{
+    Table::_PhysConn* local = table.createIncomingPhysConn("loc://publisher", &loc);
+    table.physicalConnConnected(local, 0, 3, 11, 3);
+    CommMsgBody reg;
+    reg.composeUINT32(1).composeString("lobby");
+    send(local, _COMM_MSGTYPE_REGISTER_SERVEROBJECT, 5, reg);
+    Access::rules(table).addAlias("here", "", "");
+    Subscriber s{client, 0x601};
+    CommMsgBody req;
+    req.composeUINT32(s.cliId).composeString("here").composeString("lobby").composeString("");
+    const std::vector<uint8_t> state = s.state();
+    memcpy(req._append(state.size()), state.data(), state.size());
+    send(client, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, 5, req);
+    s.cliThisId = cli.ofType(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST_ACCEPTED).at(0).u32(4);
+    const uint32_t first = loc.ofType(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST).at(0).u32(0);
+    send(local, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST_ACCEPTED, 5, ids(first, 0x44));
+
+    freeze(s);
+    table.fire(lastTimer(_TIMER_DELSUBSCR));
+    ASSERT_EQ(loc.ofType(_COMM_MSGTYPE_SUBSCRIPTION_UNSUBSCRIBE).size(), 1u);
+    defrost(s);
+    EXPECT_TRUE(cli.ofType(_COMM_MSGTYPE_SUBSCRIPTION_FATALERROR).empty());
+    const std::vector<RecordedMsg> requests = loc.ofType(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].u32(0), first);
 }
 } // namespace
