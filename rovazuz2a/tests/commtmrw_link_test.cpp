@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,54 @@ TEST(CommRWThreadManagerProcesses, UnixConnectThreadExchangesWithAListeningManag
               [](CommRoutingTable& t) { return std::make_unique<CommRWThreadManagerUnix>(t, false); }});
     unlink(path.c_str());
 }
+// Orders to a slot, in one process: a client read/write manager's connect thread linked to a
+// listening one. Orders for an old channel id leave the link alone; the current one closes it.
+TEST(CommRWThreadManagerOrders, DisconnectAndServiceRequestsByChannel)
+{
+    CommLogCapture log;
+    auto makeRw = [](CommRoutingTable& t) { return std::make_unique<CommRWThreadManager>(t, false); };
+    RwSide server("loc://obj", makeRw);
+    auto& listening = static_cast<CommRWThreadManager&>(*server.manager);
+    server.serve();
+    listening.listenPort(0);
+    server.table.start();
+    const PString address = formatString("wyxtcp0://127.0.0.1:%d", listening.boundPort(0));
+    RwSide client("loc://cli", makeRw);
+    client.route(address);
+    client.table.start();
+    std::thread accepting([&] { server.accept(srvId, session); });
+    const uint32_t cliThisId = client.open(cliId, session);
+    accepting.join();
+    ASSERT_NE(cliThisId, 0u);
+
+    _CommPhysicalConnection current;
+    {
+        PLock lock(client.table.getTableLock());
+        const _CommPhysicalConnection* link = CommRoutingTableTest::outbound(client.table, address.c_str());
+        ASSERT_NE(link, nullptr);
+        current.thread = link->thread;
+        current.slot = link->slot;
+        current.channelId = link->channelId;
+    }
+    const std::string thread = formatString("CommRWTCPThread[ %d ]", current.thread).c_str();
+    _CommPhysicalConnection old = current;
+    old.channelId = current.channelId - 1;
+
+    client.manager->forceDisconnect(old);
+    EXPECT_TRUE(waitForLog(log, thread + formatString(": forceDisconnect obsolete channelId=%08X - ignored",
+                                                      old.channelId).c_str()));
+    CommMsgBody unknown;
+    unknown.composeINT32(2);
+    _CommMsg request(_COMM_MSGTYPE_SERVICEREQUEST, 15, unknown);
+    client.manager->postMessage(current, request);
+    EXPECT_TRUE(waitForLog(log, "_CommRWThread : Unknown service request ID 2"));
+    EXPECT_FALSE(log.contains("closed: error"));
+
+    client.manager->forceDisconnect(current);
+    EXPECT_TRUE(waitForLog(log, thread + formatString(": slot #%d closed: error 0 - forceSlotFailure: "
+                                                      "forceDisconnect received", current.slot).c_str()));
+}
+
 // A peer that completed its handshake and then stops answering: the server's keep-alive expires.
 TEST(CommRWThreadManagerProcesses, StoppedPeerExpiresTheKeepAlive)
 {

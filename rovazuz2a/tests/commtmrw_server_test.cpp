@@ -90,7 +90,7 @@ TEST_F(CommRWServer, TheThirtySecondConnectionStartsASecondThread)
         ASSERT_GE(connectPeer(), 0) << i;
     ASSERT_TRUE(waitForLog(log, "CommRWTCPThread[ 1 ]: Socket placed to slot #1"));
     EXPECT_TRUE(log.has("Socket pushed to existing thread #0; --slotsLeft=0"));
-    EXPECT_TRUE(log.contains("CommRWTCPThread[ 0 ]: Socket placed to slot #31"));
+    EXPECT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ]: Socket placed to slot #31"));
     EXPECT_EQ(log.count("Started RW thread #0"), 1);
     EXPECT_EQ(log.count("Started RW thread #1"), 1);
     EXPECT_EQ(manager.connectionCount(), 32);
