@@ -1,0 +1,23 @@
+#include "rovazuz2a/commusermsgprefix.h"
+
+#include "plib/perror.h"
+#include "rovazuz2a/commmsgbody.h"
+
+void composeUserMsgPrefix(CommMsgBody& body, uint32_t msgId)
+{
+    uint8_t* p = body._createPrefix(commUserMsgPrefixSize);
+    write_u32_be(p, msgId);
+    p[4] = commUserMsgPrefixMark;
+}
+
+uint32_t parseUserMsgPrefix(CommMsgBody& body)
+{
+    if (body._size() < commUserMsgPrefixSize)
+        throw PInternalError("USERMSG: insufficient space for prefix");
+    const uint8_t* p = body._readPtr();
+    if (p[4] != commUserMsgPrefixMark)
+        throw PInternalError("USERMSG: format string is too long");
+    const uint32_t msgId = read_u32_be(p);
+    body._skipPrefix(commUserMsgPrefixSize);
+    return msgId;
+}
