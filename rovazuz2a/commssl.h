@@ -42,6 +42,20 @@ public:
     // Frees the calling thread's error queue and thread-local state; every TLS thread calls it as it ends.
     static void freeThreadErrorState();
 
+    // The process's counted start-up of the library: the first init (or the first after the count
+    // has returned to 0) loads the library's error texts and TLS tables and draws a first random
+    // value; each cleanup balances one init, and the one that brings the count to 0 releases the
+    // tables. Thread-safe: concurrent first calls set the library up once. PSystemError when the
+    // start-up lock fails.
+    static void init();
+    static void cleanup();
+    // Calls of init not yet balanced by cleanup.
+    static int useCount();
+    // Full set-ups performed in this process.
+    static int setupCount();
+    // The calling thread's identity as the library's thread-id callback gives it.
+    static unsigned long threadId();
+
     // Fills n bytes from the library's generator; a failure throws the library's error.
     static void randomBytes(uint8_t* buffer, size_t n);
 
