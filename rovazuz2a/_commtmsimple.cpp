@@ -52,17 +52,17 @@ struct CommSimpleThreadManagerBase::_OptionRow
     bool (*apply)(CommSimpleThreadManagerBase& manager, const char* value);
 };
 
-template <int32_t CommSimpleThreadManagerBase::*field>
+template <int32_t CommSimpleThreadOptions::*field>
 bool CommSimpleThreadManagerBase::_setNumber(CommSimpleThreadManagerBase& m, const char* value)
 {
-    m.*field = atoi(value);
+    m.settings.*field = atoi(value);
     return true;
 }
 
-template <bool CommSimpleThreadManagerBase::*field>
+template <bool CommSimpleThreadOptions::*field>
 bool CommSimpleThreadManagerBase::_setFlag(CommSimpleThreadManagerBase& m, const char* value)
 {
-    m.*field = atoi(value) != 0;
+    m.settings.*field = atoi(value) != 0;
     return true;
 }
 
@@ -73,8 +73,8 @@ bool CommSimpleThreadManagerBase::_setHttpsProxy(CommSimpleThreadManagerBase& m,
         PLog("CommSimpleThreadManagerBase: Invalid COMM_OPTION_HTTPS_PROXY option - no ':' found");
         return true;
     }
-    m.httpsProxyHost.assign(PString(value, colon));
-    m.httpsProxyPort = atoi(colon + 1);
+    m.settings.httpsProxyHost.assign(PString(value, colon));
+    m.settings.httpsProxyPort = atoi(colon + 1);
     return true;
 }
 
@@ -86,17 +86,17 @@ bool CommSimpleThreadManagerBase::_setThreadPriority(CommSimpleThreadManagerBase
 
 bool CommSimpleThreadManagerBase::_setTcpBuffer(CommSimpleThreadManagerBase& m, const char* value)
 {
-    m.tcpBufferRcv = m.tcpBufferSnd = atoi(value);
+    m.settings.tcpBufferRcv = m.settings.tcpBufferSnd = atoi(value);
     return true;
 }
 
 bool CommSimpleThreadManagerBase::_setProtocol(CommSimpleThreadManagerBase& m, const char* value)
 {
     int32_t n = atoi(value);
-    if (n < m.minimumProtocol)
-        n = m.minimumProtocol;
+    if (n < m.settings.minimumProtocol)
+        n = m.settings.minimumProtocol;
     if (protocolInRange(n))
-        m.protocol = n;
+        m.settings.protocol = n;
     return true;
 }
 
@@ -105,9 +105,9 @@ bool CommSimpleThreadManagerBase::_setMinimumProtocol(CommSimpleThreadManagerBas
     const int32_t n = atoi(value);
     if (!protocolInRange(n))
         return true;
-    m.minimumProtocol = n;
-    if (m.protocol < n)
-        m.protocol = n;
+    m.settings.minimumProtocol = n;
+    if (m.settings.protocol < n)
+        m.settings.protocol = n;
     return true;
 }
 
@@ -127,32 +127,32 @@ bool CommSimpleThreadManagerBase::_setServerEncryption(CommSimpleThreadManagerBa
                          &w[7], &w[8], &w[9]);
     if (n != 10)
         return true;
-    m.serverEncryption = true;
-    memcpy(m.serverEncryptionWords, w, sizeof w);
+    m.settings.serverEncryption = true;
+    memcpy(m.settings.serverEncryptionWords, w, sizeof w);
     return true;
 }
 
 const CommSimpleThreadManagerBase::_OptionRow CommSimpleThreadManagerBase::_optionRows[] = {
     {"httpsproxy", &_setHttpsProxy},
-    {"freezereconnect", &_setNumber<&CommSimpleThreadManagerBase::freezeReconnect>},
-    {"tcpconnect", &_setNumber<&CommSimpleThreadManagerBase::tcpConnect>},
-    {"sslconnect", &_setNumber<&CommSimpleThreadManagerBase::sslConnect>},
+    {"freezereconnect", &_setNumber<&CommSimpleThreadOptions::freezeReconnect>},
+    {"tcpconnect", &_setNumber<&CommSimpleThreadOptions::tcpConnect>},
+    {"sslconnect", &_setNumber<&CommSimpleThreadOptions::sslConnect>},
     {"threadpriority", &_setThreadPriority},
-    {"tcpnodelay", &_setFlag<&CommSimpleThreadManagerBase::tcpNoDelay>},
+    {"tcpnodelay", &_setFlag<&CommSimpleThreadOptions::tcpNoDelay>},
     {"tcpbuffer", &_setTcpBuffer},
-    {"tcpbufferrcv", &_setNumber<&CommSimpleThreadManagerBase::tcpBufferRcv>},
-    {"tcpbuffersnd", &_setNumber<&CommSimpleThreadManagerBase::tcpBufferSnd>},
-    {"framesize", &_setNumber<&CommSimpleThreadManagerBase::frameSize>},
-    {"compressbits", &_setNumber<&CommSimpleThreadManagerBase::compressBits>},
+    {"tcpbufferrcv", &_setNumber<&CommSimpleThreadOptions::tcpBufferRcv>},
+    {"tcpbuffersnd", &_setNumber<&CommSimpleThreadOptions::tcpBufferSnd>},
+    {"framesize", &_setNumber<&CommSimpleThreadOptions::frameSize>},
+    {"compressbits", &_setNumber<&CommSimpleThreadOptions::compressBits>},
     {"protocol", &_setProtocol},
     {"minimumprotocol", &_setMinimumProtocol},
     {"logfile", &_setLogFile},
-    {"clientencryption", &_setFlag<&CommSimpleThreadManagerBase::clientEncryption>},
-    {"maxmessagesize", &_setNumber<&CommSimpleThreadManagerBase::maxMessageSize>},
-    {"maxmessagerate", &_setNumber<&CommSimpleThreadManagerBase::maxMessageRate>},
-    {"maxmessagerateperiod", &_setNumber<&CommSimpleThreadManagerBase::maxMessageRatePeriod>},
-    {"maxmessagesizedebug", &_setFlag<&CommSimpleThreadManagerBase::maxMessageSizeDebug>},
-    {"maxmessageratedebug", &_setFlag<&CommSimpleThreadManagerBase::maxMessageRateDebug>},
+    {"clientencryption", &_setFlag<&CommSimpleThreadOptions::clientEncryption>},
+    {"maxmessagesize", &_setNumber<&CommSimpleThreadOptions::maxMessageSize>},
+    {"maxmessagerate", &_setNumber<&CommSimpleThreadOptions::maxMessageRate>},
+    {"maxmessagerateperiod", &_setNumber<&CommSimpleThreadOptions::maxMessageRatePeriod>},
+    {"maxmessagesizedebug", &_setFlag<&CommSimpleThreadOptions::maxMessageSizeDebug>},
+    {"maxmessageratedebug", &_setFlag<&CommSimpleThreadOptions::maxMessageRateDebug>},
     {"serverencryption", &_setServerEncryption},
 };
 
@@ -172,27 +172,7 @@ void CommSimpleThreadManagerBase::setOption(const char* name, const char* value)
 CommSimpleThreadOptions CommSimpleThreadManagerBase::threadOptions()
 {
     PLock lock(cs);
-    CommSimpleThreadOptions o;
-    o.httpsProxyHost.assign(httpsProxyHost);
-    o.httpsProxyPort = httpsProxyPort;
-    o.freezeReconnect = freezeReconnect;
-    o.tcpConnect = tcpConnect;
-    o.sslConnect = sslConnect;
-    o.tcpNoDelay = tcpNoDelay;
-    o.tcpBufferRcv = tcpBufferRcv;
-    o.tcpBufferSnd = tcpBufferSnd;
-    o.frameSize = frameSize;
-    o.compressBits = compressBits;
-    o.protocol = protocol;
-    o.minimumProtocol = minimumProtocol;
-    o.clientEncryption = clientEncryption;
-    o.maxMessageSize = maxMessageSize;
-    o.maxMessageRate = maxMessageRate;
-    o.maxMessageRatePeriod = maxMessageRatePeriod;
-    o.maxMessageSizeDebug = maxMessageSizeDebug;
-    o.maxMessageRateDebug = maxMessageRateDebug;
-    o.serverEncryption = serverEncryption;
-    memcpy(o.serverEncryptionWords, serverEncryptionWords, sizeof serverEncryptionWords);
+    CommSimpleThreadOptions o = settings;
     o.trafficLog = trafficLog.get();
     o.exitOnFatalError = exitOnFatalError;
     return o;

@@ -107,9 +107,9 @@ protected:
 private:
     struct _OptionRow;
     static const _OptionRow _optionRows[];
-    template <int32_t CommSimpleThreadManagerBase::*field>
+    template <int32_t CommSimpleThreadOptions::*field>
     static bool _setNumber(CommSimpleThreadManagerBase& m, const char* value);
-    template <bool CommSimpleThreadManagerBase::*field>
+    template <bool CommSimpleThreadOptions::*field>
     static bool _setFlag(CommSimpleThreadManagerBase& m, const char* value);
     static bool _setHttpsProxy(CommSimpleThreadManagerBase& m, const char* value);
     static bool _setThreadPriority(CommSimpleThreadManagerBase& m, const char* value);
@@ -127,27 +127,9 @@ private:
     const char* className;
     bool shuttingDown = false;
 
-    PString httpsProxyHost;
-    int32_t httpsProxyPort = 0;
-    int32_t freezeReconnect = 0;
-    int32_t tcpConnect = 0;
-    int32_t sslConnect = 0;
+    // The options as set; the traffic log and TLS context in it are filled in per thread.
+    CommSimpleThreadOptions settings;
     PString threadPriority; // kept for the option; no thread priority is applied
-    bool tcpNoDelay = false;
-    int32_t tcpBufferRcv = -1;
-    int32_t tcpBufferSnd = -1;
-    int32_t frameSize = 64000;
-    int32_t compressBits = 14;
-    int32_t protocol = 3;
-    int32_t minimumProtocol = 3;
-    bool clientEncryption = false;
-    int32_t maxMessageSize = 0;
-    int32_t maxMessageRate = 0;
-    int32_t maxMessageRatePeriod = 0;
-    bool maxMessageSizeDebug = false;
-    bool maxMessageRateDebug = true;
-    bool serverEncryption = false;
-    uint32_t serverEncryptionWords[10] = {};
     std::unique_ptr<CommClientTrafficLog> trafficLog;
 };
 
