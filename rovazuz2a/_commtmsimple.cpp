@@ -11,6 +11,7 @@
 #include "rovazuz2a/commaddress.h"
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commsslclient.h"
+#include "rovazuz2a/commtmclientoptions.h"
 
 namespace
 {
@@ -36,19 +37,17 @@ CommSimpleThreadManagerBase::~CommSimpleThreadManagerBase() = default;
 
 void CommSimpleThreadManagerBase::setName(const char* name)
 {
-    fullName.assign(className).appendChar(':').append(name);
-    shortName.assign(name);
+    commClientManagerSetName(fullName, shortName, className, name);
 }
 
 const char* CommSimpleThreadManagerBase::getName()
 {
-    return fullName.isEmpty() ? className : fullName.c_str();
+    return commClientManagerName(fullName, className);
 }
 
 struct CommSimpleThreadManagerBase::_OptionRow
 {
     const char* name;
-    // False passes the option on to the base.
     bool (*apply)(CommSimpleThreadManagerBase& manager, const char* value);
 };
 
@@ -63,30 +62,6 @@ template <bool CommSimpleThreadOptions::*field>
 bool CommSimpleThreadManagerBase::_setFlag(CommSimpleThreadManagerBase& m, const char* value)
 {
     m.settings.*field = atoi(value) != 0;
-    return true;
-}
-
-bool CommSimpleThreadManagerBase::_setHttpsProxy(CommSimpleThreadManagerBase& m, const char* value)
-{
-    const char* colon = strchr(value, ':');
-    if (!colon) {
-        PLog("CommSimpleThreadManagerBase: Invalid COMM_OPTION_HTTPS_PROXY option - no ':' found");
-        return true;
-    }
-    m.settings.httpsProxyHost.assign(PString(value, colon));
-    m.settings.httpsProxyPort = atoi(colon + 1);
-    return true;
-}
-
-bool CommSimpleThreadManagerBase::_setThreadPriority(CommSimpleThreadManagerBase& m, const char* value)
-{
-    m.threadPriority.assign(value);
-    return true;
-}
-
-bool CommSimpleThreadManagerBase::_setTcpBuffer(CommSimpleThreadManagerBase& m, const char* value)
-{
-    m.settings.tcpBufferRcv = m.settings.tcpBufferSnd = atoi(value);
     return true;
 }
 
@@ -111,15 +86,6 @@ bool CommSimpleThreadManagerBase::_setMinimumProtocol(CommSimpleThreadManagerBas
     return true;
 }
 
-bool CommSimpleThreadManagerBase::_setLogFile(CommSimpleThreadManagerBase& m, const char* value)
-{
-    // Only the first one counts; a later one is an option nobody handles.
-    if (m.trafficLog)
-        return false;
-    m.trafficLog = std::make_unique<CommClientTrafficLog>(value);
-    return true;
-}
-
 bool CommSimpleThreadManagerBase::_setServerEncryption(CommSimpleThreadManagerBase& m, const char* value)
 {
     uint32_t w[10];
@@ -132,22 +98,10 @@ bool CommSimpleThreadManagerBase::_setServerEncryption(CommSimpleThreadManagerBa
     return true;
 }
 
+// The options of these links beyond those every outgoing-link manager takes.
 const CommSimpleThreadManagerBase::_OptionRow CommSimpleThreadManagerBase::_optionRows[] = {
-    {"httpsproxy", &_setHttpsProxy},
-    {"freezereconnect", &_setNumber<&CommSimpleThreadOptions::freezeReconnect>},
-    {"tcpconnect", &_setNumber<&CommSimpleThreadOptions::tcpConnect>},
-    {"sslconnect", &_setNumber<&CommSimpleThreadOptions::sslConnect>},
-    {"threadpriority", &_setThreadPriority},
-    {"tcpnodelay", &_setFlag<&CommSimpleThreadOptions::tcpNoDelay>},
-    {"tcpbuffer", &_setTcpBuffer},
-    {"tcpbufferrcv", &_setNumber<&CommSimpleThreadOptions::tcpBufferRcv>},
-    {"tcpbuffersnd", &_setNumber<&CommSimpleThreadOptions::tcpBufferSnd>},
-    {"framesize", &_setNumber<&CommSimpleThreadOptions::frameSize>},
-    {"compressbits", &_setNumber<&CommSimpleThreadOptions::compressBits>},
     {"protocol", &_setProtocol},
     {"minimumprotocol", &_setMinimumProtocol},
-    {"logfile", &_setLogFile},
-    {"clientencryption", &_setFlag<&CommSimpleThreadOptions::clientEncryption>},
     {"maxmessagesize", &_setNumber<&CommSimpleThreadOptions::maxMessageSize>},
     {"maxmessagerate", &_setNumber<&CommSimpleThreadOptions::maxMessageRate>},
     {"maxmessagerateperiod", &_setNumber<&CommSimpleThreadOptions::maxMessageRatePeriod>},
@@ -161,12 +115,14 @@ void CommSimpleThreadManagerBase::setOption(const char* name, const char* value)
     PLock lock(cs);
     for (const _OptionRow& option : _optionRows) {
         if (strcmp(option.name, name) == 0) {
-            if (!option.apply(*this, value))
-                break;
+            option.apply(*this, value);
             return;
         }
     }
-    CommThreadManager::setOption(name, value);
+    CommClientOptions<CommSimpleThreadOptions> options("CommSimpleThreadManagerBase", settings, threadPriority,
+                                                       trafficLog);
+    if (!options.apply(name, value))
+        CommThreadManager::setOption(name, value);
 }
 
 CommSimpleThreadOptions CommSimpleThreadManagerBase::threadOptions()

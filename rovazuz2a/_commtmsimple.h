@@ -111,12 +111,8 @@ private:
     static bool _setNumber(CommSimpleThreadManagerBase& m, const char* value);
     template <bool CommSimpleThreadOptions::*field>
     static bool _setFlag(CommSimpleThreadManagerBase& m, const char* value);
-    static bool _setHttpsProxy(CommSimpleThreadManagerBase& m, const char* value);
-    static bool _setThreadPriority(CommSimpleThreadManagerBase& m, const char* value);
-    static bool _setTcpBuffer(CommSimpleThreadManagerBase& m, const char* value);
     static bool _setProtocol(CommSimpleThreadManagerBase& m, const char* value);
     static bool _setMinimumProtocol(CommSimpleThreadManagerBase& m, const char* value);
-    static bool _setLogFile(CommSimpleThreadManagerBase& m, const char* value);
     static bool _setServerEncryption(CommSimpleThreadManagerBase& m, const char* value);
 
     // Enters a new thread in the table and starts it; the caller holds the lock.

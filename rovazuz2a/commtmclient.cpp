@@ -9,6 +9,7 @@
 #include "rovazuz2a/_commtmclient.h"
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commsslclient.h"
+#include "rovazuz2a/commtmclientoptions.h"
 
 namespace
 {
@@ -27,105 +28,27 @@ CommClientThreadManagerBase::~CommClientThreadManagerBase() = default;
 
 void CommClientThreadManagerBase::setName(const char* name)
 {
-    fullName.assign(className).appendChar(':').append(name);
-    shortName.assign(name);
+    commClientManagerSetName(fullName, shortName, className, name);
 }
 
 const char* CommClientThreadManagerBase::getName()
 {
-    return fullName.isEmpty() ? className : fullName.c_str();
+    return commClientManagerName(fullName, className);
 }
-
-struct CommClientThreadManagerBase::_OptionRow
-{
-    const char* name;
-    // False passes the option on to the base.
-    bool (*apply)(CommClientThreadManagerBase& manager, const char* value);
-};
-
-template <int32_t CommClientThreadManagerBase::*field>
-bool CommClientThreadManagerBase::_setNumber(CommClientThreadManagerBase& m, const char* value)
-{
-    m.*field = atoi(value);
-    return true;
-}
-
-template <bool CommClientThreadManagerBase::*field>
-bool CommClientThreadManagerBase::_setFlag(CommClientThreadManagerBase& m, const char* value)
-{
-    m.*field = atoi(value) != 0;
-    return true;
-}
-
-bool CommClientThreadManagerBase::_setHttpsProxy(CommClientThreadManagerBase& m, const char* value)
-{
-    const char* colon = strchr(value, ':');
-    if (!colon) {
-        PLog("CommClientThreadManagerBase: Invalid COMM_OPTION_HTTPS_PROXY option - no ':' found");
-        return true;
-    }
-    m.httpsProxyHost.assign(PString(value, colon));
-    m.httpsProxyPort = atoi(colon + 1);
-    return true;
-}
-
-bool CommClientThreadManagerBase::_setThreadPriority(CommClientThreadManagerBase& m, const char* value)
-{
-    m.threadPriority.assign(value);
-    return true;
-}
-
-bool CommClientThreadManagerBase::_setTcpBuffer(CommClientThreadManagerBase& m, const char* value)
-{
-    m.tcpBufferRcv = m.tcpBufferSnd = atoi(value);
-    return true;
-}
-
-bool CommClientThreadManagerBase::_setProtocol(CommClientThreadManagerBase& m, const char* value)
-{
-    const int n = atoi(value);
-    if (n >= 3 && n <= 5)
-        m.protocol = n;
-    return true;
-}
-
-bool CommClientThreadManagerBase::_setLogFile(CommClientThreadManagerBase& m, const char* value)
-{
-    // Only the first one counts; a later one is an option nobody handles.
-    if (m.trafficLog)
-        return false;
-    m.trafficLog = std::make_unique<CommClientTrafficLog>(value);
-    return true;
-}
-
-const CommClientThreadManagerBase::_OptionRow CommClientThreadManagerBase::_optionRows[] = {
-    {"httpsproxy", &_setHttpsProxy},
-    {"freezereconnect", &_setNumber<&CommClientThreadManagerBase::freezeReconnect>},
-    {"tcpconnect", &_setNumber<&CommClientThreadManagerBase::tcpConnect>},
-    {"sslconnect", &_setNumber<&CommClientThreadManagerBase::sslConnect>},
-    {"threadpriority", &_setThreadPriority},
-    {"tcpnodelay", &_setFlag<&CommClientThreadManagerBase::tcpNoDelay>},
-    {"tcpbuffer", &_setTcpBuffer},
-    {"tcpbufferrcv", &_setNumber<&CommClientThreadManagerBase::tcpBufferRcv>},
-    {"tcpbuffersnd", &_setNumber<&CommClientThreadManagerBase::tcpBufferSnd>},
-    {"framesize", &_setNumber<&CommClientThreadManagerBase::frameSize>},
-    {"compressbits", &_setNumber<&CommClientThreadManagerBase::compressBits>},
-    {"protocol", &_setProtocol},
-    {"logfile", &_setLogFile},
-    {"clientencryption", &_setFlag<&CommClientThreadManagerBase::clientEncryption>},
-};
 
 void CommClientThreadManagerBase::setOption(const char* name, const char* value)
 {
     PLock lock(cs);
-    for (const _OptionRow& option : _optionRows) {
-        if (strcmp(option.name, name) == 0) {
-            if (!option.apply(*this, value))
-                break;
-            return;
-        }
+    if (strcmp(name, "protocol") == 0) {
+        const int n = atoi(value);
+        if (n >= 3 && n <= 5)
+            settings.protocol = n;
+        return;
     }
-    CommThreadManager::setOption(name, value);
+    CommClientOptions<CommClientThreadOptions> options("CommClientThreadManagerBase", settings, threadPriority,
+                                                       trafficLog);
+    if (!options.apply(name, value))
+        CommThreadManager::setOption(name, value);
 }
 
 bool CommClientThreadManagerBase::isMyAddress(const char* address)
@@ -148,18 +71,7 @@ void CommClientThreadManagerBase::composeAddress(PString& address, const char* h
 CommClientThreadOptions CommClientThreadManagerBase::threadOptions()
 {
     PLock lock(cs);
-    CommClientThreadOptions options;
-    options.httpsProxyHost.assign(httpsProxyHost);
-    options.httpsProxyPort = httpsProxyPort;
-    options.tcpConnect = tcpConnect;
-    options.sslConnect = sslConnect;
-    options.tcpNoDelay = tcpNoDelay;
-    options.tcpBufferRcv = tcpBufferRcv;
-    options.tcpBufferSnd = tcpBufferSnd;
-    options.frameSize = frameSize;
-    options.compressBits = compressBits;
-    options.protocol = protocol;
-    options.clientEncryption = clientEncryption;
+    CommClientThreadOptions options = settings;
     options.trafficLog = trafficLog.get();
     options.exitOnFatalError = exitOnFatalError;
     return options;

@@ -28,6 +28,7 @@ struct CommClientThreadOptions
 {
     PString httpsProxyHost; // empty: connect directly
     int32_t httpsProxyPort = 0;
+    int32_t freezeReconnect = 0; // kept for the option; nothing reads it
     int32_t tcpConnect = 0; // seconds; 0: no time-out
     int32_t sslConnect = 0; // seconds; 0: no limit
     bool tcpNoDelay = false;
@@ -90,36 +91,14 @@ protected:
     virtual std::unique_ptr<_CommClientThreadBase> createThread(int threadNumber, _CommPhysicalConnection& conn) = 0;
 
 private:
-    struct _OptionRow;
-    static const _OptionRow _optionRows[];
-    template <int32_t CommClientThreadManagerBase::*field>
-    static bool _setNumber(CommClientThreadManagerBase& m, const char* value);
-    template <bool CommClientThreadManagerBase::*field>
-    static bool _setFlag(CommClientThreadManagerBase& m, const char* value);
-    static bool _setHttpsProxy(CommClientThreadManagerBase& m, const char* value);
-    static bool _setThreadPriority(CommClientThreadManagerBase& m, const char* value);
-    static bool _setTcpBuffer(CommClientThreadManagerBase& m, const char* value);
-    static bool _setProtocol(CommClientThreadManagerBase& m, const char* value);
-    static bool _setLogFile(CommClientThreadManagerBase& m, const char* value);
-
     void _postControl(_CommClientThreadBase& thread, uint16_t code);
 
     const CommHostPortScheme* scheme;
     const char* className;
 
-    PString httpsProxyHost;
-    int32_t httpsProxyPort = 0;
-    int32_t freezeReconnect = 0; // kept for the option; nothing reads it
-    int32_t tcpConnect = 0;
-    int32_t sslConnect = 0;
+    // The options as set; the traffic log and TLS context in it are filled in per thread.
+    CommClientThreadOptions settings;
     PString threadPriority; // kept for the option; no thread priority is applied
-    bool tcpNoDelay = false;
-    int32_t tcpBufferRcv = -1;
-    int32_t tcpBufferSnd = -1;
-    int32_t frameSize = defaultFrameSize;
-    int32_t compressBits = defaultCompressBits;
-    int32_t protocol = 3;
-    bool clientEncryption = false;
     std::unique_ptr<CommClientTrafficLog> trafficLog;
 };
 
