@@ -1,0 +1,66 @@
+#ifndef tools_echoservice_echoserverprocess_h_included
+#define tools_echoservice_echoserverprocess_h_included
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CommLocalThreadManager;
+class CommRoutingTable;
+class CommServerGuardFactory;
+class CommThreadManager;
+class EchoServerObjectFactory;
+
+// What one echo server process runs: its own routing table, a local thread hosting the server
+// object "echo", and a listener on 127.0.0.1 through which connect requests for the server name
+// "echo" reach that object.
+class EchoServerProcess
+{
+public:
+    struct Config
+    {
+        bool tls = false; // "wyxssl0://" with "PPWDSID"; otherwise "wyxtcp0://" with "NULL"
+        int port = 0;     // 0: any free port
+        std::string certificateFile, keyFile; // PEM, tls only
+        std::string user, password;           // what "PPWDSID" accepts
+    };
+
+    explicit EchoServerProcess(Config config_);
+    // Stops first when still running.
+    ~EchoServerProcess();
+    EchoServerProcess(const EchoServerProcess&) = delete;
+    EchoServerProcess& operator=(const EchoServerProcess&) = delete;
+
+    // Listens, starts the threads and returns once the object takes connections. PError when the
+    // port can't be bound or the object does not come up.
+    void start();
+    // The port listened on; 0 before start.
+    int port() const { return boundPort; }
+    // Shuts everything down and waits until every thread has ended.
+    void stop();
+
+    // The body of a server process: blocks SIGTERM and SIGINT before any thread starts, starts,
+    // writes the bound port (4 bytes, host order) to readyFd, waits for one of those signals and
+    // stops. 0 on a clean stop; non-zero, with the error logged, when the server could not run.
+    static int runUntilSignalled(const Config& config, int readyFd);
+
+private:
+    void _served();
+    void _waitServing();
+
+    Config config;
+    std::unique_ptr<CommServerGuardFactory> guards;
+    std::unique_ptr<EchoServerObjectFactory> objectFactory;
+    std::unique_ptr<CommRoutingTable> table;
+    std::unique_ptr<CommLocalThreadManager> local;
+    std::unique_ptr<CommThreadManager> listener;
+    int boundPort = 0;
+    bool running = false;
+
+    std::mutex servingLock;
+    std::condition_variable servingChanged;
+    bool serving = false;
+};
+
+#endif

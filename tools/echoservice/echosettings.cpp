@@ -1,0 +1,74 @@
+#include "tools/echoservice/echosettings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <openssl/crypto.h>
+
+#include "plib/perror.h"
+#include "plib/pinifile.h"
+#include "rovazuz2a/commguard.h"
+
+namespace
+{
+struct Field
+{
+    const char* key;
+    std::string EchoSettings::*member;
+    bool required;
+};
+
+const Field fields[] = {
+    {"user", &EchoSettings::user, true},
+    {"password", &EchoSettings::password, true},
+    {"certificate", &EchoSettings::certificateFile, false},
+    {"key", &EchoSettings::keyFile, false},
+    {"ca", &EchoSettings::caFile, false},
+};
+
+// The values include the password.
+void wipeValues(PIniFile& ini)
+{
+    for (_PIniSections::Section& section : ini.sections)
+        for (PNameValue& item : section.items)
+            commGuardWipe(item.value);
+}
+} // namespace
+
+void EchoSettings::save(const char* path) const
+{
+    // The rewrite keeps the mode of the file it replaces: close an old one first.
+    if (chmod(path, S_IRUSR | S_IWUSR) != 0 && errno != ENOENT)
+        throw PSystemError("Unable to protect echo settings", errno);
+    PIniFile ini;
+    _PIniSections::Section* section = ini.getOrCreateSection(sectionName);
+    for (const Field& field : fields)
+        section->setValue(field.key, (this->*field.member).c_str());
+    ini.save(path);
+    wipeValues(ini);
+}
+
+EchoSettings EchoSettings::load(const char* path)
+{
+    PIniFile ini;
+    ini.load(path);
+    const _PIniSections::Section* section = ini.getSection(sectionName);
+    if (!section)
+        throw PError("Echo settings: no [echo] section");
+    EchoSettings settings;
+    for (const Field& field : fields) {
+        const char* value = section->getValue(field.key);
+        if (field.required && (!value || !*value))
+            throw PError((std::string("Echo settings: missing ") + field.key).c_str());
+        settings.*field.member = value ? value : "";
+    }
+    wipeValues(ini);
+    return settings;
+}
+
+void EchoSettings::wipe()
+{
+    OPENSSL_cleanse(password.data(), password.size());
+    password.clear();
+}

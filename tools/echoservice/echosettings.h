@@ -1,0 +1,27 @@
+#ifndef tools_echoservice_echosettings_h_included
+#define tools_echoservice_echosettings_h_included
+
+#include <string>
+
+// What the echo tool hands to its server process: the credentials the server checks and the TLS
+// files. Kept in an INI file readable by this user only, since it holds the password.
+struct EchoSettings
+{
+    static constexpr const char* sectionName = "echo";
+
+    std::string user;
+    std::string password;
+    std::string certificateFile;
+    std::string keyFile;
+    std::string caFile;
+
+    // Written whole to a temporary file beside path (mode 0600) and renamed over it. PError on
+    // failure.
+    void save(const char* path) const;
+    // PError when the file can't be read or lacks the section, the user or the password.
+    static EchoSettings load(const char* path);
+    // Overwrites the password's bytes.
+    void wipe();
+};
+
+#endif
