@@ -78,7 +78,7 @@ protected:
 
 TEST_P(EchoServerProcessTcp, ConnectionTypeDecidesTheOutcome)
 {
-    EchoTestClient client(tcpAddress(server.port()), tcpTransport);
+    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
     TestConnection& conn = client.connect(guards, GetParam().connType);
     EXPECT_EQ(client.next(conn), std::vector<std::string>{GetParam().outcome});
 }
@@ -92,7 +92,7 @@ TEST(EchoServerProcessTcpExchange, RepliesUnderTheNextIdWithTheEchoedText)
     EchoServerProcess server{EchoServerProcess::Config{}};
     server.start();
     CommClientNullGuardFactory guards;
-    EchoTestClient client(tcpAddress(server.port()), tcpTransport);
+    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
     TestConnection& conn = client.connect(guards);
     ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
     const struct
@@ -113,7 +113,7 @@ TEST(EchoServerProcessTcpExchange, StopClosesTheClientsLogicalConnection)
     EchoServerProcess server{EchoServerProcess::Config{}};
     server.start();
     CommClientNullGuardFactory guards;
-    EchoTestClient client(tcpAddress(server.port()), tcpTransport);
+    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
     TestConnection& conn = client.connect(guards);
     ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
     server.stop();
@@ -180,7 +180,7 @@ TEST(EchoServerProcessBody, ServesUntilEitherStopSignal)
         ASSERT_GT(port, 0);
         {
             CommClientNullGuardFactory guards;
-            EchoTestClient client(tcpAddress(port), tcpTransport);
+            EchoTestClient client(EchoTestClient::routeTo(tcpAddress(port)), tcpTransport);
             TestConnection& conn = client.connect(guards);
             ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
             EXPECT_TRUE(client.post(conn, 1, "ping"));

@@ -15,17 +15,19 @@
 #include "rovazuz2a/tests/commtmlocaltest.h"
 
 // The client end of the echo service inside a test process, as the application builds it: its
-// own routing table with the rule "echo" -> the server's address, the transport that reaches that
-// address, and a connection pool on an in-process link that the test pumps on its own thread.
+// own routing table with its rules, the thread manager that reaches the server, and a connection
+// pool on an in-process link that the test pumps on its own thread.
 class EchoTestClient
 {
 public:
     using Transport = std::function<std::unique_ptr<CommThreadManager>(CommRoutingTable&)>;
 
-    EchoTestClient(const std::string& address, const Transport& makeTransport)
-        : transport(makeTransport(table))
+    // The rules that send the server name "echo" to the address.
+    static std::string routeTo(const std::string& address) { return "[comm]\nrule=echo " + address + "\n"; }
+
+    // rules: the routing table's INI text; makeTransport builds the manager that serves it.
+    EchoTestClient(const std::string& rules, const Transport& makeTransport) : transport(makeTransport(table))
     {
-        const std::string rules = "[comm]\nrule=echo " + address + "\n";
         PIniFile ini;
         ini.loadFromBuffer(rules.data(), rules.size());
         table.dynamicInit(ini);
@@ -54,12 +56,29 @@ public:
     // events, or nothing when none came in time.
     std::vector<std::string> next(TestConnection& conn)
     {
-        for (int i = 0; i < pumpLimit && conn.events.empty() && !::testing::Test::HasFailure(); ++i) {
-            _CommMsg msg = link.take();
+        for (int i = 0; i < pumpLimit && conn.events.empty(); ++i) {
+            _CommMsg msg;
+            if (link.inbox.waitPop(msg, waitLimitMs) != 0)
+                break;
             pool.processMessage(msg);
         }
         return conn.take();
     }
+    // Destroys the connection, which leaves the pool (disconnecting when connected).
+    void disconnect(TestConnection& conn)
+    {
+        std::erase_if(connections, [&](const std::unique_ptr<TestConnection>& c) { return c.get() == &conn; });
+    }
+    // A message of the exchange written by the test instead of the pool, and the next message the
+    // routing table delivers, for the steps no client guard would take.
+    void send(uint8_t type, CommMsgBody& body)
+    {
+        _CommMsg msg(type, CommClientConnection::defaultPriority, body);
+        table.routeIncomingMessage(app, 0, 0, msg);
+    }
+    _CommMsg take() { return link.take(); }
+    CommThreadManager& getTransport() { return *transport; }
+
     // Posts text under msgId; whether the pool took the body over (left it empty).
     bool post(TestConnection& conn, uint32_t msgId, const std::string& text)
     {
@@ -84,6 +103,7 @@ private:
     };
 
     static constexpr int pumpLimit = 50;
+    static constexpr int waitLimitMs = 20000;
 
     std::unique_ptr<CommThreadManager> transport;
     ClientLink link{table};

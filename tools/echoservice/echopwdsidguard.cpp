@@ -1,0 +1,108 @@
+#include "tools/echoservice/echopwdsidguard.h"
+
+#include <cstring>
+
+#include <openssl/crypto.h>
+
+#include "plib/perror.h"
+#include "plib/plog.h"
+#include "rovazuz2a/commsslchksum.h"
+
+namespace
+{
+void digestOf(PBlock& out, const char* text)
+{
+    CommSSLChksumSHA256 digest;
+    digest.addData(reinterpret_cast<const uint8_t*>(text), strlen(text));
+    digest.chksum(out);
+}
+
+void wipe(PBlock& block)
+{
+    if (block.size())
+        OPENSSL_cleanse(block.ptr(), block.size());
+}
+
+// Equal-length digests compared in constant time.
+bool sameDigest(const PBlock& expected, const char* text)
+{
+    PBlock given;
+    digestOf(given, text);
+    const bool same = given.size() == expected.size() && CRYPTO_memcmp(given.ptr(), expected.ptr(), given.size()) == 0;
+    wipe(given);
+    return same;
+}
+} // namespace
+
+void EchoServerPasswordSidGuard::processFirstRequest(CommMsgParser& parser)
+{
+    const char* user = "";
+    const char* password;
+    const char* sid;
+    CommMsgBody extra;
+    try {
+        parser.parseString(user).parseString(password).parseString(sid).parseMsgBody(extra);
+    } catch (const PParserError&) {
+        return _refuse("malformed request", user);
+    }
+    if (!factory.check(user, password))
+        return _refuse("wrong credentials", user);
+    PLog("EchoServerPasswordSidGuard: user '%s' authenticated", user);
+    CommMsgBody reply;
+    PASSERT(getConnection());
+    getConnection()->authorizeUser(getName(), user, extra, reply);
+}
+
+void EchoServerPasswordSidGuard::processAddRequest(CommMsgParser&)
+{
+    _refuse("unexpected further request", "");
+}
+
+bool EchoServerPasswordSidGuard::processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)
+{
+    sendAuthResult(errCode, errText, body);
+    return errCode == 0;
+}
+
+void EchoServerPasswordSidGuard::sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)
+{
+    if (errCode)
+        postRefusal(errCode, errText, body);
+    else
+        postGranted(CommMsgBody(), body);
+}
+
+void EchoServerPasswordSidGuard::_refuse(const char* why, const char* user)
+{
+    PLog("EchoServerPasswordSidGuard: user '%s' refused: %s", user, why);
+    postRefusal(refusalCode, refusalText, nullptr);
+}
+
+EchoServerPasswordSidGuardFactory::EchoServerPasswordSidGuardFactory(const char* user, const char* password)
+{
+    digestOf(userDigest, user);
+    digestOf(passwordDigest, password);
+}
+
+EchoServerPasswordSidGuardFactory::~EchoServerPasswordSidGuardFactory()
+{
+    wipe(userDigest);
+    wipe(passwordDigest);
+}
+
+std::unique_ptr<CommServerGuard> EchoServerPasswordSidGuardFactory::createGuard(const std::vector<const char*>& names,
+                                                                                CommServerConnectionFactory*)
+{
+    for (const char* name : names)
+        if (strcmp(name, EchoServerPasswordSidGuard::guardName) == 0)
+            return std::make_unique<EchoServerPasswordSidGuard>(*this);
+    return nullptr;
+}
+
+bool EchoServerPasswordSidGuardFactory::check(const char* user, const char* password) const
+{
+    // Both compared, whatever the first gives, so the time tells nothing about which was wrong.
+    const bool userOk = sameDigest(userDigest, user);
+    const bool passwordOk = sameDigest(passwordDigest, password);
+    return userOk & passwordOk;
+}

@@ -1,0 +1,65 @@
+#ifndef tools_echoservice_echopwdsidguard_h_included
+#define tools_echoservice_echopwdsidguard_h_included
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plib/pblock.h"
+#include "rovazuz2a/commguard.h"
+
+class EchoServerPasswordSidGuardFactory;
+
+// Server side of "PPWDSID": the client's first request carries STRING user, STRING password,
+// STRING session id and MSGBODY extra. The right user and password go on to the connection's
+// authorisation hook (which grants by default); anything else is refused with refusalCode and
+// refusalText, the same for a wrong user, a wrong password and a malformed request. The session
+// id is read and not checked: the echo service keeps no sessions. User messages pass unchanged.
+class EchoServerPasswordSidGuard : public CommServerGuard
+{
+public:
+    static constexpr const char* guardName = "PPWDSID";
+    static constexpr uint16_t refusalCode = 8;
+    static constexpr const char* refusalText = "Invalid user name or password";
+
+    // factory is not owned and outlives the guard.
+    explicit EchoServerPasswordSidGuard(const EchoServerPasswordSidGuardFactory& factory_)
+        : CommServerGuard(guardName), factory(factory_)
+    {
+    }
+
+    void processFirstRequest(CommMsgParser& parser) override;
+    // One round trip only: a further request is refused.
+    void processAddRequest(CommMsgParser& parser) override;
+    void wrapUserMsg(CommMsgBody& out, const CommMsgBody& in) override { commGuardWrapPlain(out, in); }
+    void unwrapUserMsg(CommMsgBody& out, CommMsgParser& parser) override { commGuardUnwrapPlain(out, parser); }
+    bool processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
+    void sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
+
+private:
+    void _refuse(const char* why, const char* user);
+
+    const EchoServerPasswordSidGuardFactory& factory;
+};
+
+// Accepts one user with one password. Only SHA-256 digests of both are kept, and a check compares
+// digests of equal length in constant time.
+class EchoServerPasswordSidGuardFactory : public CommServerGuardFactory
+{
+public:
+    // PInternalError with the crypto library's text when the digests can't be computed.
+    EchoServerPasswordSidGuardFactory(const char* user, const char* password);
+    ~EchoServerPasswordSidGuardFactory() override;
+
+    // A guard when "PPWDSID" is among the offered names; null otherwise.
+    std::unique_ptr<CommServerGuard> createGuard(const std::vector<const char*>& names,
+                                                 CommServerConnectionFactory* connectionFactory) override;
+
+    bool check(const char* user, const char* password) const;
+
+private:
+    PBlock userDigest;
+    PBlock passwordDigest;
+};
+
+#endif
