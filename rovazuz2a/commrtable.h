@@ -417,6 +417,31 @@ private:
                        int32_t grantValue, uint8_t priority);
     _Conn* _findPreConn(uint32_t cliId, _PhysConn* phys, int muxCli);
     void _removePreConn(_Conn* conn, const char* format);
+    // The ids that lead a logical connection's message: the receiver's id for the connection, the sender's, and
+    // the session where the message carries one.
+    struct _ConnIds
+    {
+        _ConnIds(CommMsgParser& parser, bool withSession);
+        uint32_t thisId = 0;
+        uint32_t peerId = 0;
+        uint32_t sessionId = 0;
+    };
+    // Which side sent a message and how much of it must match the connection it names.
+    enum class _ConnMatch
+    {
+        Srv,
+        SrvPeer,
+        SrvSession,
+        CliPeer,
+        CliSession
+    };
+    static constexpr int _anyConnState = -1;
+    // Takes the frame's locks and finds the connection the ids name, in the given state; nullptr once the reason
+    // is logged. The first form parses the ids, with the session where the match checks it.
+    _Conn* _lockConn(_RouteFrame& f, _ConnMatch match, int state);
+    _Conn* _lockConn(_RouteFrame& f, const _ConnIds& ids, _ConnMatch match, int state);
+    // A server's grant in reply to the request (or a reinstatement): false once an out-of-turn grant is logged.
+    bool _grantAccepted(_Conn* conn, uint8_t type, const _ConnIds& ids, uint8_t priority);
 
     // The dispatcher's handlers, one per message type.
     struct _RouteRow;

@@ -37,6 +37,25 @@ bool unexpectedState(uint8_t type, uint32_t connId, int state, int expected)
     return true;
 }
 
+// side is "srv" or "cli": the end of the connection the message came from.
+bool peerMismatch(uint8_t type, const char* side, uint32_t thisId, uint32_t peerId, uint32_t connPeerId)
+{
+    if (peerId == connPeerId)
+        return false;
+    PLog("CommRoutingTable: msg type=%02X for %sConnId=%08X with msg.peerId=%08X != conn.%sId=%08X - ignored", type,
+         side, thisId, peerId, side, connPeerId);
+    return true;
+}
+
+bool sessionMismatch(uint8_t type, const char* side, uint32_t thisId, uint32_t sessionId, uint32_t connSessionId)
+{
+    if (sessionId == connSessionId)
+        return false;
+    PLog("CommRoutingTable: msg type=%02X for %sConnId=%08X with msg.sessionId=%08X != conn.sessionId=%08X - ignored",
+         type, side, thisId, sessionId, connSessionId);
+    return true;
+}
+
 // Overwrites the two leading ids of a body that is passed on as it is.
 void readdress(CommMsgBody& body, uint32_t recvId, uint32_t sendId)
 {
@@ -399,12 +418,7 @@ CommRoutingTable::_Conn* CommRoutingTable::_getSrvConnChecked(int mux, _PhysConn
                                                               uint32_t peerId, uint8_t type)
 {
     _Conn* conn = _getSrvConn(mux, phys, srvThisId, type);
-    if (conn && peerId != conn->srvId) {
-        PLog("CommRoutingTable: msg type=%02X for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - ignored",
-             type, srvThisId, peerId, conn->srvId);
-        return nullptr;
-    }
-    return conn;
+    return conn && !peerMismatch(type, "srv", srvThisId, peerId, conn->srvId) ? conn : nullptr;
 }
 
 CommRoutingTable::_Conn* CommRoutingTable::_getSrvConnSessionChecked(int mux, _PhysConn* phys, uint32_t srvThisId,
@@ -412,13 +426,7 @@ CommRoutingTable::_Conn* CommRoutingTable::_getSrvConnSessionChecked(int mux, _P
                                                                      uint8_t type)
 {
     _Conn* conn = _getSrvConnChecked(mux, phys, srvThisId, peerId, type);
-    if (conn && sessionId != conn->sessionId) {
-        PLog("CommRoutingTable: msg type=%02X for srvConnId=%08X with msg.sessionId=%08X != conn.sessionId=%08X - "
-             "ignored",
-             type, srvThisId, sessionId, conn->sessionId);
-        return nullptr;
-    }
-    return conn;
+    return conn && !sessionMismatch(type, "srv", srvThisId, sessionId, conn->sessionId) ? conn : nullptr;
 }
 
 CommRoutingTable::_Conn* CommRoutingTable::_getCliConn(int mux, _PhysConn* phys, uint32_t cliThisId, uint8_t type)
@@ -441,13 +449,8 @@ CommRoutingTable::_Conn* CommRoutingTable::_getCliConnChecked(int mux, _PhysConn
                                                               uint32_t peerId, uint8_t type)
 {
     _Conn* conn = _getCliConn(mux, phys, cliThisId, type);
-    if (!conn)
+    if (!conn || peerMismatch(type, "cli", cliThisId, peerId, conn->cliId))
         return nullptr;
-    if (peerId != conn->cliId) {
-        PLog("CommRoutingTable: msg type=%02X for cliConnId=%08X with msg.peerId=%08X != conn.cliId=%08X - ignored",
-             type, cliThisId, peerId, conn->cliId);
-        return nullptr;
-    }
     if (conn->inPreConnectedList)
         _removePreConn(conn, "CommRoutingTable: connection not found in pre-connection map: cliId=%08X, muxCli=%08X "
                              "(%d)");
@@ -459,13 +462,7 @@ CommRoutingTable::_Conn* CommRoutingTable::_getCliConnSessionChecked(int mux, _P
                                                                      uint8_t type)
 {
     _Conn* conn = _getCliConnChecked(mux, phys, cliThisId, peerId, type);
-    if (conn && sessionId != conn->sessionId) {
-        PLog("CommRoutingTable: msg type=%02X for cliConnId=%08X with msg.sessionId=%08X != conn.sessionId=%08X - "
-             "ignored",
-             type, cliThisId, sessionId, conn->sessionId);
-        return nullptr;
-    }
-    return conn;
+    return conn && !sessionMismatch(type, "cli", cliThisId, sessionId, conn->sessionId) ? conn : nullptr;
 }
 
 CommRoutingTable::_Conn* CommRoutingTable::_findPreConn(uint32_t cliId, _PhysConn* phys, int muxCli)
@@ -474,26 +471,49 @@ CommRoutingTable::_Conn* CommRoutingTable::_findPreConn(uint32_t cliId, _PhysCon
     return it != phys->cliPreConns.end() ? it->second : nullptr;
 }
 
-// The handshake
-
-namespace
+CommRoutingTable::_ConnIds::_ConnIds(CommMsgParser& parser, bool withSession)
 {
-struct Ids
-{
-    uint32_t thisId = 0;
-    uint32_t peerId = 0;
-    uint32_t sessionId = 0;
-};
-
-Ids parseIds(bool withSession, CommMsgParser& parser)
-{
-    Ids ids;
-    parser.parseUINT32(ids.thisId).parseUINT32(ids.peerId);
+    parser.parseUINT32(thisId).parseUINT32(peerId);
     if (withSession)
-        parser.parseUINT32(ids.sessionId);
-    return ids;
+        parser.parseUINT32(sessionId);
 }
-} // namespace
+
+CommRoutingTable::_Conn* CommRoutingTable::_lockConn(_RouteFrame& f, _ConnMatch match, int state)
+{
+    CommMsgParser parser(f.msg.body);
+    const _ConnIds ids(parser, match == _ConnMatch::SrvSession || match == _ConnMatch::CliSession);
+    return _lockConn(f, ids, match, state);
+}
+
+CommRoutingTable::_Conn* CommRoutingTable::_lockConn(_RouteFrame& f, const _ConnIds& ids, _ConnMatch match,
+                                                     int state)
+{
+    f.lock();
+    const uint8_t type = f.msg.type;
+    _Conn* conn = nullptr;
+    switch (match) {
+    case _ConnMatch::Srv:
+        conn = _getSrvConn(f.mux, f.phys, ids.thisId, type);
+        break;
+    case _ConnMatch::SrvPeer:
+        conn = _getSrvConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, type);
+        break;
+    case _ConnMatch::SrvSession:
+        conn = _getSrvConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, type);
+        break;
+    case _ConnMatch::CliPeer:
+        conn = _getCliConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, type);
+        break;
+    case _ConnMatch::CliSession:
+        conn = _getCliConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, type);
+        break;
+    }
+    if (!conn || (state != _anyConnState && unexpectedState(type, ids.thisId, conn->state, state)))
+        return nullptr;
+    return conn;
+}
+
+// The handshake
 
 void CommRoutingTable::_grantPriority(_Conn* conn, uint8_t type, uint8_t priority, bool renewAcceptance)
 {
@@ -508,40 +528,38 @@ void CommRoutingTable::_grantPriority(_Conn* conn, uint8_t type, uint8_t priorit
         _postConnAccepted(conn);
 }
 
+bool CommRoutingTable::_grantAccepted(_Conn* conn, uint8_t type, const _ConnIds& ids, uint8_t priority)
+{
+    if (conn->state == 1) {
+        conn->srvId = ids.peerId;
+        conn->state = 2;
+    }
+    if (peerMismatch(type, "srv", ids.thisId, ids.peerId, conn->srvId) ||
+        unexpectedState(type, ids.thisId, conn->state, 2))
+        return false;
+    _grantPriority(conn, type, priority, true);
+    return true;
+}
+
 void CommRoutingTable::_onRequestAccepted(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getSrvConn(f.mux, f.phys, ids.thisId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 1))
-        return;
-    conn->srvId = ids.peerId;
-    conn->state = 2;
+    const _ConnIds ids(parser, false);
+    if (_Conn* conn = _lockConn(f, ids, _ConnMatch::Srv, 1)) {
+        conn->srvId = ids.peerId;
+        conn->state = 2;
+    }
 }
 
 void CommRoutingTable::_onRequestGranted(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
+    const _ConnIds ids(parser, false);
     uint8_t priority;
     parser.parseBYTE(priority);
-    f.lock();
-    _Conn* conn = _getSrvConn(f.mux, f.phys, ids.thisId, f.msg.type);
-    if (!conn)
+    _Conn* conn = _lockConn(f, ids, _ConnMatch::Srv, _anyConnState);
+    if (!conn || !_grantAccepted(conn, f.msg.type, ids, priority))
         return;
-    if (conn->state == 1) {
-        conn->srvId = ids.peerId;
-        conn->state = 2;
-    }
-    if (ids.peerId != conn->srvId) {
-        PLog("CommRoutingTable: msg type=%02X for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - ignored",
-             f.msg.type, ids.thisId, ids.peerId, conn->srvId);
-        return;
-    }
-    if (unexpectedState(f.msg.type, ids.thisId, conn->state, 2))
-        return;
-    _grantPriority(conn, f.msg.type, priority, true);
     _passToCli(conn, f.msg);
     conn->state = 3;
 }
@@ -549,10 +567,9 @@ void CommRoutingTable::_onRequestGranted(_RouteFrame& f)
 void CommRoutingTable::_onGuardRequest(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getCliConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 3))
+    const _ConnIds ids(parser, true);
+    _Conn* conn = _lockConn(f, ids, _ConnMatch::CliPeer, 3);
+    if (!conn)
         return;
     PASSERT(conn->physSrv);
     conn->sessionId = ids.sessionId;
@@ -562,22 +579,14 @@ void CommRoutingTable::_onGuardRequest(_RouteFrame& f)
 
 void CommRoutingTable::_onGuardAddResponse(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 4))
-        return;
-    _passToCli(conn, f.msg);
+    if (_Conn* conn = _lockConn(f, _ConnMatch::SrvSession, 4))
+        _passToCli(conn, f.msg);
 }
 
 void CommRoutingTable::_onGuardAddRequest(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getCliConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 4))
+    _Conn* conn = _lockConn(f, _ConnMatch::CliSession, 4);
+    if (!conn)
         return;
     PASSERT(conn->physSrv);
     _passToSrv(conn, f.msg);
@@ -586,17 +595,14 @@ void CommRoutingTable::_onGuardAddRequest(_RouteFrame& f)
 void CommRoutingTable::_onGuardGranted(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
+    const _ConnIds ids(parser, true);
     uint8_t priority;
     parser.parseBYTE(priority);
     int32_t grantValue = 0;
     if (f.msg.extFlags & 0x03)
         parser.parseINT32(grantValue);
     const bool reinstating = (f.msg.extFlags & 0x02) != 0;
-    f.lock();
-    _Conn* conn = reinstating
-                      ? _getSrvConn(f.mux, f.phys, ids.thisId, f.msg.type)
-                      : _getSrvConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
+    _Conn* conn = _lockConn(f, ids, reinstating ? _ConnMatch::Srv : _ConnMatch::SrvSession, _anyConnState);
     if (!conn)
         return;
     auto versionRefused = [&] {
@@ -621,19 +627,8 @@ void CommRoutingTable::_onGuardGranted(_RouteFrame& f)
         if (versionRefused())
             return;
         conn->grantValue = grantValue;
-        if (conn->state == 1) {
-            conn->srvId = ids.peerId;
-            conn->state = 2;
-        }
-        if (ids.peerId != conn->srvId) {
-            PLog("CommRoutingTable: msg type=%02X for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - "
-                 "ignored",
-                 f.msg.type, ids.thisId, ids.peerId, conn->srvId);
+        if (!_grantAccepted(conn, f.msg.type, ids, priority))
             return;
-        }
-        if (unexpectedState(f.msg.type, ids.thisId, conn->state, 2))
-            return;
-        _grantPriority(conn, f.msg.type, priority, true);
         conn->sessionId = ids.sessionId;
     }
     _passToCli(conn, f.msg);
@@ -663,15 +658,12 @@ void CommRoutingTable::_onClientUserMsg(_RouteFrame& f)
 {
     uint32_t stamps[userMsgStages] = {};
     stamps[0] = getSystemTicksMs();
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
+    _Conn* conn = _lockConn(f, _ConnMatch::CliSession, 5);
+    if (!conn)
+        return;
     const bool timed = performanceCounting;
     if (timed)
         stamps[1] = f.tl;
-    _Conn* conn = _getCliConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
-        return;
     PASSERT(conn->physSrv);
     if (timed)
         stamps[stageAfterLookup] = getSystemTicksMs();
@@ -694,11 +686,8 @@ void CommRoutingTable::_onClientUserMsg(_RouteFrame& f)
 
 void CommRoutingTable::_onServerUserMsg(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    _Conn* conn = _lockConn(f, _ConnMatch::SrvSession, 5);
+    if (!conn)
         return;
     _countConnTraffic(conn, 1, f.msg.body._size());
     _passToCli(conn, f.msg);
@@ -708,11 +697,8 @@ void CommRoutingTable::_onServerUserMsg(_RouteFrame& f)
 
 void CommRoutingTable::_onClientDisconnect(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getCliConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    _Conn* conn = _lockConn(f, _ConnMatch::CliSession, 5);
+    if (!conn)
         return;
     PASSERT(conn->physSrv);
     _passToSrv(conn, f.msg);
@@ -721,11 +707,8 @@ void CommRoutingTable::_onClientDisconnect(_RouteFrame& f)
 
 void CommRoutingTable::_onServerDisconnect(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(true, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnSessionChecked(f.mux, f.phys, ids.thisId, ids.peerId, ids.sessionId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    _Conn* conn = _lockConn(f, _ConnMatch::SrvSession, 5);
+    if (!conn)
         return;
     _passToCli(conn, f.msg);
     _delConn(conn);
@@ -735,13 +718,13 @@ void CommRoutingTable::_onServerDisconnect(_RouteFrame& f)
 void CommRoutingTable::_onClientError(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
+    const _ConnIds ids(parser, false);
     _Conn* conn;
     if (ids.thisId != 0) {
-        conn = _getCliConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
+        conn = _lockConn(f, ids, _ConnMatch::CliPeer, _anyConnState);
     }
     else {
+        f.lock();
         conn = _findPreConn(ids.peerId, f.phys, f.mux);
         if (!conn)
             PLog("Unable to find conn for %d type with cliId=%08X and physConn='%s'", f.msg.type, ids.peerId,
@@ -761,16 +744,10 @@ void CommRoutingTable::_onClientError(_RouteFrame& f)
 void CommRoutingTable::_onServerError(_RouteFrame& f)
 {
     CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getSrvConn(f.mux, f.phys, ids.thisId, f.msg.type);
-    if (!conn)
+    const _ConnIds ids(parser, false);
+    _Conn* conn = _lockConn(f, ids, _ConnMatch::Srv, _anyConnState);
+    if (!conn || (ids.peerId != 0 && peerMismatch(f.msg.type, "srv", ids.thisId, ids.peerId, conn->srvId)))
         return;
-    if (ids.peerId != 0 && ids.peerId != conn->srvId) {
-        PLog("CommRoutingTable: msg type=%02X for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - ignored",
-             f.msg.type, ids.thisId, ids.peerId, conn->srvId);
-        return;
-    }
     const uint8_t type = f.msg.type;
     _passToCli(conn, f.msg,
                type == _COMM_MSGTYPE_CONNECT_SERVER_HIGHPRIORITY_TRANSITDISCONNECT ? highPriority : conn->priority);
@@ -813,31 +790,20 @@ void CommRoutingTable::_subscribeQuality(_Conn* conn, _CommMsg& msg, bool client
 
 void CommRoutingTable::_onQualityCliSubscr(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getCliConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (conn && !unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    if (_Conn* conn = _lockConn(f, _ConnMatch::CliPeer, 5))
         _subscribeQuality(conn, f.msg, true);
 }
 
 void CommRoutingTable::_onQualitySrvSubscr(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (conn && !unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    if (_Conn* conn = _lockConn(f, _ConnMatch::SrvPeer, 5))
         _subscribeQuality(conn, f.msg, false);
 }
 
 void CommRoutingTable::_onSrvReqIsAlive(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
+    _Conn* conn = _lockConn(f, _ConnMatch::SrvPeer, 5);
+    if (!conn)
         return;
     PASSERT(conn->physCli);
     if (conn->physCli->isLocal != 0) {
@@ -850,22 +816,12 @@ void CommRoutingTable::_onSrvReqIsAlive(_RouteFrame& f)
 
 void CommRoutingTable::_onQualityToCli(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getSrvConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
-        return;
-    _passToCli(conn, f.msg);
+    if (_Conn* conn = _lockConn(f, _ConnMatch::SrvPeer, 5))
+        _passToCli(conn, f.msg);
 }
 
 void CommRoutingTable::_onQualityToSrv(_RouteFrame& f)
 {
-    CommMsgParser parser(f.msg.body);
-    const Ids ids = parseIds(false, parser);
-    f.lock();
-    _Conn* conn = _getCliConnChecked(f.mux, f.phys, ids.thisId, ids.peerId, f.msg.type);
-    if (!conn || unexpectedState(f.msg.type, ids.thisId, conn->state, 5))
-        return;
-    _passToSrv(conn, f.msg);
+    if (_Conn* conn = _lockConn(f, _ConnMatch::CliPeer, 5))
+        _passToSrv(conn, f.msg);
 }
