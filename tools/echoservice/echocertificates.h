@@ -1,0 +1,24 @@
+#ifndef tools_echoservice_echocertificates_h_included
+#define tools_echoservice_echocertificates_h_included
+
+#include <string>
+
+// What makeEchoCertificates wrote: a CA certificate and a server certificate it issued, with the
+// server's private key. The CA's key is never written: nothing else can be issued under it.
+struct EchoCertificates
+{
+    std::string caFile;          // "ca.pem"
+    std::string certificateFile; // "server.pem"
+    std::string keyFile;         // "server.key"
+    std::string caPem;           // the CA certificate's PEM text, for the clients that trust it
+};
+
+// Makes EC P-256 keys, a CA certificate and a server certificate signed by it (CommonName
+// serverName, alternative names IP 127.0.0.1 and DNS serverName), both valid from an hour ago
+// for 30 days, and writes them as files of mode 0600 into folder, which must be a folder of this
+// user closed to everybody else. serverName is a host name (letters, digits, '.', '-').
+// PSSLError with the crypto library's text when a library call fails, PError for a bad folder or
+// server name, PSystemError when a file can't be written.
+EchoCertificates makeEchoCertificates(const std::string& folder, const std::string& serverName);
+
+#endif
