@@ -472,22 +472,15 @@ void CommClientConnectionPool::_onGuardGranted(_CommMsg& msg, CommMsgParser& par
         return;
     PASSERT(conn->guard);
     const bool extended = (msg.flags & flagExtended) != 0;
-    if (extended && conn->version != 1) {
-        _logIncorrectVersion(thisId);
-        return;
-    }
+    uint32_t serverId = 0;
+    uint32_t clientId = 0;
     CommMsgBody info;
     bool hasInfo = false;
     for (CommGrantField field : commGrantLayout) {
         switch (field) {
         case CommGrantField::extendedIds:
-            if (extended) {
-                uint32_t serverId;
-                uint32_t clientId;
+            if (extended)
                 parser.parseUINT32(serverId).parseUINT32(clientId);
-                PASSERT(clientId == conn->thisId);
-                static_cast<CommClientConnectionEx*>(conn)->serverId = serverId;
-            }
             break;
         case CommGrantField::guardData:
             if (!conn->guard->processGranted(parser)) {
@@ -503,6 +496,15 @@ void CommClientConnectionPool::_onGuardGranted(_CommMsg& msg, CommMsgParser& par
             }
             break;
         }
+    }
+    // The guard has had its say and the priority is taken before the form is checked.
+    if (extended) {
+        if (conn->version != 1) {
+            _logIncorrectVersion(thisId);
+            return;
+        }
+        PASSERT(clientId == conn->thisId);
+        static_cast<CommClientConnectionEx*>(conn)->serverId = serverId;
     }
     conn->state = CommClientConnection::_StateConnOk;
     conn->_safeConnected(hasInfo ? &info : nullptr);

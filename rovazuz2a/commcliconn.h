@@ -213,12 +213,16 @@ public:
 
     virtual void _sendConnectRequest(CommClientConnection& conn);
 
+    // One operation and no virtual destructor: the caller owns the callback and never deletes it
+    // through this interface.
     class CommEmbeddedMessageOnTheFlyCallback
     {
     public:
-        virtual ~CommEmbeddedMessageOnTheFlyCallback() = default;
         // msg may only be read.
         virtual void processMessage(_CommMsg& msg) = 0;
+
+    protected:
+        ~CommEmbeddedMessageOnTheFlyCallback() = default;
     };
     // Lets another thread look at the user body of a message 31 with that user message id without
     // taking it; the message is left as it came.

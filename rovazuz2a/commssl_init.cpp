@@ -32,7 +32,8 @@ void CommSSL::init()
     StartUp& s = startUp();
     PLock lock(s.lock);
     if (s.useCount == 0) {
-        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+        SSL_load_error_strings();
+        SSL_library_init();
         unsigned char first[8];
         RAND_bytes(first, sizeof(first));
         OPENSSL_cleanse(first, sizeof(first));

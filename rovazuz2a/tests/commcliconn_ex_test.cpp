@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -269,9 +270,16 @@ TEST_F(CommClientConnectionExTest, ExtendedMessagesToAPlainConnectionAreRefused)
     grant(plain);
     CommMsgBody ids;
     ids.composeUINT32(serverId).composeUINT32(plain.getThisId());
-    guardGranted(plain, std::move(ids), 1);
+    guardGranted(plain, std::move(ids), 1, 9);
     EXPECT_EQ(plain.getState(), CommClientConnection::_StateConnGuardNegotiation);
-    EXPECT_TRUE(log.contains(", incorrect version of connection - ignored"));
+    EXPECT_TRUE(plain.take().empty()); // not connected
+    EXPECT_EQ(plain.getPriority(), 9); // taken with the grant before the form is checked
+    char line[160];
+    snprintf(line, sizeof(line),
+             "CommClientConnectionPool: _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED msg for connId=%08X , incorrect "
+             "version of connection - ignored",
+             plain.getThisId());
+    EXPECT_TRUE(log.has(line));
     CommMsgBody body;
     body.composeUINT32(plain.getThisId());
     _CommMsg timer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 0, body);

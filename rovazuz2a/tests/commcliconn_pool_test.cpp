@@ -422,8 +422,13 @@ TEST_F(CommClientConnectionPoolTest, UnknownGuardNameLeavesTheConnectionWaitingF
     inter.posted.clear();
     grant(conn, "ELSE");
     EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnPeerAssigned);
+    EXPECT_TRUE(log.has("CommClientConnectionPool: unknown guard name='ELSE' for connId=" + hex8(conn.getThisId()) +
+                        " - ignored"));
+    CommMsgBody body;
+    body.composeString("early");
+    conn.post(4, body);
+    EXPECT_TRUE(log.has("CommClientConnection: Message id=4 to disconnected logical connection (srv/obj/kind)- ignored"));
     EXPECT_TRUE(inter.posted.empty());
-    EXPECT_TRUE(log.contains("CommClientConnectionPool: unknown guard name='ELSE' for connId="));
     pool.disconnect(conn);
 }
 
@@ -474,15 +479,65 @@ TEST_F(CommClientConnectionPoolTest, MessagesThatDoNotFitAreLoggedAndDropped)
 
 TEST_F(CommClientConnectionPoolTest, StaleReconnectTimerIsLoggedAndDoesNothing)
 {
+    struct Row
+    {
+        const char* name;
+        bool disconnected; // else reconnected under a new id by the link coming back
+    };
+    const Row rows[] = {{"disconnected", true}, {"reconnected under a new id", false}};
+    for (const Row& row : rows) {
+        TestConnection conn{factory};
+        open(conn);
+        feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_ERROR, {conn.getThisId(), 0, 0, 0}));
+        const uint32_t old = conn.getThisId();
+        _CommMsg timer = inter.takeTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER, 1000);
+        if (row.disconnected)
+            pool.disconnect(conn);
+        else {
+            feed(serverMsg(_COMM_MSGTYPE_PHYSICAL_DISCONNECT, {}));
+            physicalConnect();
+            ASSERT_NE(conn.getThisId(), old) << row.name;
+        }
+        const uint32_t now = conn.getThisId();
+        inter.posted.clear();
+        EXPECT_TRUE(pool.processMessage(timer)) << row.name;
+        EXPECT_TRUE(log.has("CommClientConnectionPool: timer msg for unknown connId=" + hex8(old) + " - ignored"))
+            << row.name;
+        EXPECT_TRUE(inter.posted.empty()) << row.name;
+        EXPECT_EQ(conn.getThisId(), now) << row.name;
+        if (!row.disconnected)
+            pool.disconnect(conn);
+    }
+}
+
+// The size warning is only a warning: both bodies are sent.
+TEST_F(CommClientConnectionPoolTest, PostsAboveTheLargeSizeAreLoggedAndStillSent)
+{
+    struct Row
+    {
+        const char* name;
+        size_t size;
+        bool logged;
+    };
+    // The silent row first: the log is read as a whole.
+    const Row rows[] = {{"exactly the limit", 512000000, false}, {"600 MB", 600000000, true}};
     TestConnection conn{factory};
     open(conn);
-    feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_ERROR, {conn.getThisId(), 0, 0, 0}));
-    _CommMsg timer = inter.takeTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER, 1000);
-    pool.disconnect(conn);
     inter.posted.clear();
-    EXPECT_TRUE(pool.processMessage(timer));
-    EXPECT_TRUE(log.contains("CommClientConnectionPool: timer msg for unknown connId="));
-    EXPECT_TRUE(inter.posted.empty());
+    for (const Row& row : rows) {
+        CommMsgBody body;
+        body._append(row.size);
+        conn.post(7, body);
+        char line[120];
+        snprintf(line, sizeof(line), "CommClientConnection(thisId=%X): Message id=7,  XLPOST sz=%zu MB",
+                 conn.getThisId(), row.size / 1000000);
+        EXPECT_EQ(log.has(line), row.logged) << row.name;
+        EXPECT_EQ(log.contains("XLPOST"), row.logged) << row.name;
+        ASSERT_EQ(inter.posted.size(), 1u) << row.name;
+        EXPECT_EQ(inter.posted.front().body._size(), 16 + 5 + row.size) << row.name;
+        inter.posted.clear();
+    }
+    pool.disconnect(conn);
 }
 
 TEST_F(CommClientConnectionPoolTest, CallbackExceptionsAreLoggedAndAThrowingClosedStaysClosed)
@@ -550,8 +605,9 @@ TEST_F(CommClientConnectionPoolTest, QualityAndKeepAliveExchanges)
     EXPECT_EQ(sent(), (std::vector<std::string>{"67 112", "67 100"}));
     feed(serverMsg(_COMM_MSGTYPE_CONNQUALITY_SRVMONITOR, {id, serverPeer}));
     EXPECT_EQ(sent(), (std::vector<std::string>{"67 100"}));
-    conn.updateQuality(100);
-    conn.updateQuality(150);
+    conn.updateQuality(100); // the stored value: nothing to say
+    conn.updateQuality(150); // sent, not stored
+    conn.updateQuality(100); // so 100 is still the stored value
     conn.updateQuality(0);
     EXPECT_EQ(sent(), (std::vector<std::string>{"67 150", "67 0"}));
     feed(serverMsg(_COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE, {id, serverPeer}));

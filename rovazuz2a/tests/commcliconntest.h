@@ -203,10 +203,11 @@ protected:
         EXPECT_EQ(ids[1], conn.getThisId());
         return ids[2];
     }
-    void guardGranted(CommClientConnection& conn, CommMsgBody more = CommMsgBody(), uint16_t flags = 0)
+    void guardGranted(CommClientConnection& conn, CommMsgBody more = CommMsgBody(), uint16_t flags = 0,
+                      uint8_t priority = 6)
     {
         CommMsgBody rest;
-        rest.composeBYTE(6).appendContent(more);
+        rest.composeBYTE(priority).appendContent(more);
         feed(serverMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED,
                                       {conn.getThisId(), serverPeer, conn.getSessionId()}, std::move(rest), flags));
     }
