@@ -150,10 +150,6 @@ EchoClient::~EchoClient()
     catch (const PError& e) {
         PLog("EchoClient: stopping: %s", e.message());
     }
-    {
-        std::lock_guard<std::mutex> lock(callsMutex);
-        loopRunning = false;
-    }
     loopThread->join();
     table.shutdown();
     if (!table.waitUntilTerminated(10))
@@ -204,17 +200,20 @@ void EchoClient::_received(int32_t msgId, const uint8_t* data, size_t size)
 {
     if (static_cast<uint32_t>(msgId) != CommMac10XThreadManager::mainMessageId)
         return;
-    _CommMsg msg;
-    CommMac10XThreadManager::readPortMessage(msg, data, size);
-    if (msg.type == markMsgType) {
-        events.push({EchoEvent::mark});
-        return;
-    }
+    // What escapes here would end the loop's run.
     try {
-        pool->processMessage(msg);
+        _CommMsg msg;
+        CommMac10XThreadManager::readPortMessage(msg, data, size);
+        if (msg.type == markMsgType)
+            events.push({EchoEvent::mark});
+        else
+            pool->processMessage(msg);
     }
     catch (const PError& e) {
         PLog("EchoClient: catch '%s' in CommClientConnectionPool::processMessage", e.message());
+    }
+    catch (const std::exception& e) {
+        PLog("EchoClient: STD exception '%s' in CommClientConnectionPool::processMessage", e.what());
     }
 }
 
@@ -231,6 +230,10 @@ void EchoClient::_runCalls()
 
 void EchoClient::_tearDown()
 {
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        loopRunning = false;
+    }
     if (connection->isRegistered())
         pool->disconnect(*connection);
     if (inter.isBound())

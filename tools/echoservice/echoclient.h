@@ -60,6 +60,7 @@ public:
     void connect();
     // Posts a request (message id, body STRING text); true when the body was taken over without a
     // copy (left empty by the post), false when it was refused because the connection is not up.
+    // PAssert while the connection is not registered (before connect, after disconnect).
     bool ask(uint32_t msgId, const char* text);
     void disconnect();
 
