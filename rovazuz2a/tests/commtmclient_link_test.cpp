@@ -10,26 +10,10 @@
 
 namespace
 {
-// Payloads of every size class: empty, tiny, one block, several blocks and several frames; half of
-// each is repetitive so that the compression has work, half pseudo-random.
+// Payloads of every size class: empty, tiny, one block, several blocks and several frames.
 std::vector<std::vector<uint8_t>> payloads()
 {
-    std::vector<std::vector<uint8_t>> out;
-    uint32_t seed = 12345;
-    for (size_t size : {size_t(0), size_t(1), size_t(100), size_t(63990), size_t(70000), size_t(300000)}) {
-        std::vector<uint8_t> p(size);
-        for (size_t i = 0; i < size; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            p[i] = i < size / 2 ? uint8_t("kestrune "[i % 9]) : uint8_t(seed >> 16);
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-std::vector<uint8_t> payloadOf(const ClientTestMsg& msg)
-{
-    return std::vector<uint8_t>(msg.body.begin() + 12, msg.body.end());
+    return routedTestPayloads(12345, {0, 1, 100, 63990, 70000, 300000}, "kestrune ");
 }
 
 class CommClientLinkTest : public ::testing::TestWithParam<bool>
@@ -54,8 +38,8 @@ TEST_P(CommClientLinkTest, MessagesFlowBothWaysWholeAndInOrder)
         const ClientTestMsg atClient = link.cli.next(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG);
         ASSERT_EQ(atServer.body.size(), p.size() + 12);
         ASSERT_EQ(atClient.body.size(), p.size() + 12);
-        EXPECT_EQ(payloadOf(atServer), p);
-        EXPECT_EQ(payloadOf(atClient), p);
+        EXPECT_EQ(link.payloadOf(atServer), p);
+        EXPECT_EQ(link.payloadOf(atClient), p);
     }
     const _CommPhysicalConnection record = link.linkRecord();
     EXPECT_EQ(record.state, CommRoutingTable::_StatePhysConnOk);

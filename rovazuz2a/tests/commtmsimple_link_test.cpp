@@ -11,25 +11,10 @@
 
 namespace
 {
-std::vector<uint8_t> payloadOf(const ClientTestMsg& msg)
-{
-    return std::vector<uint8_t>(msg.body.begin() + 12, msg.body.end());
-}
-
-// Payloads from empty to several blocks and frames; half repetitive, half pseudo-random.
+// Payloads from empty to several blocks and frames.
 std::vector<std::vector<uint8_t>> payloads()
 {
-    std::vector<std::vector<uint8_t>> out;
-    uint32_t seed = 777;
-    for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(257), size_t(70000), size_t(300000)}) {
-        std::vector<uint8_t> p(size);
-        for (size_t i = 0; i < size; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            p[i] = i < size / 2 ? uint8_t("simple "[i % 7]) : uint8_t(seed >> 16);
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
+    return routedTestPayloads(777, {0, 1, 255, 257, 70000, 300000}, "simple ");
 }
 
 TEST(CommSimpleLink, MessagesFlowBothWaysWholeAndInOrder)
@@ -45,8 +30,8 @@ TEST(CommSimpleLink, MessagesFlowBothWaysWholeAndInOrder)
         link.sendFromServer(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, link.userMsg(false, p));
     }
     for (const std::vector<uint8_t>& p : sent) {
-        EXPECT_EQ(payloadOf(link.rec.next(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG)), p);
-        EXPECT_EQ(payloadOf(link.cli.next(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG)), p);
+        EXPECT_EQ(link.payloadOf(link.rec.next(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG)), p);
+        EXPECT_EQ(link.payloadOf(link.cli.next(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG)), p);
     }
     const _CommPhysicalConnection record = link.linkRecord();
     EXPECT_EQ(record.state, CommRoutingTable::_StatePhysConnOk);
