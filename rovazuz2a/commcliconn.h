@@ -91,6 +91,8 @@ public:
     uint32_t getPeerId() const { return peerId; }
     uint32_t getSessionId() const { return sessionId; }
     bool isRegistered() const { return pool != nullptr; }
+    // Set by the server's high-priority transit notice, cleared by the next connect request.
+    bool isHighPriorityTransit() const { return highPriorityTransit; }
     int getVersion() const { return version; }
 
     // The pool's calls: each callback inside catch-and-log handlers.

@@ -206,28 +206,137 @@ TEST_F(CommClientConnectionExTest, ReinstatementWithNothingWaitingSendsAnAcknowl
     pool.disconnect(conn);
 }
 
-TEST_F(CommClientConnectionExTest, TransitLongerThanTheLimitClosesTheConnection)
+// A transit may last 30000 ms; the first timer step after that ends it. With the pool's link up the
+// connection waits for a new grant after closed(); with the link down it stays idle and is told nothing
+// more (the link's loss already closed it).
+TEST_F(CommClientConnectionExTest, TransitLongerThanTheLimitEndsIt)
 {
-    openEx();
-    post("kept");
-    transit();
-    inter.timers.clear();
-    // Fires the connection's timer once the clock has moved by ms.
-    auto tick = [&](uint64_t ms) {
-        clock.advanceMs(ms);
-        CommMsgBody body;
-        body.composeUINT32(conn.getThisId());
-        _CommMsg timer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 0, body);
-        pool.processMessage(timer);
+    struct Row
+    {
+        const char* name;
+        bool linkDown;
+        int state;
+        std::vector<std::string> closed;
     };
-    tick(30000);
-    EXPECT_TRUE(conn.isInTransit());
-    EXPECT_TRUE(conn.take().empty());
-    tick(1);
-    EXPECT_FALSE(conn.isInTransit());
+    const Row rows[] = {
+        {"link up", false, CommClientConnection::_StateConnPeerAssigned, {"closed 17 "}},
+        {"link down", true, CommClientConnection::_StateConnIdle, {}},
+    };
+    for (const Row& row : rows) {
+        inter.timers.clear();
+        openEx();
+        post("kept");
+        transit();
+        if (row.linkDown) {
+            feed(serverMsg(_COMM_MSGTYPE_PHYSICAL_DISCONNECT, {}));
+            EXPECT_EQ(conn.take(), (std::vector<std::string>{"closed 17 "})) << row.name;
+        }
+        // Fires the connection's timer once the clock has moved by ms.
+        auto tick = [&](uint64_t ms) {
+            clock.advanceMs(ms);
+            CommMsgBody body;
+            body.composeUINT32(conn.getThisId());
+            _CommMsg timer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 0, body);
+            EXPECT_TRUE(pool.processMessage(timer));
+        };
+        tick(30000);
+        EXPECT_TRUE(conn.isInTransit()) << row.name;
+        EXPECT_TRUE(conn.take().empty()) << row.name;
+        tick(1);
+        EXPECT_FALSE(conn.isInTransit()) << row.name;
+        EXPECT_EQ(conn.waitingCount(), 0u) << row.name;
+        EXPECT_EQ(conn.getState(), row.state) << row.name;
+        EXPECT_EQ(conn.take(), row.closed) << row.name;
+        pool.disconnect(conn);
+        inter.posted.clear();
+    }
+}
+
+// Outside state 5 and a transit nothing is sent or kept, each with its line.
+TEST_F(CommClientConnectionExTest, PostsAndStepsOutsideAConnectionAreLoggedAndDropped)
+{
+    physicalConnect();
+    pool.connect(conn, "srv", "obj", "kind");
+    inter.posted.clear();
+    post("early");
+    EXPECT_TRUE(log.has("CommClientConnectionEx: Message to disconnected logical connection - ignored"));
     EXPECT_EQ(conn.waitingCount(), 0u);
-    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnPeerAssigned);
-    EXPECT_EQ(conn.take(), (std::vector<std::string>{"closed 17 "}));
+    conn._postWaitingRequests(0);
+    char line[160];
+    snprintf(line, sizeof(line),
+             "CommClientConnectionEx::_postWaitingRequests Message to disconnected logical connection - ignored, "
+             "thisId=%X",
+             conn.getThisId());
+    EXPECT_TRUE(log.has(line));
+    feed(inter.takeTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 100));
+    EXPECT_TRUE(log.has("CommClientConnectionEx: processTimer to disconnected logical connection - ignored"));
+    EXPECT_TRUE(inter.posted.empty());
+    EXPECT_EQ(inter.timerCount(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX), 1); // the chain runs on
+    pool.disconnect(conn);
+}
+
+// Every check of a server message: a failed one ends the connection with code 18 and the state -3.
+TEST_F(CommClientConnectionExTest, ServerMessagesThatBreakTheNumberingEndTheConnection)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t serverId;
+        uint32_t clientIdDelta; // added to thisId
+        uint32_t number;
+        uint32_t held;
+    };
+    const Row rows[] = {
+        {"another server id", serverId + 1, 0, 1, 0},
+        {"another client id", serverId, 1, 1, 0},
+        {"a server number two ahead", serverId, 0, 2, 0},
+        {"a client number never sent", serverId, 0, 1, 2},
+    };
+    for (const Row& row : rows) {
+        inter.timers.clear();
+        openEx();
+        post("one"); // client number 1 is the last sent
+        inter.posted.clear();
+        CommMsgBody more;
+        more.composeUINT32(row.serverId).composeUINT32(conn.getThisId() + row.clientIdDelta);
+        more.composeUINT32(row.number).composeUINT32(row.held).composeBYTE(0);
+        feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, {conn.getThisId(), serverPeer, conn.getSessionId()},
+                       std::move(more)));
+        char line[300];
+        snprintf(line, sizeof(line),
+                 "CommClientConnectionEx::_processUserMessage: thisId=%X, receivedClientId=%X,serverId=%X, "
+                 "receivedServerId=%X, currentNumber=1, receivedNumber=0, receivedServerNumber_=%u,"
+                 "receivedClientNumber_=%u",
+                 conn.getThisId(), conn.getThisId() + row.clientIdDelta, serverId, row.serverId, row.number, row.held);
+        EXPECT_TRUE(log.has(line)) << row.name;
+        snprintf(line, sizeof(line),
+                 "CommClientConnectionEx: _processUserMessageError: thisId=%X, 12, Incorrect parameters of extended "
+                 "protocol",
+                 conn.getThisId());
+        EXPECT_TRUE(log.has(line)) << row.name;
+        EXPECT_EQ(inter.take().type, _COMM_MSGTYPE_CONNECT_CLIENT_ERROR) << row.name;
+        EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnClientFatalError) << row.name;
+        EXPECT_EQ(conn.waitingCount(), 0u) << row.name;
+        EXPECT_EQ(conn.take(), (std::vector<std::string>{"closed 18 Incorrect parameters of extended protocol"}))
+            << row.name;
+        pool.disconnect(conn);
+        inter.posted.clear();
+    }
+}
+
+TEST_F(CommClientConnectionExTest, ExtendedGrantForAnotherClientIsAnAssertion)
+{
+    physicalConnect();
+    pool.connect(conn, "srv", "obj", "kind");
+    grant(conn);
+    CommMsgBody ids;
+    ids.composeUINT32(serverId).composeUINT32(conn.getThisId() + 1);
+    CommMsgBody rest;
+    rest.composeBYTE(6).appendContent(ids);
+    _CommMsg msg = serverMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED,
+                             {conn.getThisId(), serverPeer, conn.getSessionId()}, std::move(rest), 1);
+    EXPECT_THROW(pool.processMessage(msg), PAssert);
+    EXPECT_TRUE(conn.take().empty());
     pool.disconnect(conn);
 }
 

@@ -217,6 +217,9 @@ TEST_F(CommClientConnectionPoolTest, ServerEndingsGiveTheirCodesAndTheDecidedRec
          "closed 1 Connection aborted by server side software during negotiation phase", false},
         {"no local object", _COMM_MSGTYPE_CONNECT_SERVER_FATALERROR, 0, true, 3, "No local object", -2,
          "closed 3 No local object", true},
+        // a plain connection is closed and waits for the routing table to grant it again
+        {"transit disconnect", _COMM_MSGTYPE_CONNECT_SERVER_TRANSITDISCONNECT, 0, false, 0, "", 2, "closed 17 ",
+         false},
     };
     for (const Row& row : rows) {
         TestConnection conn{factory};
@@ -242,6 +245,36 @@ TEST_F(CommClientConnectionPoolTest, ServerEndingsGiveTheirCodesAndTheDecidedRec
         pool.disconnect(conn);
         inter.posted.clear();
     }
+}
+
+TEST_F(CommClientConnectionPoolTest, TransitDisconnectOfAPlainConnectionIsEndedByANewGrant)
+{
+    TestConnection conn{factory};
+    open(conn);
+    const uint32_t id = conn.getThisId();
+    EXPECT_TRUE(feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_HIGHPRIORITY_TRANSITDISCONNECT, {id, 0})));
+    EXPECT_TRUE(log.has("CommClientConnectionPool: _COMM_MSGTYPE_CONNECT_SERVER_HIGHPRIORITY_TRANSITDISCONNECT: thisId=" +
+                        hex8(id) + " peerId=00000000"));
+    EXPECT_TRUE(conn.isHighPriorityTransit());
+    EXPECT_TRUE(feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_TRANSITDISCONNECT, {id, serverPeer})));
+    EXPECT_TRUE(log.has("CommClientConnectionPool: _COMM_MSGTYPE_CONNECT_SERVER_TRANSITDISCONNECT: thisId=" + hex8(id) +
+                        " peerId=" + hex8(serverPeer)));
+    EXPECT_EQ(conn.take(), (std::vector<std::string>{"connected", "closed 17 "}));
+    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnPeerAssigned);
+    // The routing table grants it again under the same ids: a new guard exchange with the next session.
+    const uint32_t session = conn.getSessionId();
+    inter.posted.clear();
+    CommMsgBody rest;
+    rest.composeBYTE(6).composeString("SCRIPT");
+    EXPECT_TRUE(feed(serverMsg(_COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, {id, serverPeer}, std::move(rest))));
+    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnGuardNegotiation);
+    EXPECT_EQ(leadingIds(inter.take(), 3), (std::vector<uint32_t>{serverPeer, id, session + 1}));
+    // Only a connect request clears the high-priority flag.
+    EXPECT_TRUE(conn.isHighPriorityTransit());
+    feed(serverMsg(_COMM_MSGTYPE_PHYSICAL_DISCONNECT, {}));
+    physicalConnect();
+    EXPECT_FALSE(conn.isHighPriorityTransit());
+    pool.disconnect(conn);
 }
 
 TEST_F(CommClientConnectionPoolTest, FatalErrorKeepsItsBodyForClosed)
