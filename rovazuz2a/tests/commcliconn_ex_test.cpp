@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -262,12 +261,9 @@ TEST_F(CommClientConnectionExTest, PostsAndStepsOutsideAConnectionAreLoggedAndDr
     EXPECT_TRUE(log.has("CommClientConnectionEx: Message to disconnected logical connection - ignored"));
     EXPECT_EQ(conn.waitingCount(), 0u);
     conn._postWaitingRequests(0);
-    char line[160];
-    snprintf(line, sizeof(line),
-             "CommClientConnectionEx::_postWaitingRequests Message to disconnected logical connection - ignored, "
-             "thisId=%X",
-             conn.getThisId());
-    EXPECT_TRUE(log.has(line));
+    EXPECT_TRUE(log.has(formatLine("CommClientConnectionEx::_postWaitingRequests Message to disconnected logical "
+                                   "connection - ignored, thisId=%X",
+                                   conn.getThisId())));
     feed(inter.takeTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 100));
     EXPECT_TRUE(log.has("CommClientConnectionEx: processTimer to disconnected logical connection - ignored"));
     EXPECT_TRUE(inter.posted.empty());
@@ -302,18 +298,16 @@ TEST_F(CommClientConnectionExTest, ServerMessagesThatBreakTheNumberingEndTheConn
         more.composeUINT32(row.number).composeUINT32(row.held).composeBYTE(0);
         feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, {conn.getThisId(), serverPeer, conn.getSessionId()},
                        std::move(more)));
-        char line[300];
-        snprintf(line, sizeof(line),
-                 "CommClientConnectionEx::_processUserMessage: thisId=%X, receivedClientId=%X,serverId=%X, "
-                 "receivedServerId=%X, currentNumber=1, receivedNumber=0, receivedServerNumber_=%u,"
-                 "receivedClientNumber_=%u",
-                 conn.getThisId(), conn.getThisId() + row.clientIdDelta, serverId, row.serverId, row.number, row.held);
-        EXPECT_TRUE(log.has(line)) << row.name;
-        snprintf(line, sizeof(line),
-                 "CommClientConnectionEx: _processUserMessageError: thisId=%X, 12, Incorrect parameters of extended "
-                 "protocol",
-                 conn.getThisId());
-        EXPECT_TRUE(log.has(line)) << row.name;
+        EXPECT_TRUE(log.has(formatLine("CommClientConnectionEx::_processUserMessage: thisId=%X, receivedClientId=%X,"
+                                       "serverId=%X, receivedServerId=%X, currentNumber=1, receivedNumber=0, "
+                                       "receivedServerNumber_=%u,receivedClientNumber_=%u",
+                                       conn.getThisId(), conn.getThisId() + row.clientIdDelta, serverId, row.serverId,
+                                       row.number, row.held)))
+            << row.name;
+        EXPECT_TRUE(log.has(formatLine("CommClientConnectionEx: _processUserMessageError: thisId=%X, 12, Incorrect "
+                                       "parameters of extended protocol",
+                                       conn.getThisId())))
+            << row.name;
         EXPECT_EQ(inter.take().type, _COMM_MSGTYPE_CONNECT_CLIENT_ERROR) << row.name;
         EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnClientFatalError) << row.name;
         EXPECT_EQ(conn.waitingCount(), 0u) << row.name;
@@ -383,12 +377,9 @@ TEST_F(CommClientConnectionExTest, ExtendedMessagesToAPlainConnectionAreRefused)
     EXPECT_EQ(plain.getState(), CommClientConnection::_StateConnGuardNegotiation);
     EXPECT_TRUE(plain.take().empty()); // not connected
     EXPECT_EQ(plain.getPriority(), 9); // taken with the grant before the form is checked
-    char line[160];
-    snprintf(line, sizeof(line),
-             "CommClientConnectionPool: _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED msg for connId=%08X , incorrect "
-             "version of connection - ignored",
-             plain.getThisId());
-    EXPECT_TRUE(log.has(line));
+    EXPECT_TRUE(log.has(formatLine("CommClientConnectionPool: _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED msg for "
+                                   "connId=%08X , incorrect version of connection - ignored",
+                                   plain.getThisId())));
     CommMsgBody body;
     body.composeUINT32(plain.getThisId());
     _CommMsg timer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 0, body);

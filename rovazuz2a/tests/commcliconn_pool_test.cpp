@@ -561,10 +561,10 @@ TEST_F(CommClientConnectionPoolTest, PostsAboveTheLargeSizeAreLoggedAndStillSent
         CommMsgBody body;
         body._append(row.size);
         conn.post(7, body);
-        char line[120];
-        snprintf(line, sizeof(line), "CommClientConnection(thisId=%X): Message id=7,  XLPOST sz=%zu MB",
-                 conn.getThisId(), row.size / 1000000);
-        EXPECT_EQ(log.has(line), row.logged) << row.name;
+        EXPECT_EQ(log.has(formatLine("CommClientConnection(thisId=%X): Message id=7,  XLPOST sz=%zu MB",
+                                     conn.getThisId(), row.size / 1000000)),
+                  row.logged)
+            << row.name;
         EXPECT_EQ(log.contains("XLPOST"), row.logged) << row.name;
         ASSERT_EQ(inter.posted.size(), 1u) << row.name;
         EXPECT_EQ(inter.posted.front().body._size(), 16 + 5 + row.size) << row.name;

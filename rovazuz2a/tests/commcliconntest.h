@@ -1,7 +1,9 @@
 #ifndef rovazuz2a_tests_commcliconntest_h_included
 #define rovazuz2a_tests_commcliconntest_h_included
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -73,6 +75,18 @@ public:
     std::deque<_CommMsg> posted;
     std::deque<Timer> timers;
 };
+
+// A log line as the code formats it.
+inline std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string formatLine(const char* format, ...)
+{
+    char text[400];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
 
 // The leading UINT32 values of a body.
 inline std::vector<uint32_t> leadingIds(const _CommMsg& msg, int n)
