@@ -151,6 +151,9 @@ void PBaseSocket::bind(int port)
     in.sin_family = AF_INET;
     in.sin_port = htons(static_cast<uint16_t>(port));
     in.sin_addr.s_addr = htonl(INADDR_ANY);
+    // A server restarted on its port must not wait for the old connections' TIME_WAIT to pass;
+    // two live listeners on one port are still refused.
+    setIntOption(sock, SOL_SOCKET, SO_REUSEADDR);
     if (::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(sockaddr_in)) != 0)
         throw PSystemError("Unable to bind socket", errno);
 }

@@ -130,6 +130,29 @@ TEST_P(PBaseSocketConnect, RefusedConnectionRaises)
               systemErrorText("Unable to connect", ECONNREFUSED));
 }
 
+TEST(PBaseSocketBind, ARestartedServerTakesItsPortBackWhileOldConnectionsLinger)
+{
+    int port = 0;
+    {
+        LoopbackPair pair;
+        port = pair.server.port;
+        pair.peer->close(); // the server side closes first, so its end lingers in TIME_WAIT
+        char byte;
+        EXPECT_THROW(pair.client.recv(&byte, 1), PSystemError);
+    }
+    PListeningSocket again;
+    again.bind(port);
+    again.listen(8);
+    EXPECT_EQ(boundPort(again.getSocket()), port);
+
+    PListeningSocket second;
+    EXPECT_EQ(errorOf([&] {
+                  second.bind(port);
+                  second.listen(8);
+              }),
+              systemErrorText("Unable to bind socket", EADDRINUSE));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PBaseSocketConnect, testing::Values(0, 10000),
                          [](const auto& info) { return info.param ? "Timed" : "Blocking"; });
 
