@@ -122,6 +122,18 @@ int _CommSharedMemChunk::slot() const
     return s;
 }
 
+void _CommSharedMemChunk::beginMessage(_CommMsg& in, bool muxEnabled) const
+{
+    if (!(chunkFlags & first))
+        return;
+    in.body._release();
+    in.priority = static_cast<uint8_t>(slot());
+    in.flags = flags;
+    in.type = type;
+    in.mux = muxEnabled ? mux : 0;
+    in.muxChannelId = muxEnabled ? muxChannelId : 0;
+}
+
 void _CommSharedMemChunk::composeOverride(uint8_t* out, const _CommMsg& msg)
 {
     write_u32_be(out, msg.recvId);
@@ -231,6 +243,36 @@ void _CommSharedMemObjects::close()
 
 // _CommSharedMemChannel
 
+size_t _CommSharedMemChannel::_OutSlot::nextChunk(size_t room, uint8_t& chunkFlags) const
+{
+    const size_t remaining = msg.body._size() - static_cast<size_t>(sentOffset);
+    chunkFlags = sentOffset == 0 ? _CommSharedMemChunk::first : 0;
+    if (room < remaining)
+        return room;
+    chunkFlags |= _CommSharedMemChunk::last;
+    return remaining;
+}
+
+bool _CommSharedMemChannel::_OutSlot::advance(size_t n, uint8_t chunkFlags)
+{
+    if (chunkFlags & _CommSharedMemChunk::last) {
+        sentOffset = -1;
+        msg.body._release();
+        return true;
+    }
+    sentOffset += static_cast<int32_t>(n);
+    return false;
+}
+
+void _CommSharedMemChannel::_resetSlots()
+{
+    for (int p = 0; p < _CommMsg::numPriorities; ++p) {
+        outSlots[p].sentOffset = -1;
+        outSlots[p].msg.body._release();
+        inSlots[p].body._release();
+    }
+}
+
 bool _CommSharedMemChannel::_initialised(const char* operation) const
 {
     if (!initObject)
@@ -329,15 +371,6 @@ void CommSharedMemory::_fail(const char* reason)
 {
     clearEverything();
     throw PError(formatString("CommSharedMemory object '%s' - '%s'", name.c_str(), reason).c_str());
-}
-
-void CommSharedMemory::_resetSlots()
-{
-    for (int p = 0; p < _CommMsg::numPriorities; ++p) {
-        outSlots[p].sentOffset = -1;
-        outSlots[p].msg.body._release();
-        inSlots[p].body._release();
-    }
 }
 
 void CommSharedMemory::_setBlocksOpen(int blocks)
@@ -578,16 +611,10 @@ bool CommSharedMemory::_writeChunk(_OutSlot& slot, bool& wroteIntoEmpty)
         wroteIntoEmpty = true;
     const _CommMsg& msg = slot.msg;
     const size_t offset = static_cast<size_t>(slot.sentOffset);
-    const size_t remaining = msg.body._size() - offset;
-    const size_t room = free - _CommSharedMemChunk::headerSize;
-    uint8_t chunkFlags = offset == 0 ? _CommSharedMemChunk::first : 0;
-    size_t n = remaining;
-    if (room < remaining) {
-        n = room;
+    uint8_t chunkFlags;
+    const size_t n = slot.nextChunk(free - _CommSharedMemChunk::headerSize, chunkFlags);
+    if (!(chunkFlags & _CommSharedMemChunk::last))
         word(block, controlFlagWord) |= controlWriterWaiting;
-    }
-    else
-        chunkFlags |= _CommSharedMemChunk::last;
 
     uint8_t* out = dataOf(block) + endFrame;
     _CommSharedMemChunk::of(msg, chunkFlags, muxEnabled, n).compose(out, true);
@@ -601,14 +628,7 @@ bool CommSharedMemory::_writeChunk(_OutSlot& slot, bool& wroteIntoEmpty)
     if (offset + n > from)
         memcpy(out, msg.body._readPtr() + from, offset + n - from);
     word(block, endFrameWord) = endFrame + static_cast<uint32_t>(_CommSharedMemChunk::headerSize + n);
-
-    if (chunkFlags & _CommSharedMemChunk::last) {
-        slot.sentOffset = -1;
-        slot.msg.body._release();
-        return true;
-    }
-    slot.sentOffset += static_cast<int32_t>(n);
-    return false;
+    return slot.advance(n, chunkFlags);
 }
 
 void CommSharedMemory::_signalWritten(bool wroteIntoEmpty)
@@ -674,14 +694,7 @@ int CommSharedMemory::getMessage(_CommMsg& msg)
         if (endFrame - beginFrame - _CommSharedMemChunk::headerSize < chunk.length)
             throw corrupt();
         _CommMsg& in = inSlots[chunk.slot()];
-        if (chunk.chunkFlags & _CommSharedMemChunk::first) {
-            in.body._release();
-            in.priority = static_cast<uint8_t>(chunk.slot());
-            in.flags = chunk.flags;
-            in.type = chunk.type;
-            in.mux = muxEnabled ? chunk.mux : 0;
-            in.muxChannelId = muxEnabled ? chunk.muxChannelId : 0;
-        }
+        chunk.beginMessage(in, muxEnabled);
         if (chunk.length)
             memcpy(_CommSharedMemChunk::grow(in, chunk.length, maxMessageSize),
                    chunkAt + _CommSharedMemChunk::headerSize, chunk.length);

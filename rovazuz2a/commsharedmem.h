@@ -47,6 +47,8 @@ struct _CommSharedMemChunk
     void parse(const uint8_t* in, bool bigEndian);
     // The slot byte as the reader takes it; PAssert above the 16 priorities.
     int slot() const;
+    // On a first chunk, starts the message being assembled afresh with the chunk's fields.
+    void beginMessage(_CommMsg& in, bool muxEnabled) const;
     // The first payload bytes of a message whose override flag is set: its two ids, big-endian.
     static void composeOverride(uint8_t* out, const _CommMsg& msg);
     // Appends n payload bytes to the message being assembled; PInternalError when the message
@@ -123,8 +125,23 @@ public:
     void setMaxMessageSize(size_t size) { maxMessageSize = size; }
 
 protected:
+    // A message being written chunk by chunk; sentOffset is -1 while the slot is free.
+    struct _OutSlot
+    {
+        _CommMsg msg;
+        int32_t sentOffset = -1;
+
+        // The payload bytes of the next chunk where room bytes follow its header, and its flags.
+        size_t nextChunk(size_t room, uint8_t& chunkFlags) const;
+        // Notes a chunk of n payload bytes as written; true when it was the message's last (the
+        // slot is free again).
+        bool advance(size_t n, uint8_t chunkFlags);
+    };
+
     // True when initialised; else logs "<operation> - initObject=false".
     bool _initialised(const char* operation) const;
+    // Frees the slots of both directions.
+    void _resetSlots();
     // The event this side waits on for incoming data.
     virtual int _readEvent() const;
     int _writeEvent() const { return readBlock == 0 ? _CommSharedMemObjects::write1 : _CommSharedMemObjects::write0; }
@@ -139,6 +156,8 @@ protected:
     PCriticalSection mutex;
     _CommSharedMemObjects objects;
     int32_t readBlock = 0;
+    _OutSlot outSlots[_CommMsg::numPriorities];
+    _CommMsg inSlots[_CommMsg::numPriorities];
 };
 
 // CommSharedMemory moves _CommMsg messages between two processes through one region guarded by
@@ -192,12 +211,6 @@ public:
     void dump();
 
 private:
-    struct _OutSlot
-    {
-        _CommMsg msg;
-        int32_t sentOffset = -1;
-    };
-
     class _BlockLock;
 
     uint8_t* _block(int b) const;
@@ -206,7 +219,6 @@ private:
     int _lockOf(int b) const;
     void _init(const char* name_, int readBlock_, const char* logFormat);
     [[noreturn]] void _fail(const char* reason);
-    void _resetSlots();
     void _setBlocksOpen(int blocks);
     bool _postConnectionMessage(const char* text);
     bool _startSlot(_CommMsg& msg, bool& wroteIntoEmpty);
@@ -220,8 +232,6 @@ private:
     bool singleLock;
     bool multiConnection = false;
     CommMsgPriorityQueue<_CommMsg> queue;
-    _OutSlot outSlots[_CommMsg::numPriorities];
-    _CommMsg inSlots[_CommMsg::numPriorities];
 };
 
 #endif

@@ -83,15 +83,6 @@ void CommSharedMemoryLoop::statLog(const char* format, ...)
     va_end(args);
 }
 
-void CommSharedMemoryLoop::_resetSlots()
-{
-    for (int p = 0; p < _CommMsg::numPriorities; ++p) {
-        outSlots[p].sentOffset = -1;
-        outSlots[p].msg.body._release();
-        inSlots[p].body._release();
-    }
-}
-
 void CommSharedMemoryLoop::_openObjects(const char* name_, bool create)
 {
     PLock lock(mutex);
@@ -224,14 +215,8 @@ int CommSharedMemoryLoop::_writeChunk(_OutSlot& slot)
     }
     const _CommMsg& msg = slot.msg;
     const size_t offset = static_cast<size_t>(slot.sentOffset);
-    const size_t remaining = msg.body._size() - offset;
-    const size_t room = freeRoom(rp, wp) - _CommSharedMemChunk::headerSize;
-    uint8_t chunkFlags = offset == 0 ? _CommSharedMemChunk::first : 0;
-    size_t n = remaining;
-    if (room < remaining)
-        n = room;
-    else
-        chunkFlags |= _CommSharedMemChunk::last;
+    uint8_t chunkFlags;
+    const size_t n = slot.nextChunk(freeRoom(rp, wp) - _CommSharedMemChunk::headerSize, chunkFlags);
 
     uint8_t header[_CommSharedMemChunk::headerSize];
     _CommSharedMemChunk::of(msg, chunkFlags, muxEnabled, n).compose(header, false);
@@ -244,13 +229,8 @@ int CommSharedMemoryLoop::_writeChunk(_OutSlot& slot)
         from += 8;
     }
     _ringWrite(msg.body._readPtr() + from, offset + n - from, wp);
-    if (chunkFlags & _CommSharedMemChunk::last) {
-        slot.sentOffset = -1;
-        slot.msg.body._release();
+    if (slot.advance(n, chunkFlags))
         ++sentPackets;
-    }
-    else
-        slot.sentOffset += static_cast<int32_t>(n);
 
     word(ring, writeFrameWord).store(wp, std::memory_order_release);
     for (int look = 0; look < 2; ++look) {
@@ -322,14 +302,7 @@ int CommSharedMemoryLoop::getMessage(_CommMsg& msg)
                  static_cast<int>(available));
             PASSERT(false);
         }
-        if (chunk.chunkFlags & _CommSharedMemChunk::first) {
-            in.body._release();
-            in.priority = static_cast<uint8_t>(chunk.slot());
-            in.flags = chunk.flags;
-            in.type = chunk.type;
-            in.mux = muxEnabled ? chunk.mux : 0;
-            in.muxChannelId = muxEnabled ? chunk.muxChannelId : 0;
-        }
+        chunk.beginMessage(in, muxEnabled);
         if (chunk.length)
             _ringRead(_CommSharedMemChunk::grow(in, chunk.length, maxMessageSize), chunk.length, rp, wp);
         readFrame.store(rp);

@@ -74,12 +74,6 @@ public:
     uint32_t lastStatTime = 0;
 
 private:
-    struct _OutSlot
-    {
-        _CommMsg msg;
-        int32_t sentOffset = -1;
-    };
-
     enum : int
     {
         chunkWritten = 1,
@@ -89,7 +83,6 @@ private:
 
     uint8_t* _ring(int r) const;
     void _openObjects(const char* name_, bool create);
-    void _resetSlots();
     void _writeQueued();
     int _startSlot();
     int _writeChunk(_OutSlot& slot);
@@ -106,8 +99,6 @@ private:
     int32_t slotNumber = 0;
     uint32_t lastQueueWait = 0;
     CommMsgPriorityQueue<_CommTimedMsg> queue;
-    _OutSlot outSlots[_CommMsg::numPriorities];
-    _CommMsg inSlots[_CommMsg::numPriorities];
 };
 
 #endif

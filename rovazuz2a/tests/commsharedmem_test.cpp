@@ -1,6 +1,5 @@
 #include "rovazuz2a/commsharedmem.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -20,22 +19,11 @@ namespace
 const size_t blockSize = CommSharedMemory::blockSize;
 const size_t data = 12; // offset of the data in a block
 
-bool readable(int fd)
-{
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 1;
-}
-
 // Side a creates the two-way channel (reads block 0), side b opens it (reads block 1).
-class CommSharedMemoryTest : public ::testing::Test
+class CommSharedMemoryTest : public SharedMemoryPairTest<CommSharedMemory>
 {
 public:
-    void SetUp() override
-    {
-        a.create(name.c_str());
-        b.open(name.c_str());
-        view = std::make_unique<RegionView>(name, "sharedMemory");
-    }
+    CommSharedMemoryTest() : SharedMemoryPairTest("smt", "sharedMemory") {}
 
     uint32_t& controlFlag(int block) { return view->word(block * blockSize); }
     uint32_t& beginFrame(int block) { return view->word(block * blockSize + 4); }
@@ -64,12 +52,6 @@ public:
         }
         return got;
     }
-
-    CommLogCapture log;
-    PString name = uniqueChannelName("smt");
-    CommSharedMemory a;
-    CommSharedMemory b;
-    std::unique_ptr<RegionView> view;
 };
 
 TEST_F(CommSharedMemoryTest, ObjectsArePrivateFilesNamedAfterTheChannel)
@@ -122,14 +104,7 @@ TEST(CommSharedMemoryNames, OpeningAChannelNobodyMadeFailsWithItsName)
 
 TEST_F(CommSharedMemoryTest, MessagesOfEverySizeArriveIntact)
 {
-    struct Row
-    {
-        const char* what;
-        size_t size;
-        bool mux;
-        bool idPatch;
-    };
-    const Row rows[] = {
+    const SharedMemSizeRow rows[] = {
         {"empty", 0, false, false},
         {"one byte", 1, false, false},
         {"fills the block", CommSharedMemory::dataSize - 13, false, false},
@@ -138,32 +113,16 @@ TEST_F(CommSharedMemoryTest, MessagesOfEverySizeArriveIntact)
         {"ids written in", 20000, false, true},
         {"ids only", 8, false, true},
     };
+    const SharedMemMsgFields fields = {0x1E, 6, 0x0100, 0x1234, 0xA1B2C3D4, 0x01020304, 0x05060708};
     for (bool toB : {true, false}) {
         CommSharedMemory& from = toB ? a : b;
         CommSharedMemory& to = toB ? b : a;
         from.setMuxEnabled(true);
-        for (const Row& row : rows) {
+        for (const SharedMemSizeRow& row : rows) {
             to.setMuxEnabled(row.mux);
-            _CommMsg msg = patternMsg(0x1E, 6, row.size, static_cast<uint32_t>(row.size));
-            msg.mux = 0x1234;
-            msg.muxChannelId = 0xA1B2C3D4;
-            msg.flags = row.idPatch ? _CommMsg::flagIdPatch : 0x0100;
-            msg.recvId = 0x01020304;
-            msg.sendId = 0x05060708;
+            _CommMsg msg = sizeRowMsg(row, fields);
             from.pushMessage(msg);
-            const std::vector<GotMsg> got = pump(from, to, toB ? 1 : 0);
-            ASSERT_EQ(got.size(), 1u) << row.what;
-            std::vector<uint8_t> expected = patternBytes(row.size, static_cast<uint32_t>(row.size));
-            if (row.idPatch) {
-                const uint8_t ids[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-                std::copy(ids, ids + 8, expected.begin());
-            }
-            EXPECT_EQ(got[0].body, expected) << row.what;
-            EXPECT_EQ(got[0].type, 0x1E);
-            EXPECT_EQ(got[0].priority, 6);
-            EXPECT_EQ(got[0].flags, msg.flags);
-            EXPECT_EQ(got[0].mux, row.mux ? 0x1234 : 0) << row.what;
-            EXPECT_EQ(got[0].muxChannelId, row.mux ? 0xA1B2C3D4 : 0u) << row.what;
+            expectSizeRowArrived(pump(from, to, toB ? 1 : 0), row, fields);
         }
     }
 }
@@ -381,28 +340,10 @@ TEST(CommSharedMemoryIdle, NotInitialisedOperationsOnlyLog)
     CommSharedMemory channel;
     _CommMsg msg(1, 1);
     char buffer[8];
-    struct Row
-    {
-        const char* line;
-        std::function<int()> call;
-        int result;
-    };
-    const Row rows[] = {
-        {"pushMessage - initObject=false", [&] { channel.pushMessage(msg); return 0; }, 0},
-        {"getMessage - initObject=false", [&] { return channel.getMessage(msg); }, -1},
-        {"acceptMessage - initObject=false", [&] { return channel.acceptMessage(buffer, sizeof buffer); }, -1},
-        {"peerReadData - initObject=false", [&] { channel.peerReadData(); return 0; }, 0},
-        {"closeSharedMemory - initObject=false", [&] { channel.closeSharedMemory(); return 0; }, 0},
-        {"getReadHandle - initObject=false", [&] { return channel.getReadHandle(); }, 0},
-        {"getWriteHandle - initObject=false", [&] { return channel.getWriteHandle(); }, 0},
-        {"resetReadEvent - initObject=false", [&] { channel.resetReadEvent(); return 0; }, 0},
-        {"resetWriteEvent - initObject=false", [&] { channel.resetWriteEvent(); return 0; }, 0},
-        {"Dump=== Object not initialized", [&] { channel.dump(); return 0; }, 0},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.call(), row.result) << row.line;
-        EXPECT_TRUE(log.has(row.line)) << row.line;
-    }
+    std::vector<SharedMemIdleRow> rows = idleChannelRows(channel, msg);
+    rows.push_back(
+        {"acceptMessage - initObject=false", [&] { return channel.acceptMessage(buffer, sizeof buffer); }, -1});
+    expectIdleRows(log, rows);
 }
 
 class CommSharedMemoryRendezvous : public ::testing::Test

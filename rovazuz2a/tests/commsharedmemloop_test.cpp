@@ -1,7 +1,5 @@
 #include "rovazuz2a/commsharedmemloop.h"
 
-#include <poll.h>
-
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -21,22 +19,11 @@ namespace
 {
 const size_t ringSize = CommSharedMemoryLoop::ringSize;
 
-bool readable(int fd, int timeoutMs = 0)
-{
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, timeoutMs) == 1;
-}
-
 // Side a creates the loop (reads ring 0), side b opens it (reads ring 1).
-class CommSharedMemoryLoopTest : public ::testing::Test
+class CommSharedMemoryLoopTest : public SharedMemoryPairTest<CommSharedMemoryLoop>
 {
 public:
-    void SetUp() override
-    {
-        a.create(name.c_str());
-        b.open(name.c_str());
-        view = std::make_unique<RegionView>(name, "sharedMemoryL");
-    }
+    CommSharedMemoryLoopTest() : SharedMemoryPairTest("loop", "sharedMemoryL") {}
 
     uint32_t& controlFlag(int ring) { return view->word(ring * ringSize); }
     uint32_t& writerWaiting(int ring) { return view->word(ring * ringSize + 4); }
@@ -62,56 +49,27 @@ public:
         }
         return got;
     }
-
-    CommLogCapture log;
-    PString name = uniqueChannelName("loop");
-    CommSharedMemoryLoop a;
-    CommSharedMemoryLoop b;
-    std::unique_ptr<RegionView> view;
 };
 
 TEST_F(CommSharedMemoryLoopTest, MessagesOfEverySizeArriveIntact)
 {
-    struct Row
-    {
-        const char* what;
-        size_t size;
-        bool mux;
-        bool idPatch;
-    };
-    const Row rows[] = {
+    const SharedMemSizeRow rows[] = {
         {"empty", 0, false, false},
         {"one byte", 1, true, false},
         {"fills the ring", CommSharedMemoryLoop::dataSize - 1 - 13, false, false},
         {"many chunks", 20000, true, false},
         {"ids written in", 9000, false, true},
     };
+    const SharedMemMsgFields fields = {0x1F, 11, 0x0200, 0x4321, 0x0A0B0C0D, 0x11223344, 0x55667788};
     for (bool toB : {true, false}) {
         CommSharedMemoryLoop& from = toB ? a : b;
         CommSharedMemoryLoop& to = toB ? b : a;
         from.setMuxEnabled(true);
-        for (const Row& row : rows) {
+        for (const SharedMemSizeRow& row : rows) {
             to.setMuxEnabled(row.mux);
-            _CommMsg msg = patternMsg(0x1F, 11, row.size, static_cast<uint32_t>(row.size));
-            msg.mux = 0x4321;
-            msg.muxChannelId = 0x0A0B0C0D;
-            msg.flags = row.idPatch ? _CommMsg::flagIdPatch : 0x0200;
-            msg.recvId = 0x11223344;
-            msg.sendId = 0x55667788;
+            _CommMsg msg = sizeRowMsg(row, fields);
             from.pushMessage(msg);
-            const std::vector<GotMsg> got = pump(from, to, 1);
-            ASSERT_EQ(got.size(), 1u) << row.what;
-            std::vector<uint8_t> expected = patternBytes(row.size, static_cast<uint32_t>(row.size));
-            if (row.idPatch) {
-                const uint8_t ids[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-                std::copy(ids, ids + 8, expected.begin());
-            }
-            EXPECT_EQ(got[0].body, expected) << row.what;
-            EXPECT_EQ(got[0].type, 0x1F);
-            EXPECT_EQ(got[0].priority, 11);
-            EXPECT_EQ(got[0].flags, msg.flags);
-            EXPECT_EQ(got[0].mux, row.mux ? 0x4321 : 0) << row.what;
-            EXPECT_EQ(got[0].muxChannelId, row.mux ? 0x0A0B0C0Du : 0u) << row.what;
+            expectSizeRowArrived(pump(from, to, 1), row, fields);
         }
     }
 }
@@ -290,27 +248,7 @@ TEST(CommSharedMemoryLoopIdle, NotInitialisedOperationsOnlyLog)
     CommLogCapture log;
     CommSharedMemoryLoop loop;
     _CommMsg msg(1, 1);
-    struct Row
-    {
-        const char* line;
-        std::function<int()> call;
-        int result;
-    };
-    const Row rows[] = {
-        {"pushMessage - initObject=false", [&] { loop.pushMessage(msg); return 0; }, 0},
-        {"getMessage - initObject=false", [&] { return loop.getMessage(msg); }, -1},
-        {"peerReadData - initObject=false", [&] { loop.peerReadData(); return 0; }, 0},
-        {"closeSharedMemory - initObject=false", [&] { loop.closeSharedMemory(); return 0; }, 0},
-        {"getReadHandle - initObject=false", [&] { return loop.getReadHandle(); }, 0},
-        {"getWriteHandle - initObject=false", [&] { return loop.getWriteHandle(); }, 0},
-        {"resetReadEvent - initObject=false", [&] { loop.resetReadEvent(); return 0; }, 0},
-        {"resetWriteEvent - initObject=false", [&] { loop.resetWriteEvent(); return 0; }, 0},
-        {"Dump=== Object not initialized", [&] { loop.dump(); return 0; }, 0},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.call(), row.result) << row.line;
-        EXPECT_TRUE(log.has(row.line)) << row.line;
-    }
+    expectIdleRows(log, idleChannelRows(loop, msg));
     const PString name = uniqueChannelName("lnone");
     EXPECT_EQ(errorOf([&] { loop.open(name.c_str()); })
                   .rfind(std::string("CommSharedMemoryLoop object '") + name.c_str() + "' - 'Unable to open event", 0),
