@@ -72,6 +72,11 @@ void CommServerGuard::sendAuthResult(uint16_t, const char*, const CommMsgBody*)
     PASSERT(0);
 }
 
+bool CommServerGuard::checkUserAuth(const CommMsgBody&)
+{
+    return true;
+}
+
 void CommServerGuard::encryptBlock(const CommMsgBody& in, PBlock& out)
 {
     appendToBlock(in, out);
@@ -113,7 +118,7 @@ void CommServerGuard::postGranted(const CommMsgBody& grantBody, const CommMsgBod
     CommMsgBody msg;
     msg.composeUINT32(c.peerId()).composeUINT32(c.thisId()).composeUINT32(c.sessionId()).composeBYTE(c.priority());
     if (c.isExtended())
-        msg.composeUINT32(c.thisId()).composeUINT32(c.peerId());
+        msg.composeUINT32(c.thisId()).composeUINT32(c.extendedClientId());
     msg.appendContent(grantBody);
     if (extra)
         msg.composeMsgBody(*extra);

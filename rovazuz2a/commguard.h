@@ -107,6 +107,9 @@ public:
     virtual uint8_t priority() const = 0;
     // The extended kind: its grant carries this id and the client's id.
     virtual bool isExtended() const = 0;
+    // The client's own id of an extended connection, from its connect request (the routing table's
+    // peer id need not be it); 0 for the plain kind.
+    virtual uint32_t extendedClientId() const { return 0; }
     // Sends one message; body is everything after the type byte.
     virtual void postGuardMsg(uint8_t msgType, CommMsgBody& body) = 0;
     // Called right after the refusal was posted (the connection closes) or the grant (it is connected).
@@ -136,10 +139,21 @@ public:
     virtual bool processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body);
     // Grants (code 0) or refuses the connection.
     virtual void sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body);
+    // The check behind the connection's checkUserAuth; the base accepts.
+    virtual bool checkUserAuth(const CommMsgBody& authData);
     virtual bool isPassThrough() const { return true; }
     virtual void encryptBlock(const CommMsgBody& in, PBlock& out);
     virtual void decryptBlock(const uint8_t* p, size_t n, CommMsgBody& out);
     virtual bool hasSessionKey() const { return false; }
+
+    // The server pool's names of the operations above.
+    const char* currentName() const { return getName(); }
+    void composeUserMessage(CommMsgBody& out, const CommMsgBody& userBody) { wrapUserMsg(out, userBody); }
+    void parseUserMessage(CommMsgBody& out, CommMsgParser& parser) { unwrapUserMsg(out, parser); }
+    bool gotUserAuth(uint16_t errCode, const char* errMsg, const CommMsgBody* extra)
+    {
+        return processAuthResult(errCode, errMsg, extra);
+    }
 
     // Attached by the server pool; not owned.
     void setConnection(_CommServerGuardConnection* conn_) { conn = conn_; }
@@ -150,8 +164,16 @@ protected:
     void postRefusal(uint16_t errCode, const char* errText, const CommMsgBody* errBody);
     // The ids, then the body's content raw.
     void postAddResponse(const CommMsgBody& body);
-    // The ids, the priority, the extended ids, the grant body raw and the extra body as a MSGBODY.
+    // The ids, the priority, for the extended kind this id and the client's id, the grant body raw
+    // and the extra body as a MSGBODY.
     void postGranted(const CommMsgBody& grantBody, const CommMsgBody* extra);
+    // The same three under the server pool's names.
+    void _postGuardError(uint16_t errCode, const char* errMsg, const CommMsgBody* errBody)
+    {
+        postRefusal(errCode, errMsg, errBody);
+    }
+    void _postGuardAddResponse(const CommMsgBody& body) { postAddResponse(body); }
+    void _postGuardRequestGranted(const CommMsgBody& body, const CommMsgBody* extra) { postGranted(body, extra); }
 
 private:
     _CommServerGuardConnection& authenticatingConnection() const;

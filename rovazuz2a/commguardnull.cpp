@@ -62,7 +62,7 @@ void CommServerNullGuard::processFirstRequest(CommMsgParser& parser)
         parser.parseMsgBody(clientBody);
     CommMsgBody replyBody;
     PASSERT(getConnection());
-    getConnection()->authorizeUser(getName(), "", clientBody, replyBody);
+    getConnection()->authorizeUser(currentName(), "", clientBody, replyBody);
 }
 
 void CommServerNullGuard::processAddRequest(CommMsgParser&)
@@ -79,9 +79,9 @@ bool CommServerNullGuard::processAuthResult(uint16_t errCode, const char* errTex
 void CommServerNullGuard::sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)
 {
     if (errCode)
-        postRefusal(errCode, errText, body);
+        _postGuardError(errCode, errText, body);
     else
-        postGranted(CommMsgBody(), body);
+        _postGuardRequestGranted(CommMsgBody(), body);
 }
 
 CommServerNullGuardFactory& CommServerNullGuardFactory::instance()

@@ -360,7 +360,7 @@ uint32_t CommServerConnectionPool::_installConnection(_CommMsg& msg, CommMsgPars
     conn->_postMsg(_COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED, conn->priority_, accepted);
     CommMsgBody granted;
     granted.composeUINT32(peerId).composeUINT32(thisId).composeBYTE(conn->priority_).composeString(
-        conn->guard->getName());
+        conn->guard->currentName());
     conn->_postMsg(_COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, conn->priority_, granted);
     return thisId;
 }
@@ -541,7 +541,7 @@ void CommServerConnectionPool::_onUserMsg(_CommMsg& msg, CommMsgParser& parser)
         msg.body._skipPrefix(16);
         body.moveFrom(msg.body);
     } else {
-        conn->guard->unwrapUserMsg(body, parser);
+        conn->guard->parseUserMessage(body, parser);
     }
     const uint32_t msgId = parseUserMsgPrefix(body);
     conn->_safeProcessMessage(msgId, body);

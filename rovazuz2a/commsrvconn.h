@@ -51,6 +51,11 @@ public:
     // The first authorisation hook of the guard; the default grants at once.
     virtual void getUserAuth(const char* guardType, const char* user, const CommMsgBody& clientExtra,
                              CommMsgBody& request);
+    // The second hook, for guards that ask again; the default grants at once as well.
+    virtual void getUserAuthEx(const char* guardType, const char* user, const CommMsgBody& clientExtra,
+                               CommMsgBody& request);
+    // The third hook; the default asks the guard's check.
+    virtual bool checkUserAuth(const CommMsgBody& authData);
 
     void monitorQuality();
     void requestIsAlive();
@@ -75,6 +80,7 @@ public:
     // The priority the grant carries while authenticating, else the connection's.
     uint8_t priority() const override { return state == _StateGuard ? grantedPriority : priority_; }
     bool isExtended() const override { return protocolKind == 1; }
+    uint32_t extendedClientId() const override;
     void postGuardMsg(uint8_t msgType, CommMsgBody& body) override;
     void guardRefused() override;
     void guardGranted() override;
@@ -116,6 +122,8 @@ protected:
     const uint32_t protocolKind; // 0 plain, 1 extended
 
 private:
+    void _grantAtOnce();
+
     // The refusal the guard posted, handed to closedOrDisconnected.
     uint16_t refusalCode = 0;
     PString refusalText;
@@ -151,6 +159,7 @@ public:
 private:
     friend class CommServerConnection;
     friend class CommServerConnectionPool;
+    friend class CommServerConnectionExTestAccess;
 
     struct _Resend
     {

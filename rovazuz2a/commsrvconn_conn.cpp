@@ -11,8 +11,6 @@
 namespace
 {
 constexpr uint16_t flagExtended = 0x01;
-// Of a grant: peerId, thisId, sessionId, priority, thisId, then the client's id.
-constexpr size_t grantClientIdOffset = 17;
 
 // Runs one application callback; what it throws is logged with the callback's name.
 template <class F>
@@ -62,10 +60,31 @@ void CommServerConnection::closedOrDisconnected(int, const char*)
 {
 }
 
-void CommServerConnection::getUserAuth(const char*, const char*, const CommMsgBody&, CommMsgBody&)
+void CommServerConnection::_grantAtOnce()
 {
     PASSERT(guard);
-    guard->processAuthResult(0, nullptr, nullptr);
+    guard->gotUserAuth(0, nullptr, nullptr);
+}
+
+void CommServerConnection::getUserAuth(const char*, const char*, const CommMsgBody&, CommMsgBody&)
+{
+    _grantAtOnce();
+}
+
+void CommServerConnection::getUserAuthEx(const char*, const char*, const CommMsgBody&, CommMsgBody&)
+{
+    _grantAtOnce();
+}
+
+bool CommServerConnection::checkUserAuth(const CommMsgBody& authData)
+{
+    PASSERT(guard);
+    return guard->checkUserAuth(authData);
+}
+
+uint32_t CommServerConnection::extendedClientId() const
+{
+    return isExtended() ? static_cast<const CommServerConnectionEx*>(this)->clientId : 0;
 }
 
 void CommServerConnection::authorizeUser(const char* guardType, const char* user, const CommMsgBody& clientBody,
@@ -117,7 +136,7 @@ void CommServerConnection::post(uint32_t msgId, CommMsgBody& body)
     }
     CommMsgBody msgBody;
     _composeIds(msgBody);
-    guard->wrapUserMsg(msgBody, body);
+    guard->composeUserMessage(msgBody, body);
     body.clear();
     _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, msgBody);
 }
@@ -132,11 +151,7 @@ void CommServerConnection::postGuardMsg(uint8_t msgType, CommMsgBody& body)
         CommMsgParser(body).parseUINT32(ids).parseUINT32(ids).parseUINT16(refusalCode).parseString(text);
         refusalText.assign(text);
     } else if (msgType == _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED && isExtended()) {
-        // The client checks its own id here, which the routing table's peer id need not be.
         flags = flagExtended;
-        PASSERT(body._size() >= grantClientIdOffset + 4);
-        body.patchUINT32(body._getOffset() + grantClientIdOffset,
-                         static_cast<const CommServerConnectionEx*>(this)->clientId);
     }
     const uint8_t prio = msgType == _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED ? grantedPriority : priority_;
     _CommMsg msg(msgType, prio, body);

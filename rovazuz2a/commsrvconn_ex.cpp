@@ -38,7 +38,7 @@ void CommServerConnectionEx::post(uint32_t msgId, CommMsgBody& body)
     _composeIds(msg);
     msg.composeUINT32(thisId_).composeUINT32(clientId).composeUINT32(currentNumber).composeUINT32(receivedNumber);
     msg.composeBYTE(1);
-    guard->wrapUserMsg(msg, body);
+    guard->composeUserMessage(msg, body);
     body.clear();
     _Resend entry{currentNumber, CommMsgBody()};
     entry.message.copyFrom(msg);
@@ -71,7 +71,7 @@ bool CommServerConnectionEx::_processUserMessage(CommMsgParser& parser)
         return true;
     receivedNumber = clientNumber;
     CommMsgBody body;
-    guard->unwrapUserMsg(body, parser);
+    guard->parseUserMessage(body, parser);
     const uint32_t msgId = parseUserMsgPrefix(body);
     _safeProcessMessage(msgId, body);
     return true;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -15,20 +16,24 @@ struct OpenCase
     uint32_t type;
     const char* before;   // file content before the open; null: no file
     const char* error;    // the text the open raises, or null
+    const char* code;     // the error code as the text ends with it
     const char* after;    // content after writing "xy"
 };
 
 const OpenCase openCases[] = {
-    {"AlwaysAppendCreatesMissing", PFileHandle::openAlways | PFileHandle::appendBit, nullptr, nullptr, "xy"},
-    {"AlwaysAppendAddsAtTheEnd", PFileHandle::openAlways | PFileHandle::appendBit, "abc", nullptr, "abcxy"},
-    {"AlwaysWritesFromTheStart", PFileHandle::openAlways, "abc", nullptr, "xyc"},
-    {"AlwaysTruncate", PFileHandle::openAlways | PFileHandle::truncateBit, "abc", nullptr, "xy"},
-    {"ExistingAppend", PFileHandle::openExisting | PFileHandle::appendBit, "abc", nullptr, "abcxy"},
-    {"ExistingMissing", PFileHandle::openExisting, nullptr, "Error in ::openfile()", nullptr},
-    {"NewCreates", PFileHandle::createNew, nullptr, nullptr, "xy"},
-    {"NewExisting", PFileHandle::createNew, "abc", "Error in ::openfile()", "abc"},
-    {"UnknownKind", 5 | PFileHandle::appendBit, nullptr, "Error in ::openfile() - wrong type of file", nullptr},
-    {"ZeroKind", 0, "abc", "Error in ::openfile() - wrong type of file", "abc"},
+    {"AlwaysAppendCreatesMissing", PFileHandle::openAlways | PFileHandle::appendBit, nullptr, nullptr, nullptr, "xy"},
+    {"AlwaysAppendAddsAtTheEnd", PFileHandle::openAlways | PFileHandle::appendBit, "abc", nullptr, nullptr, "abcxy"},
+    {"AlwaysWritesFromTheStart", PFileHandle::openAlways, "abc", nullptr, nullptr, "xyc"},
+    {"AlwaysTruncate", PFileHandle::openAlways | PFileHandle::truncateBit, "abc", nullptr, nullptr, "xy"},
+    {"ExistingAppend", PFileHandle::openExisting | PFileHandle::appendBit, "abc", nullptr, nullptr, "abcxy"},
+    {"ExistingTruncate", PFileHandle::openExisting | PFileHandle::truncateBit, "abc", nullptr, nullptr, "xy"},
+    {"ExistingMissing", PFileHandle::openExisting, nullptr, "Error in ::openfile()", "(2=0x2)", nullptr},
+    {"NewCreates", PFileHandle::createNew, nullptr, nullptr, nullptr, "xy"},
+    {"NewIgnoresTruncate", PFileHandle::createNew | PFileHandle::truncateBit, nullptr, nullptr, nullptr, "xy"},
+    {"NewExisting", PFileHandle::createNew, "abc", "Error in ::openfile()", "(17=0x11)", "abc"},
+    {"UnknownKind", 5 | PFileHandle::appendBit, nullptr, "Error in ::openfile() - wrong type of file", "(-1=0xFFFFFFFF)",
+     nullptr},
+    {"ZeroKind", 0, "abc", "Error in ::openfile() - wrong type of file", "(-1=0xFFFFFFFF)", "abc"},
 };
 
 class PFileHandleOpenTest : public ::testing::TestWithParam<OpenCase>
@@ -49,13 +54,16 @@ TEST_P(PFileHandleOpenTest, OpensAsTheTypeSays)
             file.open(path.c_str(), c.type);
             ADD_FAILURE() << "opened";
         } catch (const PSystemError& e) {
-            EXPECT_EQ(std::string(e.message()).rfind(std::string(c.error) + ":", 0), 0u) << e.message();
+            const std::string text = e.message();
+            EXPECT_EQ(text.rfind(std::string(c.error) + ":", 0), 0u) << text;
+            EXPECT_EQ(text.substr(text.size() - strlen(c.code)), c.code) << text;
         }
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(file.openType(), c.type); // kept after a failed open
         EXPECT_EQ(fileExists(path), c.after != nullptr);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(readFile(path), c.after);
+        }
         return;
     }
     file.open(path.c_str(), c.type);
@@ -88,6 +96,18 @@ TEST(PFileHandleTest, ReopenClosesTheFirstFileAndCloseTwiceDoesNothing)
     file.close();
     EXPECT_EQ(readFile(dir.path("a")), "1");
     EXPECT_EQ(readFile(dir.path("b")), "2");
+}
+
+TEST(PFileHandleTest, ReadKindIgnoresTheAppendAndTruncateBits)
+{
+    LogTestDir dir;
+    writeFile(dir.path("r"), "abc");
+    PFileHandle file;
+    file.open(dir.path("r").c_str(), PFileHandle::openRead | PFileHandle::appendBit | PFileHandle::truncateBit);
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_THROW(file.write("x", 1), PSystemError);
+    file.close();
+    EXPECT_EQ(readFile(dir.path("r")), "abc");
 }
 
 TEST(PFileHandleTest, FailedWriteRaisesTheWriteError)

@@ -13,11 +13,14 @@ class CommServerConnectionExTest : public SrvConnPoolFixture
 protected:
     static constexpr uint32_t clientId = 0xAB; // the client's own id, unlike the routed peer id
 
-    _CommMsg extendedRequest(uint32_t from, uint32_t serverId, uint16_t flags)
+    _CommMsg extendedRequest(uint32_t from, uint32_t serverId, uint16_t flags, uint32_t cid = clientId,
+                             bool withIds = true)
     {
         CommMsgBody more;
         more.composeString("server").composeString("object").composeString("x").composeString("NULL");
-        more.composeString("").composeString("").composeUINT32(clientId).composeUINT32(serverId);
+        more.composeString("").composeString("");
+        if (withIds)
+            more.composeUINT32(cid).composeUINT32(serverId);
         return clientMsg(_COMM_MSGTYPE_CONNECT_REQUEST, {from}, more, flags);
     }
     // Accepts and grants an extended connection; leaves its first timer tick pending.
@@ -132,6 +135,25 @@ TEST_F(CommServerConnectionExTest, AcknowledgementDropsExactlyTheEntriesUpToItsN
     EXPECT_TRUE(inter.posted.empty());
 }
 
+TEST_F(CommServerConnectionExTest, SequenceNumbersWrapAround)
+{
+    CommServerConnectionExTestAccess::setNumbers(*conn, 0xFFFFFFFE, 0xFFFFFFFF);
+    postText("last");
+    postText("first");
+    EXPECT_EQ(numbers(inter.take()), (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 1}));
+    EXPECT_EQ(numbers(inter.take()), (std::vector<uint32_t>{0, 0xFFFFFFFF, 1}));
+
+    deliver(userMsg(0, 0xFFFFFFFF, "a"));
+    EXPECT_EQ(take(), (std::vector<std::string>{"msg 0 a"}));
+    EXPECT_EQ(conn->resendCount(), 1u);
+    deliver(userMsg(0xFFFFFFFF, 0, "old")); // behind the wrap: a repeat, not a gap
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(conn->resendCount(), 0u);
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(numbers(inter.take()), (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_TRUE(inter.posted.empty());
+}
+
 TEST_F(CommServerConnectionExTest, TimerAcknowledgesOnlyWhatIsNew)
 {
     EXPECT_TRUE(tick());
@@ -177,24 +199,51 @@ TEST_F(CommServerConnectionExTest, MessagesPostedInTransitGoOutAfterReinstatemen
 
 TEST_F(CommServerConnectionExTest, ReinstatementIsRefusedWhenItDoesNotFit)
 {
+    const uint32_t plainId = connect();
+    take();
+    const std::string head = "CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: error reinstate connection: "
+                             "peerId=000000D1 server='server' serverObject='object' connType='x'";
+    char ids[96];
+    auto tail = [&](uint32_t cid, uint32_t serverId, const char* what) {
+        snprintf(ids, sizeof(ids), ", clientId=%X, serverId=%x - %s", cid, serverId, what);
+        return std::string(ids);
+    };
     struct Row
     {
         const char* name;
         uint32_t serverId;
-        const char* logTail;
+        uint32_t cid;
+        bool withIds;
+        std::string line;
     };
     const Row rows[] = {
-        {"ZeroServerId", 0, " - zero serverId"},
-        {"UnknownServerId", 0x7777, " - connecton not found"},
-        {"NotInTransit", 1, " - not in transdisconnected state"},
+        {"NoIds", thisId, clientId, false, head + " - parse ended"},
+        {"ZeroServerId", 0, clientId, true, head + ", clientId=AB - zero serverId"},
+        {"UnknownServerId", 0x7777, clientId, true, head + tail(clientId, 0x7777, "connecton not found")},
+        {"PlainConnection", plainId, clientId, true, head + tail(clientId, plainId, "incompatible protocol versions")},
+        {"OtherClientId", thisId, 0xAC, true, head + tail(0xAC, thisId, "incorrect clientId (ab)")},
+        {"NotInTransit", thisId, clientId, true,
+         "CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: reinstate connection: peerId=000000D1 "
+         "server='server' serverObject='object' connType='x'" +
+             tail(clientId, thisId, "not in transdisconnected state")},
     };
     for (const Row& row : rows) {
-        deliver(extendedRequest(0xD1, row.serverId == 1 ? thisId : row.serverId, 3));
+        deliver(extendedRequest(0xD1, row.serverId, 3, row.cid, row.withIds));
         _CommMsg refusal = inter.take();
         EXPECT_EQ(refusal.type, _COMM_MSGTYPE_CONNECT_SERVER_FATALERROR) << row.name;
-        EXPECT_TRUE(log.contains(row.logTail)) << row.name;
+        EXPECT_EQ(refusal.priority, 6) << row.name;
+        CommMsgBody expected;
+        expected.composeUINT32(0xD1).composeUINT32(0).composeUINT16(18).composeString(
+            "Incorrect parameters of extended protocol");
+        EXPECT_EQ(bodyBytes(refusal.body), bodyBytes(expected)) << row.name;
+        EXPECT_TRUE(log.has(row.line)) << row.name << ": " << row.line;
+        EXPECT_TRUE(inter.posted.empty()) << row.name;
     }
+    EXPECT_TRUE(log.has("CommServerConnectionPool: msg type=10 for unknown connId=00007777 - ignored"));
     EXPECT_EQ(pool.getConnection(thisId), conn);
+    EXPECT_EQ(conn->peerId(), peer);
+    EXPECT_EQ(conn->getState(), CommServerConnection::_StateConnected);
+    EXPECT_EQ(pool.connectionCount(), 2);
 }
 
 TEST_F(CommServerConnectionExTest, TransitEndsAfterItsTimeout)

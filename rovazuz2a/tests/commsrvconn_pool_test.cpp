@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,14 +93,28 @@ TEST_F(CommServerConnectionPoolTest, RefusedRequestsGetTheirCodeAndLeaveNoConnec
         const char* type;
         std::vector<const char*> guards;
         uint16_t flags;
+        std::vector<uint32_t> tail; // the extended request's clientId and serverId
         uint16_t code;
         const char* text;
+        const char* line;
     };
     const Row rows[] = {
-        {"UnknownType", "nope", {"NULL"}, 0, 5, "Unknown connection type"},
-        {"NoGuard", "t", {"PPWD", "RSA"}, 0, 6, "No acceptable guard"},
-        {"PlainToExtended", "x", {"NULL"}, 0, 18, "Incorrect type of serverconnection"},
-        {"ExtendedToPlain", "t", {"NULL"}, 1, 18, "Incorrect parameters of extended protocol"},
+        {"UnknownType", "nope", {"NULL"}, 0, {}, 5, "Unknown connection type",
+         "CommServerConnectionPool: Connection ('server'/'object'/'nope') denied (unknown connType)"},
+        {"NoGuard", "t", {"PPWD", "RSA"}, 0, {}, 6, "No acceptable guard",
+         "CommServerConnectionPool: Connection ('server'/'object'/'t') denied (no acceptable guard)"},
+        {"PlainToExtended", "x", {"NULL"}, 0, {}, 18, "Incorrect type of serverconnection",
+         "CommServerConnectionPool: Connection ('server'/'object'/'x') denied (incorrect type of server connection)"},
+        {"ExtendedToPlain", "t", {"NULL"}, 1, {peer, 0}, 18, "Incorrect parameters of extended protocol",
+         "CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: error install connection: peerId=000000C1 "
+         "server='server' serverObject='object' connType='t', clientId=C1, serverId=0 - incompatible protocol "
+         "versions"},
+        {"ExtendedWithoutIds", "x", {"NULL"}, 1, {}, 18, "Incorrect parameters of extended protocol",
+         "CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: error install connection: peerId=000000C1 "
+         "server='server' serverObject='object' connType='x' - parse ended"},
+        {"ExtendedWithServerId", "x", {"NULL"}, 1, {peer, 0x5A}, 18, "Incorrect parameters of extended protocol",
+         "CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: error install connection: peerId=000000C1 "
+         "server='server' serverObject='object' connType='x' clientId=C1, serverId=5A not zero"},
     };
     for (const Row& row : rows) {
         CommMsgBody more;
@@ -105,8 +122,8 @@ TEST_F(CommServerConnectionPoolTest, RefusedRequestsGetTheirCodeAndLeaveNoConnec
         for (const char* g : row.guards)
             more.composeString(g);
         more.composeString("").composeString("");
-        if (row.flags)
-            more.composeUINT32(peer).composeUINT32(0);
+        for (uint32_t v : row.tail)
+            more.composeUINT32(v);
         EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNECT_REQUEST, {peer}, more, row.flags, 9)));
         _CommMsg refusal = inter.take();
         EXPECT_EQ(refusal.type, _COMM_MSGTYPE_CONNECT_SERVER_FATALERROR) << row.name;
@@ -121,9 +138,8 @@ TEST_F(CommServerConnectionPoolTest, RefusedRequestsGetTheirCodeAndLeaveNoConnec
         EXPECT_STREQ(text, row.text) << row.name;
         EXPECT_EQ(pool.connectionCount(), 0) << row.name;
         EXPECT_TRUE(inter.posted.empty()) << row.name;
+        EXPECT_TRUE(log.has(row.line)) << row.name;
     }
-    EXPECT_TRUE(log.has("CommServerConnectionPool: Connection ('server'/'object'/'nope') denied (unknown connType)"));
-    EXPECT_TRUE(log.has("CommServerConnectionPool: Connection ('server'/'object'/'t') denied (no acceptable guard)"));
 }
 
 TEST_F(CommServerConnectionPoolTest, PrioritiesComeFromTheFactoryUnlessTheClientsMayChoose)
@@ -158,12 +174,78 @@ TEST_F(CommServerConnectionPoolTest, PrioritiesComeFromTheFactoryUnlessTheClient
 
 TEST_F(CommServerConnectionPoolTest, UserMessageBeforeTheGrantIsDropped)
 {
-    const uint32_t thisId = requestConnection();
-    EXPECT_TRUE(deliver(clientUserMsg(thisId, peer, 0, 1, "early")));
-    EXPECT_TRUE(log.has("CommServerConnectionPool: unexpected _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG msg for connId=" +
-                        hex8(thisId) + " in state=3 - ignored"));
-    EXPECT_TRUE(take().empty());
+    struct Row
+    {
+        const char* name;
+        int state;
+        uint32_t from;
+    };
+    const Row rows[] = {
+        {"WaitingForTheGuardRequest", CommServerConnection::_StateCreated, 0xC3},
+        {"GuardExchangeRunning", CommServerConnection::_StateGuard, 0xC4},
+    };
+    for (const Row& row : rows) {
+        const bool created = row.state == CommServerConnection::_StateCreated;
+        const uint32_t thisId = created ? requestConnection("t", row.from) : passwordConnection("later", row.from);
+        take();
+        inter.posted.clear();
+        EXPECT_TRUE(deliver(clientUserMsg(thisId, row.from, created ? 0 : session, 1, "early")));
+        EXPECT_TRUE(log.has("CommServerConnectionPool: unexpected _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG msg for "
+                            "connId=" +
+                            hex8(thisId) + " in state=" + std::to_string(row.state) + " - ignored"))
+            << row.name;
+        EXPECT_TRUE(take().empty()) << row.name;
+        EXPECT_TRUE(inter.posted.empty()) << row.name;
+        EXPECT_EQ(pool.getConnection(thisId)->getState(), row.state) << row.name;
+    }
+}
+
+TEST_F(CommServerConnectionPoolTest, OnlyPostsOverTheSizeLimitAreLogged)
+{
+    const uint32_t thisId = connect();
+    char line[128];
+    snprintf(line, sizeof(line), "CommServerConnection(thisId=%X): Message id=2,  XLPOST sz=512 MB", thisId);
+    struct Row
+    {
+        const char* name;
+        size_t size;
+        int lines; // so far
+    };
+    const Row rows[] = {
+        {"AtTheLimit", 512000000, 0},
+        {"OneByteMore", 512000001, 1},
+    };
+    for (const Row& row : rows) {
+        CommMsgBody body;
+        body._append(row.size); // never read: only its length matters here
+        pool.getConnection(thisId)->post(2, body);
+        EXPECT_EQ(log.count(line), row.lines) << row.name;
+        _CommMsg out = inter.take();
+        EXPECT_EQ(out.type, _COMM_MSGTYPE_CONNECT_SERVER_USERMSG) << row.name;
+        EXPECT_EQ(out.body._size(), 16 + 5 + row.size) << row.name; // sent all the same
+    }
+}
+
+TEST_F(CommServerConnectionPoolTest, LaterAuthorisationHooksDefaultToTheGuard)
+{
+    const uint32_t waiting = passwordConnection("later");
+    CommServerConnection* conn = pool.getConnection(waiting);
+    EXPECT_EQ(take(), (std::vector<std::string>{"auth PPWDSID later"}));
     EXPECT_TRUE(inter.posted.empty());
+    CommMsgBody right, wrong;
+    right.composeString("s3cret");
+    wrong.composeString("guess");
+    EXPECT_TRUE(conn->checkUserAuth(right));
+    EXPECT_FALSE(conn->checkUserAuth(wrong));
+
+    CommMsgBody request;
+    conn->getUserAuthEx("PPWDSID", "later", CommMsgBody(), request);
+    EXPECT_EQ(inter.take().type, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED);
+    EXPECT_EQ(conn->getState(), CommServerConnection::_StateConnected);
+    EXPECT_EQ(take(), (std::vector<std::string>{"connected"}));
+
+    const uint32_t open = connect(); // the NULL guard keeps the base check, which accepts
+    EXPECT_TRUE(pool.getConnection(open)->checkUserAuth(wrong));
 }
 
 TEST_F(CommServerConnectionPoolTest, ClientErrorBeforeAcceptanceFindsTheConnectionByTheClientsId)
@@ -289,6 +371,209 @@ TEST_F(CommServerConnectionPoolTest, IteratesEveryConnectionOnce)
     std::sort(seen.begin(), seen.end());
     std::sort(made.begin(), made.end());
     EXPECT_EQ(seen, made);
+}
+
+// Every callback throws what it is told to.
+class ThrowingConnection : public CommServerConnection
+{
+public:
+    enum Kind
+    {
+        plibError,
+        stdError,
+        other,
+    };
+    explicit ThrowingConnection(Kind kind_) : kind(kind_) {}
+
+    void processMessage(uint32_t, const CommMsgBody&) override { fail(); }
+    void connected() override { fail(); }
+    void qualityUpdated(int) override { fail(); }
+    void isAlive() override { fail(); }
+    void closedOrDisconnected(int, const char*) override { fail(); }
+
+private:
+    void fail()
+    {
+        if (kind == plibError)
+            throw PError("boom");
+        if (kind == stdError)
+            throw std::runtime_error("boom");
+        throw 7;
+    }
+    Kind kind;
+};
+
+class ThrowingFactory : public CommServerConnectionFactory
+{
+public:
+    ThrowingFactory() : CommServerConnectionFactory(CommServerNullGuardFactory::instance()) {}
+    std::unique_ptr<CommServerConnection> createConnection() override { return std::make_unique<ThrowingConnection>(kind); }
+    ThrowingConnection::Kind kind = ThrowingConnection::plibError;
+};
+
+TEST_F(CommServerConnectionPoolTest, CallbackExceptionsAreLoggedAndProcessingGoesOn)
+{
+    struct Row
+    {
+        const char* name;
+        ThrowingConnection::Kind kind;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"PlibError",
+         ThrowingConnection::plibError,
+         {"CommServerConnection: exception in connected() caught: boom",
+          "CommServerConnection: exception in processMessage (msgId=26=0x1A) caught: boom",
+          "CommServerConnection: exception in qualityUpdated() caught: boom",
+          "CommServerConnection: exception in isAlive() caught: boom",
+          "CommServerConnection: exception in closed() caught: boom"}},
+        {"StdError",
+         ThrowingConnection::stdError,
+         {"CommServerConnection: unknown exception in connected() caught",
+          "CommServerConnection: STD exception in processMessage (msgId=26=0x1A) caught: boom",
+          "CommServerConnection: unknown exception in qualityUpdated() caught",
+          "CommServerConnection: unknown exception in isAlive() caught",
+          "CommServerConnection: unknown exception in closed() caught"}},
+        {"Other",
+         ThrowingConnection::other,
+         {"CommServerConnection: unknown exception in connected() caught",
+          "CommServerConnection: unknown exception in processMessage (msgId=26=0x1A) caught",
+          "CommServerConnection: unknown exception in qualityUpdated() caught",
+          "CommServerConnection: unknown exception in isAlive() caught",
+          "CommServerConnection: unknown exception in closed() caught"}},
+    };
+    ThrowingFactory throwing;
+    pool.registerFactory("throw", throwing);
+    for (const Row& row : rows) {
+        std::vector<int> before;
+        for (const std::string& line : row.lines)
+            before.push_back(log.count(line));
+        throwing.kind = row.kind;
+        const uint32_t thisId = connect("throw");
+        EXPECT_TRUE(deliver(clientUserMsg(thisId, peer, session, 26, "x")));
+        CommMsgBody q;
+        q.composeBYTE(50);
+        EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNQUALITY_SRVUPDATE, {thisId, peer}, q)));
+        EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNQUALITY_SRVISALIVE, {thisId, peer})));
+        EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_DISCONNECT, {thisId, peer, session})));
+        for (size_t i = 0; i < row.lines.size(); ++i)
+            EXPECT_EQ(log.count(row.lines[i]), before[i] + 1) << row.name << ": " << row.lines[i];
+        EXPECT_EQ(pool.getConnection(thisId), nullptr) << row.name;
+    }
+}
+
+TEST_F(CommServerConnectionPoolTest, GuardMessagesOutOfTurnAreIgnored)
+{
+    const uint32_t created = requestConnection("t", 0xC5);
+    const uint32_t waiting = passwordConnection("later", 0xC6);
+    take();
+    inter.posted.clear();
+    struct Row
+    {
+        const char* name;
+        _CommMsg msg;
+        std::string line;
+    };
+    Row rows[] = {
+        {"AddRequestBeforeTheFirst", clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_ADD_REQUEST, {created, 0xC5, 0}),
+         "CommServerConnectionPool: unexpected _COMM_MSGTYPE_CONNECT_GUARD_ADD_REQUEST msg for connId=" +
+             hex8(created) + " in state=3 - ignored"},
+        {"SecondFirstRequest", clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, {waiting, 0xC6, session}),
+         "CommServerConnectionPool: unexpected _COMM_MSGTYPE_CONNECT_GUARD_REQUEST msg for connId=" + hex8(waiting) +
+             " in state=4 - ignored"},
+        {"AddRequestOfAnotherSession", clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_ADD_REQUEST, {waiting, 0xC6, 0x77}),
+         "CommServerConnectionPool: msg type=16 for connId=" + hex8(waiting) +
+             " with msg.sessionId=00000077 != conn.sessionId=" + hex8(session) + " - ignored"},
+        {"OtherPeer", clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, {created, 0xC9, session}),
+         "CommServerConnectionPool: msg type=14 for connId=" + hex8(created) +
+             " with msg.peerId=000000C9 != conn.peerId=000000C5 - ignored"},
+        {"UnknownConnection", clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, {0, 0xC5, session}),
+         "CommServerConnectionPool: msg type=14 for unknown connId=00000000 - ignored"},
+    };
+    for (Row& row : rows) {
+        EXPECT_TRUE(deliver(std::move(row.msg))) << row.name;
+        EXPECT_TRUE(log.has(row.line)) << row.name;
+        EXPECT_TRUE(inter.posted.empty()) << row.name;
+    }
+    EXPECT_EQ(pool.getConnection(created)->getState(), CommServerConnection::_StateCreated);
+    EXPECT_EQ(pool.getConnection(waiting)->getState(), CommServerConnection::_StateGuard);
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(CommServerConnectionPoolTest, QualityMonitoringAndKeepAliveRequestsWaitForTheGrant)
+{
+    const uint32_t thisId = requestConnection();
+    CommServerConnection* conn = pool.getConnection(thisId);
+    conn->monitorQuality();
+    conn->requestIsAlive();
+    EXPECT_TRUE(inter.posted.empty());
+    EXPECT_EQ(guardRequest(thisId).type, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED);
+    _CommMsg monitor = inter.take();
+    EXPECT_EQ(monitor.type, _COMM_MSGTYPE_CONNQUALITY_SRVMONITOR);
+    EXPECT_EQ(monitor.body._size(), 8u);
+    EXPECT_EQ(bodyIds(monitor, 2), (std::vector<uint32_t>{peer, thisId}));
+    conn->requestIsAlive();
+    _CommMsg alive = inter.take();
+    EXPECT_EQ(alive.type, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE);
+    EXPECT_EQ(bodyIds(alive, 2), (std::vector<uint32_t>{peer, thisId}));
+
+    EXPECT_FALSE(conn->isHighPriorityTransit());
+    EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_HIGHPRIORITY_TRANSITDISCONNECT, {thisId, peer})));
+    EXPECT_TRUE(conn->isHighPriorityTransit());
+    EXPECT_TRUE(log.has("CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_CLIENT_HIGHPRIORITY_TRANSITDISCONNECT: "
+                        "thisId=" +
+                        hex8(thisId) + " peerId=000000C1"));
+    EXPECT_EQ(pool.getConnection(thisId), conn);
+    EXPECT_TRUE(inter.posted.empty());
+}
+
+// Registers the type "late" when a client asks for it.
+class LateRegisteringPool : public CommServerConnectionPool
+{
+public:
+    LateRegisteringPool(_CommInterface& inter, CommServerConnectionFactory& factory_)
+        : CommServerConnectionPool(inter), factory(factory_)
+    {
+    }
+    bool unknownConnType(const CommMsgBody&, const char* connType) override
+    {
+        asked.push_back(connType);
+        if (std::string(connType) != "late")
+            return false;
+        registerFactory(connType, factory);
+        return true;
+    }
+    CommServerConnectionFactory& factory;
+    std::vector<std::string> asked;
+};
+
+TEST_F(CommServerConnectionPoolTest, TypesRegisteredOnRequestAndViaNamesKept)
+{
+    LateRegisteringPool late(inter, plain);
+    _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 255);
+    late._processMessage(up);
+    CommMsgBody more;
+    more.composeString("server").composeString("object").composeString("late").composeString("NULL");
+    more.composeString("").composeString("gw1").composeString("gw2").composeString("");
+    _CommMsg request = clientMsg(_COMM_MSGTYPE_CONNECT_REQUEST, {peer}, more);
+    EXPECT_TRUE(late._processMessage(request));
+    _CommMsg accepted = inter.take();
+    ASSERT_EQ(accepted.type, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED);
+    CommServerConnection* conn = late.getConnection(bodyIds(accepted, 2)[1]);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->incomingViaSize(), 2);
+    EXPECT_STREQ(conn->incomingVia(0), "gw1");
+    EXPECT_STREQ(conn->incomingVia(1), "gw2");
+    EXPECT_THROW(conn->incomingVia(2), PAssert);
+    EXPECT_TRUE(log.has("CommServerConnectionPool: Incoming connection via 'gw1'"));
+    EXPECT_TRUE(log.has("CommServerConnectionPool: Incoming connection via 'gw2'"));
+
+    _CommMsg again = connectRequest(0xC7, "late", {"NULL"});
+    late._processMessage(again); // now registered: not asked again
+    EXPECT_EQ(late.asked, (std::vector<std::string>{"late"}));
+    late.unregisterFactory("late");
+    late.unregisterFactory("late");
+    EXPECT_EQ(log.count("CommServerConnectionPool::unregisterFactory - factory 'late' bot foun d, ignore"), 1);
 }
 
 } // namespace

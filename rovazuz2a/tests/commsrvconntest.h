@@ -150,10 +150,12 @@ public:
     {
         events.push_back("closed " + std::to_string(errCode) + " " + errMsg);
     }
+    // The user "later" is left waiting in the guard exchange.
     void getUserAuth(const char* guardType, const char* user, const CommMsgBody& extra, CommMsgBody& request) override
     {
         events.push_back(std::string("auth ") + guardType + " " + user);
-        Base::getUserAuth(guardType, user, extra, request);
+        if (std::string(user) != "later")
+            Base::getUserAuth(guardType, user, extra, request);
     }
 
     std::vector<std::string>& events;
@@ -206,6 +208,13 @@ public:
             postGranted(CommMsgBody(), body);
         return errCode == 0;
     }
+    // Accepts a body holding the password as its one STRING.
+    bool checkUserAuth(const CommMsgBody& authData) override
+    {
+        const char* sent;
+        CommMsgParser(authData).parseString(sent);
+        return password == sent;
+    }
 
 private:
     std::string password;
@@ -226,6 +235,17 @@ public:
 
 private:
     std::string password;
+};
+
+// Sets an extended connection's sequence numbers, as a long-lived connection would have them.
+class CommServerConnectionExTestAccess
+{
+public:
+    static void setNumbers(CommServerConnectionEx& conn, uint32_t current, uint32_t received)
+    {
+        conn.currentNumber = current;
+        conn.receivedNumber = conn.lastAckSent = received;
+    }
 };
 
 // A connected pool with three connection types: "t" plain and "x" extended under the NULL guard,
@@ -269,6 +289,18 @@ protected:
     {
         const uint32_t thisId = requestConnection(type);
         EXPECT_EQ(guardRequest(thisId).type, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED);
+        return thisId;
+    }
+    // A "pwd" connection whose guard request for user went in with the right password; the user
+    // "later" leaves it in the guard exchange.
+    uint32_t passwordConnection(const char* user, uint32_t from = peer)
+    {
+        deliver(connectRequest(from, "pwd", {"PPWDSID"}));
+        const uint32_t thisId = bodyIds(inter.take(), 2)[1];
+        inter.take();
+        CommMsgBody creds;
+        creds.composeString(user).composeString("s3cret").composeString("SID").composeMsgBody(CommMsgBody());
+        deliver(clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, {thisId, from, session}, creds));
         return thisId;
     }
     std::vector<std::string> take() { return std::exchange(events, {}); }
