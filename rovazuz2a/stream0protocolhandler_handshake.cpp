@@ -41,6 +41,54 @@ constexpr size_t proposalSize = 42;
 constexpr size_t answerSize3 = 42;
 constexpr size_t answerSize = 48;
 constexpr size_t answerComposed = 52;
+
+// The values that proposal and answer both carry, and where each message keeps them.
+struct HandshakeValues
+{
+    uint32_t keepAliveInterval;
+    uint32_t keepAliveTimeout;
+    uint32_t blockSize;
+    uint32_t compression;
+    bool mux;
+};
+
+struct HandshakeLayout
+{
+    size_t keepAliveInterval;
+    size_t keepAliveTimeout;
+    size_t blockSize;
+    size_t compression;
+    size_t mux;
+};
+
+// Protocol 3 proposes and answers with one layout, in the clear: the protocol, the minimum
+// protocol, the values, zeros up to its size.
+constexpr HandshakeLayout plainLayout = {2, 6, 10, 14, 18};
+constexpr HandshakeLayout proposalLayout = {6, 10, 14, 18, 26};
+constexpr HandshakeLayout answerLayout = {1, 5, 9, 13, 17};
+
+void composeValues(uint8_t* b, const HandshakeLayout& at, const HandshakeValues& v)
+{
+    write_u32_be(b + at.keepAliveInterval, v.keepAliveInterval);
+    write_u32_be(b + at.keepAliveTimeout, v.keepAliveTimeout);
+    write_u32_be(b + at.blockSize, v.blockSize);
+    write_u32_be(b + at.compression, v.compression);
+    b[at.mux] = v.mux ? 1 : 0;
+}
+
+HandshakeValues parseValues(const uint8_t* b, const HandshakeLayout& at)
+{
+    return {read_u32_be(b + at.keepAliveInterval), read_u32_be(b + at.keepAliveTimeout), read_u32_be(b + at.blockSize),
+            read_u32_be(b + at.compression), b[at.mux] != 0};
+}
+
+void composePlain(uint8_t* b, size_t size, uint8_t minProtocol, const HandshakeValues& v)
+{
+    memset(b, 0, size);
+    b[0] = 3;
+    b[1] = minProtocol;
+    composeValues(b, plainLayout, v);
+}
 } // namespace
 
 uint32_t Stream0ProtocolHandlerBase::checkValue(const uint8_t* bytes, size_t n)
@@ -237,15 +285,9 @@ void Stream0ProtocolHandlerBase::_serverStep(bool write)
 void Stream0ProtocolHandlerBase::_composeProposal()
 {
     uint8_t* b = handshakeBuf;
+    const HandshakeValues own = {keepAliveInterval, keepAliveTimeout, blockSize, compression, muxEnabled};
     if (protocol == 3) {
-        memset(b, 0, proposalSize);
-        b[0] = 3;
-        b[1] = minProtocol;
-        write_u32_be(b + 2, keepAliveInterval);
-        write_u32_be(b + 6, keepAliveTimeout);
-        write_u32_be(b + 10, blockSize);
-        write_u32_be(b + 14, compression);
-        b[18] = muxEnabled ? 1 : 0;
+        composePlain(b, proposalSize, minProtocol, own);
         return;
     }
     for (size_t i = 0; i < proposalSize; ++i)
@@ -253,12 +295,8 @@ void Stream0ProtocolHandlerBase::_composeProposal()
     b[0] = protocol;
     write_u32_be(b + 1, scrambler);
     b[5] = minProtocol;
-    write_u32_be(b + 6, keepAliveInterval);
-    write_u32_be(b + 10, keepAliveTimeout);
-    write_u32_be(b + 14, blockSize);
-    write_u32_be(b + 18, compression);
+    composeValues(b, proposalLayout, own);
     write_u32_be(b + 22, sslChecksum);
-    b[26] = muxEnabled ? 1 : 0;
     b[27] = encryption ? 1 : 0;
     if (encryption) {
         ownKeyPart = randomWord();
@@ -271,20 +309,17 @@ void Stream0ProtocolHandlerBase::_composeProposal()
 void Stream0ProtocolHandlerBase::_parseProposal()
 {
     uint8_t* b = handshakeBuf;
-    uint32_t proposedInterval, proposedTimeout, proposedBlock, proposedCompression;
+    HandshakeValues proposed;
     bool proposedEncryption = false;
     if (protocol == 3) {
         peerMinProtocol = b[1];
-        muxEnabled = b[18] != 0;
+        proposed = parseValues(b, plainLayout);
+        muxEnabled = proposed.mux;
         encryption = false;
-        proposedInterval = read_u32_be(b + 2);
-        proposedTimeout = read_u32_be(b + 6);
-        proposedBlock = read_u32_be(b + 10);
-        proposedCompression = read_u32_be(b + 14);
         _log(" client proposal: protocol %u, min protocol %u, BlockSize %d, Compression %d, keepAlives - %d(%d), "
              "muxEnabled = %s",
-             protocol, peerMinProtocol, int(proposedBlock), int(proposedCompression), int(proposedInterval),
-             int(proposedTimeout), yesNo(muxEnabled));
+             protocol, peerMinProtocol, int(proposed.blockSize), int(proposed.compression),
+             int(proposed.keepAliveInterval), int(proposed.keepAliveTimeout), yesNo(muxEnabled));
     } else {
         scrambler = read_u32_be(b + 1);
         _scramble(b + 5, proposalSize - 5);
@@ -293,26 +328,24 @@ void Stream0ProtocolHandlerBase::_parseProposal()
         if (read_u32_be(b + 22) != sslChecksum)
             throw PInternalError("Server CommTCP0: SSL checksum is invalid");
         peerMinProtocol = b[5];
-        muxEnabled = b[26] != 0;
+        proposed = parseValues(b, proposalLayout);
+        muxEnabled = proposed.mux;
         proposedEncryption = b[27] != 0;
-        proposedInterval = read_u32_be(b + 6);
-        proposedTimeout = read_u32_be(b + 10);
-        proposedBlock = read_u32_be(b + 14);
-        proposedCompression = read_u32_be(b + 18);
         _log(" client proposal: protocol %u(%s), min protocol %u, BlockSize %d, Compression %d, keepAlives - "
              "%d(%d), muxEnabled = %s",
-             protocol, encryptedText(proposedEncryption), peerMinProtocol, int(proposedBlock),
-             int(proposedCompression), int(proposedInterval), int(proposedTimeout), yesNo(muxEnabled));
+             protocol, encryptedText(proposedEncryption), peerMinProtocol, int(proposed.blockSize),
+             int(proposed.compression), int(proposed.keepAliveInterval), int(proposed.keepAliveTimeout),
+             yesNo(muxEnabled));
     }
     // Too small a block could not hold a block header with a data header or a keep-alive.
-    if (!_validBlockSize(proposedBlock, UINT32_MAX))
+    if (!_validBlockSize(proposed.blockSize, UINT32_MAX))
         throw PInternalError("Server CommTCP0: client BlockSize is invalid");
-    blockSize = std::min(blockSize, proposedBlock);
-    if (!_validCompression(proposedCompression))
+    blockSize = std::min(blockSize, proposed.blockSize);
+    if (!_validCompression(proposed.compression))
         throw PInternalError("Server CommTCP0: client CompressBitsSize is invalid");
     if (protocol != 3 && strictFlag)
-        _enforceStrict(proposedBlock, proposedCompression, proposedEncryption);
-    if (proposedCompression == 0)
+        _enforceStrict(proposed.blockSize, proposed.compression, proposedEncryption);
+    if (proposed.compression == 0)
         compression = 0;
     if (protocol != 3) {
         encryption = proposedEncryption && serverEncryption && compression != 0;
@@ -355,25 +388,15 @@ void Stream0ProtocolHandlerBase::_enforceStrict(uint32_t proposedBlock, uint32_t
 void Stream0ProtocolHandlerBase::_composeAnswer()
 {
     uint8_t* b = handshakeBuf;
+    const HandshakeValues own = {keepAliveInterval, keepAliveTimeout, blockSize, compression, muxEnabled};
     if (protocol == 3) {
-        memset(b, 0, answerSize3);
-        b[0] = 3;
-        b[1] = minProtocol;
-        write_u32_be(b + 2, keepAliveInterval);
-        write_u32_be(b + 6, keepAliveTimeout);
-        write_u32_be(b + 10, blockSize);
-        write_u32_be(b + 14, compression);
-        b[18] = muxEnabled ? 1 : 0;
+        composePlain(b, answerSize3, minProtocol, own);
         return;
     }
     for (size_t i = 0; i < answerComposed; ++i)
         b[i] = randomByte();
     b[0] = protocol;
-    write_u32_be(b + 1, keepAliveInterval);
-    write_u32_be(b + 5, keepAliveTimeout);
-    write_u32_be(b + 9, blockSize);
-    write_u32_be(b + 13, compression);
-    b[17] = muxEnabled ? 1 : 0;
+    composeValues(b, answerLayout, own);
     b[18] = encryption ? 1 : 0;
     if (encryption) {
         ownKeyPart = randomWord();
@@ -388,35 +411,27 @@ void Stream0ProtocolHandlerBase::_composeAnswer()
 void Stream0ProtocolHandlerBase::_parseAnswer()
 {
     uint8_t* b = handshakeBuf;
-    uint32_t interval, timeout, block, answeredCompression;
-    bool mux, granted = false;
+    HandshakeValues answered;
+    bool granted = false;
     if (protocol == 3) {
-        interval = read_u32_be(b + 2);
-        timeout = read_u32_be(b + 6);
-        block = read_u32_be(b + 10);
-        answeredCompression = read_u32_be(b + 14);
-        mux = b[18] != 0;
+        answered = parseValues(b, plainLayout);
     } else {
         _scramble(b + 1, answerSize - 1);
         if (checkValue(b, 44) != read_u32_be(b + 44))
             throw PInternalError("Client CommTCP0: checksum is invalid");
-        interval = read_u32_be(b + 1);
-        timeout = read_u32_be(b + 5);
-        block = read_u32_be(b + 9);
-        answeredCompression = read_u32_be(b + 13);
-        mux = b[17] != 0;
+        answered = parseValues(b, answerLayout);
         granted = b[18] != 0;
     }
     // The server may only lower the block size offered; the buffers were sized by the offer.
-    if (!_validBlockSize(block, offeredBlockSize))
+    if (!_validBlockSize(answered.blockSize, offeredBlockSize))
         throw PInternalError("Client CommTCP0: invalid _MaxBlockSize ");
-    if (!_validCompression(answeredCompression))
+    if (!_validCompression(answered.compression))
         throw PInternalError("Client CommTCP0: invalid CompressBitsSize");
-    keepAliveInterval = interval;
-    keepAliveTimeout = timeout;
-    blockSize = block;
-    compression = answeredCompression;
-    muxEnabled = mux;
+    keepAliveInterval = answered.keepAliveInterval;
+    keepAliveTimeout = answered.keepAliveTimeout;
+    blockSize = answered.blockSize;
+    compression = answered.compression;
+    muxEnabled = answered.mux;
     encryption = granted;
     if (encryption) {
         peerKeyPart = read_u32_be(b + 20);
