@@ -48,6 +48,50 @@ void PFileHandle::open(const char* path, uint32_t type_)
     descriptor = fd;
 }
 
+namespace
+{
+off_t seekOrThrow(int descriptor, off_t offset, int whence)
+{
+    const off_t position = ::lseek(descriptor, offset, whence);
+    if (position < 0)
+        throw PSystemError("Error in ::lseek()", errno);
+    return position;
+}
+} // namespace
+
+int64_t PFileHandle::length() const
+{
+    const off_t position = seekOrThrow(descriptor, 0, SEEK_CUR);
+    const off_t end = seekOrThrow(descriptor, 0, SEEK_END);
+    seekOrThrow(descriptor, position, SEEK_SET);
+    return end;
+}
+
+int64_t PFileHandle::seek(int64_t offset, int whence)
+{
+    static const int systemWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (whence < fromStart || whence > fromEnd)
+        throw PSystemError("Error in ::lseek() - wrong parameter", -1);
+    return seekOrThrow(descriptor, static_cast<off_t>(offset), systemWhence[whence - fromStart]);
+}
+
+int PFileHandle::read(void* buffer, uint32_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(descriptor, buffer, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw PSystemError("Error in ::readfile()", errno);
+    return static_cast<int>(n);
+}
+
+void PFileHandle::flush()
+{
+    if (::fsync(descriptor) == -1)
+        throw PSystemError("Error in flushFile", errno);
+}
+
 void PFileHandle::write(const void* data, size_t length)
 {
     const char* p = static_cast<const char*>(data);

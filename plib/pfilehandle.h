@@ -28,8 +28,25 @@ public:
     // PSystemError "Error in ::openfile() - wrong type of file" for an unknown kind,
     // "Error in ::openfile()" when the system refuses.
     void open(const char* path, uint32_t type);
+    // Where seek counts from.
+    enum : int
+    {
+        fromStart = 1,
+        fromCurrent = 2,
+        fromEnd = 3,
+    };
+
+    // The file's size; the position stays. PSystemError "Error in ::lseek()".
+    int64_t length() const;
+    // The new position. PSystemError "Error in ::lseek() - wrong parameter" for another whence,
+    // "Error in ::lseek()" when the system refuses.
+    int64_t seek(int64_t offset, int whence);
+    // One system read: the bytes read, 0 at the end. PSystemError "Error in ::readfile()".
+    int read(void* buffer, uint32_t size);
     // Writes every byte; PSystemError "Error in ::writefile()" on failure.
     void write(const void* data, size_t length);
+    // Has the system put the file's data on the disk. PSystemError "Error in flushFile".
+    void flush();
     // Nothing when closed.
     void close();
 

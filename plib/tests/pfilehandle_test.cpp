@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -10,6 +11,14 @@
 
 namespace
 {
+// The text of a PSystemError begins with the message and ends with the error code.
+void expectSystemErrorText(const PSystemError& e, const char* message, const char* code)
+{
+    const std::string text = e.message();
+    EXPECT_EQ(text.rfind(std::string(message) + ":", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - strlen(code)), code) << text;
+}
+
 struct OpenCase
 {
     const char* name;
@@ -54,9 +63,7 @@ TEST_P(PFileHandleOpenTest, OpensAsTheTypeSays)
             file.open(path.c_str(), c.type);
             ADD_FAILURE() << "opened";
         } catch (const PSystemError& e) {
-            const std::string text = e.message();
-            EXPECT_EQ(text.rfind(std::string(c.error) + ":", 0), 0u) << text;
-            EXPECT_EQ(text.substr(text.size() - strlen(c.code)), c.code) << text;
+            expectSystemErrorText(e, c.error, c.code);
         }
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(file.openType(), c.type); // kept after a failed open
@@ -108,6 +115,77 @@ TEST(PFileHandleTest, ReadKindIgnoresTheAppendAndTruncateBits)
     EXPECT_THROW(file.write("x", 1), PSystemError);
     file.close();
     EXPECT_EQ(readFile(dir.path("r")), "abc");
+}
+
+TEST(PFileHandleTest, SeeksReadsAndMeasuresWithoutMovingThePosition)
+{
+    LogTestDir dir;
+    writeFile(dir.path("f"), "0123456789");
+    PFileHandle file;
+    file.open(dir.path("f").c_str(), PFileHandle::openRead);
+    struct Row
+    {
+        const char* name;
+        int64_t offset;
+        int whence;
+        int64_t position;
+        const char* next; // the two bytes read there
+    };
+    const Row rows[] = {
+        {"FromStart", 3, PFileHandle::fromStart, 3, "34"},
+        {"FromCurrent", 2, PFileHandle::fromCurrent, 7, "78"},
+        {"FromEnd", -4, PFileHandle::fromEnd, 6, "67"},
+    };
+    char buf[4];
+    for (const Row& row : rows) {
+        EXPECT_EQ(file.seek(row.offset, row.whence), row.position) << row.name;
+        EXPECT_EQ(file.length(), 10) << row.name;
+        ASSERT_EQ(file.read(buf, 2), 2) << row.name;
+        EXPECT_EQ(std::string(buf, 2), row.next) << row.name;
+    }
+    file.seek(-1, PFileHandle::fromEnd);
+    EXPECT_EQ(file.read(buf, 4), 1); // a short read is not repeated
+    EXPECT_EQ(file.read(buf, 4), 0);
+    file.flush();
+}
+
+TEST(PFileHandleTest, FailuresRaiseTheirTexts)
+{
+    LogTestDir dir;
+    writeFile(dir.path("f"), "abc");
+    struct Row
+    {
+        const char* name;
+        bool open;
+        std::function<void(PFileHandle&)> op;
+        const char* message;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"LengthClosed", false, [](PFileHandle& f) { f.length(); }, "Error in ::lseek()", "(9=0x9)"},
+        {"SeekBeforeTheStart", true, [](PFileHandle& f) { f.seek(-1, PFileHandle::fromStart); }, "Error in ::lseek()",
+         "(22=0x16)"},
+        // No system call: a closed handle still gets the parameter's error.
+        {"SeekWhenceZero", false, [](PFileHandle& f) { f.seek(0, 0); }, "Error in ::lseek() - wrong parameter",
+         "(-1=0xFFFFFFFF)"},
+        {"SeekWhenceFour", false, [](PFileHandle& f) { f.seek(0, 4); }, "Error in ::lseek() - wrong parameter",
+         "(-1=0xFFFFFFFF)"},
+        {"ReadClosed", false, [](PFileHandle& f) { char c; f.read(&c, 1); }, "Error in ::readfile()", "(9=0x9)"},
+        {"FlushClosed", false, [](PFileHandle& f) { f.flush(); }, "Error in flushFile", "(9=0x9)"},
+        {"WriteClosed", false, [](PFileHandle& f) { f.write("x", 1); }, "Error in ::writefile()", "(9=0x9)"},
+    };
+    for (const Row& row : rows) {
+        PFileHandle file;
+        if (row.open)
+            file.open(dir.path("f").c_str(), PFileHandle::openRead);
+        try {
+            row.op(file);
+            ADD_FAILURE() << row.name << ": no error";
+        } catch (const PSystemError& e) {
+            SCOPED_TRACE(row.name);
+            expectSystemErrorText(e, row.message, row.code);
+        }
+    }
 }
 
 TEST(PFileHandleTest, FailedWriteRaisesTheWriteError)

@@ -576,4 +576,59 @@ TEST_F(CommServerConnectionPoolTest, TypesRegisteredOnRequestAndViaNamesKept)
     EXPECT_EQ(log.count("CommServerConnectionPool::unregisterFactory - factory 'late' bot foun d, ignore"), 1);
 }
 
+// The NULL guard with its wrap used for every user message.
+class WrappingNullGuard : public CommServerNullGuard
+{
+public:
+    bool isPassThrough() const override { return false; }
+};
+
+class WrappingNullGuardFactory : public CommServerGuardFactory
+{
+public:
+    std::unique_ptr<CommServerGuard> createGuard(const std::vector<const char*>&,
+                                                 CommServerConnectionFactory*) override
+    {
+        return std::make_unique<WrappingNullGuard>();
+    }
+};
+
+TEST_F(CommServerConnectionPoolTest, UserMessagesCrossEitherGuardPathWithTheSameBytes)
+{
+    WrappingNullGuardFactory wrapping;
+    RecordingSrvFactory<CommServerConnection> wrapped{wrapping, events};
+    pool.registerFactory("wrap", wrapped);
+    struct Row
+    {
+        const char* name;
+        const char* type;
+    };
+    const Row rows[] = {{"PassThrough", "t"}, {"Wrapped", "wrap"}};
+    for (const Row& row : rows) {
+        const uint32_t thisId = connect(row.type);
+        take();
+        EXPECT_TRUE(deliver(clientUserMsg(thisId, peer, session, 5, "in"))) << row.name;
+        EXPECT_EQ(take(), (std::vector<std::string>{"msg 5 in"})) << row.name;
+        CommMsgBody reply;
+        reply.composeString("out");
+        pool.getConnection(thisId)->post(6, reply);
+        CommMsgBody wire;
+        wire.composeUINT32(peer).composeUINT32(thisId).composeUINT32(session).composeUINT32(9);
+        wire.composeUINT32(6).composeBYTE(0xFF).composeString("out");
+        EXPECT_EQ(bodyBytes(inter.take().body), bodyBytes(wire)) << row.name;
+        pool.disconnect(pool.getConnection(thisId));
+        inter.posted.clear();
+    }
+}
+
+TEST_F(CommServerConnectionPoolTest, PassThroughBlockLengthMustMatchTheBody)
+{
+    const uint32_t thisId = connect();
+    take();
+    _CommMsg msg = clientUserMsg(thisId, peer, session, 5, "in");
+    msg.body.patchUINT32(msg.body._getOffset() + 12, 99);
+    EXPECT_THROW(deliver(std::move(msg)), PParserError);
+    EXPECT_TRUE(take().empty());
+}
+
 } // namespace
