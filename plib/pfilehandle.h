@@ -58,4 +58,7 @@ private:
     uint32_t type = 0; // the last open's type, kept when that open failed
 };
 
+// The name the file facility's other users know the handle by.
+using PPlainFile = PFileHandle;
+
 #endif
