@@ -29,6 +29,15 @@ bool hasScheme(const std::string& address, const char* scheme)
     return address.compare(0, strlen(scheme), scheme) == 0;
 }
 
+// The address becomes one word of the routing rules' INI text.
+bool isOneWord(const std::string& address)
+{
+    for (unsigned char c : address)
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
 // The options the application gives its outgoing-link managers.
 void setLinkOptions(CommThreadManager& manager)
 {
@@ -93,7 +102,10 @@ private:
 
 EchoClient::EchoClient(const Config& config) : connType(config.connType)
 {
-    if (hasScheme(config.address, tcpScheme)) {
+    if (!isOneWord(config.address)) {
+        throw PInternalError("EchoClient: an address is one word");
+    }
+    else if (hasScheme(config.address, tcpScheme)) {
         linkManager = std::make_unique<CommClientThreadManager>(table);
     }
     else if (hasScheme(config.address, sslScheme)) {

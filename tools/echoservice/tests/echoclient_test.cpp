@@ -118,9 +118,13 @@ TEST_F(EchoClientTest, ClientThatCannotStartSaysWhy)
     samePort.portName = good.portName;
     EchoClient::Config otherScheme = config();
     otherScheme.address = "wyxmac://";
+    // A second line would add a rule of its own.
+    EchoClient::Config twoLines = config();
+    twoLines.address += "\nrule=lobby wyxtcp0://127.0.0.2:1";
     const Row rows[] = {
         {"PortNameInUse", samePort, "is in use"},
         {"AddressOfNoLink", otherScheme, "no link for the address 'wyxmac://'"},
+        {"AddressOfTwoLines", twoLines, "an address is one word"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

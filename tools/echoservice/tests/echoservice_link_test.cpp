@@ -1,7 +1,12 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tools/echoservice/echocertificates.h"
 #include "tools/echoservice/echoclient.h"
 #include "tools/echoservice/tests/echoclienttest.h"
 #include "tools/echoservice/tests/echoservicetestlauncher.h"
@@ -15,15 +20,19 @@ const ::testing::Environment* const launcherEnvironment =
 struct LinkRow
 {
     const char* name;
-    bool tls;
-    // The plain listener binds without address reuse, so a restarted server cannot take the port
-    // while the killed one's connections wait out their close (reported to the lead).
-    bool listenerTakesPortAgain;
+    bool tls; // "wyxssl0" with "PPWDSID", else "wyxtcp0" with "NULL"
 };
 
 const LinkRow linkRows[] = {
-    {"Tcp", false, false},
+    {"Tcp", false},
 };
+
+void PrintTo(const LinkRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr const char* certificateName = "localhost";
 
 // A server process of the row's kind, and clients of it in this process.
 class EchoServiceLinkTest : public ::testing::TestWithParam<LinkRow>
@@ -31,22 +40,52 @@ class EchoServiceLinkTest : public ::testing::TestWithParam<LinkRow>
 protected:
     void SetUp() override
     {
+        char pattern[] = "/tmp/echolink-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        folder = pattern;
         serverConfig.tls = GetParam().tls;
-        port = launcher.start(serverConfig);
+        if (serverConfig.tls) {
+            certificates = makeEchoCertificates(folder, certificateName);
+            serverConfig.certificateFile = certificates.certificateFile;
+            serverConfig.keyFile = certificates.keyFile;
+            serverConfig.user = "player";
+            serverConfig.password = "link test password";
+        }
+        port = launcher.start(serverConfig, serverLog());
         ASSERT_NE(port, 0);
     }
-    void TearDown() override { EXPECT_EQ(launcher.stop(), 0); }
+    void TearDown() override
+    {
+        EXPECT_EQ(launcher.stop(), 0);
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+
+    std::string serverLog() const { return folder + "/server.log"; }
+    bool serverLogged(const std::string& line) const
+    {
+        std::ifstream in(serverLog());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find(line) != std::string::npos;
+    }
 
     EchoClient::Config clientConfig() const
     {
         EchoClient::Config c;
         c.address = std::string(GetParam().tls ? "wyxssl0" : "wyxtcp0") + "://127.0.0.1:" + std::to_string(port);
         c.portName = uniqueEchoPortName();
+        c.passwordGuard = GetParam().tls;
+        c.user = serverConfig.user;
+        c.password = serverConfig.password;
+        c.trustedCertificate = certificates.caPem;
+        c.certificateName = certificateName;
         return c;
     }
 
     EchoServerLauncher& launcher = EchoServerLauncher::instance();
     EchoServerProcess::Config serverConfig;
+    std::string folder;
+    EchoCertificates certificates;
     int port = 0;
 };
 
@@ -61,12 +100,8 @@ TEST_P(EchoServiceLinkTest, ExchangesAndSurvivesARestartOfTheServer)
 
     launcher.kill();
     EXPECT_EQ(nextLine(client), "closed 17 ");
-    if (!GetParam().listenerTakesPortAgain) {
-        client.disconnect();
-        GTEST_SKIP() << "the plain listener cannot be bound to its port again yet";
-    }
     serverConfig.port = port;
-    ASSERT_EQ(launcher.start(serverConfig), port);
+    ASSERT_EQ(launcher.start(serverConfig, serverLog()), port);
     ASSERT_EQ(nextLine(client), "connected");
     expectEchoes(client, 11, {"after the restart"});
     client.disconnect();
@@ -81,11 +116,30 @@ TEST_P(EchoServiceLinkTest, UnknownConnectionTypeIsRefusedAndTriedAgain)
     expectRefusal(client, 5, "Unknown connection type", true);
 }
 
+// The plain server takes the "NULL" guard; the TLS server wants "PPWDSID" and refuses a client that
+// offers only "NULL", for good.
+TEST_P(EchoServiceLinkTest, ClientOfferingOnlyTheNullGuard)
+{
+    EchoClient::Config c = clientConfig();
+    c.passwordGuard = false;
+    EchoClient client(c);
+    client.connect();
+    if (GetParam().tls)
+        expectRefusal(client, 6, "No acceptable guard", false);
+    else
+        EXPECT_EQ(nextLine(client), "connected");
+}
+
 // The client leaves while the server is answering its connect request: the server is told (code
 // 1); the client sees no close and makes no new attempt, and can connect again.
 TEST_P(EchoServiceLinkTest, DisconnectDuringNegotiationIsSilent)
 {
     EchoClient client(clientConfig());
+    // The link up first, so that the request and the abort both reach the server.
+    client.connect();
+    ASSERT_EQ(nextLine(client), "connected");
+    client.disconnect();
+
     client.connect();
     client.disconnect();
     client.markAfter(CommClientConnectionPool::reconnectDelay);
@@ -93,7 +147,9 @@ TEST_P(EchoServiceLinkTest, DisconnectDuringNegotiationIsSilent)
     EXPECT_EQ(client.pendingEvents(), 0u);
     client.connect();
     EXPECT_EQ(nextLine(client), "connected");
+    // The server answers on the link in order: the abort came before this reply.
     expectEchoes(client, 3, {"again"});
+    EXPECT_TRUE(serverLogged("errCode=01 errMsg='Connection aborted by client side software during negotiation phase'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EchoServiceLinkTest, ::testing::ValuesIn(linkRows),

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/plog.h"
+#include "plib/plogfile.h"
 #include "tools/echoservice/echoserverprocess.h"
 
 // Echo server processes for the two-process tests. A process that runs threads must not fork
@@ -29,13 +31,14 @@ public:
         return launcher;
     }
 
-    // Starts a server process and returns its port; 0 when it could not start.
-    int start(const EchoServerProcess::Config& config)
+    // Starts a server process that logs to logPath and returns its port; 0 when it could not start.
+    int start(const EchoServerProcess::Config& config, const std::string& logPath)
     {
         std::string command(1, 's');
         command += config.tls ? '1' : '0';
         appendInt(command, config.port);
-        for (const std::string* text : {&config.certificateFile, &config.keyFile, &config.user, &config.password})
+        for (const std::string* text :
+             {&config.certificateFile, &config.keyFile, &config.user, &config.password, &logPath})
             appendText(command, *text);
         return request(command);
     }
@@ -136,10 +139,12 @@ private:
                     break;
                 config.tls = tls == '1';
                 config.port = port;
-                for (std::string* text : {&config.certificateFile, &config.keyFile, &config.user, &config.password})
+                std::string logPath;
+                for (std::string* text :
+                     {&config.certificateFile, &config.keyFile, &config.user, &config.password, &logPath})
                     if (!readText(commands, *text))
                         return 1;
-                server = startServer(config, commands, replies, answer);
+                server = startServer(config, logPath, commands, replies, answer);
             }
             else if (server > 0) {
                 ::kill(server, op == 'k' ? SIGKILL : SIGTERM);
@@ -159,7 +164,8 @@ private:
     }
 
     // Forks a server process; port is its bound port, or 0 when it ended without one.
-    static pid_t startServer(const EchoServerProcess::Config& config, int commands, int replies, int32_t& port)
+    static pid_t startServer(const EchoServerProcess::Config& config, const std::string& logPath, int commands,
+                             int replies, int32_t& port)
     {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0)
@@ -169,6 +175,7 @@ private:
             close(commands);
             close(replies);
             close(ready[0]);
+            PLogInit(new PLogFile(logPath.c_str(), 0));
             _exit(EchoServerProcess::runUntilSignalled(config, ready[1]));
         }
         close(ready[1]);
