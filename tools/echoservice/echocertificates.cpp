@@ -17,12 +17,15 @@
 
 #include "plib/perror.h"
 #include "plib/pfilehandle.h"
-#include "plib/pstring.h"
 #include "rovazuz2a/commssl.h"
+#include "tools/echoservice/echosslerror.h"
 
 namespace
 {
 constexpr const char* curveName = "P-256";
+// The clients offer only suites with RSA key exchange ("AES128-SHA", "AES128-GCM-SHA256"), so the
+// server's own key must be RSA; the CA's key signs only and stays EC.
+constexpr unsigned int serverKeyBits = 2048;
 constexpr const char* caCommonName = "Kestrune echo test CA";
 constexpr long validFromSeconds = -3600;
 constexpr long validForSeconds = 30L * 24 * 3600;
@@ -43,7 +46,7 @@ const Extension caExtensions[] = {
 
 const Extension serverExtensions[] = {
     {NID_basic_constraints, "critical,CA:FALSE"},
-    {NID_key_usage, "critical,digitalSignature"},
+    {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
     {NID_ext_key_usage, "serverAuth"},
     {NID_subject_alt_name, "IP:127.0.0.1,DNS:%s"},
     {NID_subject_key_identifier, "hash"},
@@ -60,21 +63,9 @@ using BIOPtr = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
 using BNPtr = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
 using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_EXTENSION_free>>;
 
-[[noreturn]] void fail(const char* what)
-{
-    PString text;
-    CommSSL::lastErrorText(text);
-    PString message("makeEchoCertificates: ");
-    message.append(what);
-    if (!text.isEmpty())
-        message.append(": ").append(text.c_str());
-    throw PSSLError(message.c_str());
-}
-
 void check(bool ok, const char* what)
 {
-    if (!ok)
-        fail(what);
+    checkEchoSSL(ok, "makeEchoCertificates", what);
 }
 
 bool isHostName(const std::string& name)
@@ -94,10 +85,17 @@ void checkPrivateFolder(const std::string& folder)
         throw PError(("makeEchoCertificates: not a private folder: " + folder).c_str());
 }
 
-CommSSLPtr<EVP_PKEY> newKey()
+CommSSLPtr<EVP_PKEY> newCaKey()
 {
     CommSSLPtr<EVP_PKEY> key(EVP_EC_gen(curveName));
     check(key != nullptr, "EC key generation failed");
+    return key;
+}
+
+CommSSLPtr<EVP_PKEY> newServerKey()
+{
+    CommSSLPtr<EVP_PKEY> key(EVP_RSA_gen(serverKeyBits));
+    check(key != nullptr, "RSA key generation failed");
     return key;
 }
 
@@ -176,9 +174,9 @@ EchoCertificates makeEchoCertificates(const std::string& folder, const std::stri
         throw PError(("makeEchoCertificates: invalid server name '" + serverName + "'").c_str());
     checkPrivateFolder(folder);
 
-    CommSSLPtr<EVP_PKEY> caKey = newKey();
+    CommSSLPtr<EVP_PKEY> caKey = newCaKey();
     X509Ptr ca = newCertificate(caKey.get(), caCommonName, nullptr, caKey.get(), caExtensions, serverName);
-    CommSSLPtr<EVP_PKEY> serverKey = newKey();
+    CommSSLPtr<EVP_PKEY> serverKey = newServerKey();
     X509Ptr server =
         newCertificate(serverKey.get(), serverName, ca.get(), caKey.get(), serverExtensions, serverName);
 

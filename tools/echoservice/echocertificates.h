@@ -13,12 +13,13 @@ struct EchoCertificates
     std::string caPem;           // the CA certificate's PEM text, for the clients that trust it
 };
 
-// Makes EC P-256 keys, a CA certificate and a server certificate signed by it (CommonName
-// serverName, alternative names IP 127.0.0.1 and DNS serverName), both valid from an hour ago
-// for 30 days, and writes them as files of mode 0600 into folder, which must be a folder of this
-// user closed to everybody else. serverName is a host name (letters, digits, '.', '-').
-// PSSLError with the crypto library's text when a library call fails, PError for a bad folder or
-// server name, PSystemError when a file can't be written.
+// Makes a CA with an EC P-256 key and a server certificate it signs for an RSA 2048 key (the
+// clients' TLS suites use RSA key exchange), with CommonName serverName and alternative names
+// IP 127.0.0.1 and DNS serverName; both valid from an hour ago for 30 days. Writes them as files
+// of mode 0600 into folder, which must be a folder of this user closed to everybody else.
+// serverName is a host name (letters, digits, '.', '-'). PSSLError with the crypto library's
+// text when a library call fails, PError for a bad folder or server name, PSystemError when a
+// file can't be written.
 EchoCertificates makeEchoCertificates(const std::string& folder, const std::string& serverName);
 
 #endif

@@ -6,15 +6,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "plib/perror.h"
 #include "plib/pinifile.h"
 #include "plib/plog.h"
+#include "rovazuz2a/_commtmrw.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commtmlocal.h"
 #include "rovazuz2a/commtmrw.h"
+#include "tools/echoservice/echopwdsidguard.h"
 #include "tools/echoservice/echoserverobject.h"
+#include "tools/echoservice/echosslservermanager.h"
 
 namespace
 {
@@ -24,6 +28,57 @@ constexpr int terminationLimitSeconds = 60;
 
 // Connect requests for the server name "echo" go to the local object of the requested name.
 const char routingRules[] = "[comm]\nalias=echo\n";
+
+// Waits for every thread in the list to be gone.
+void joinAll(const std::vector<PThread*>& all)
+{
+    for (PThread* thread : all)
+        thread->join();
+}
+
+// The managers of the library leave their ended threads detached; these wait for them, so a
+// stopped server leaves no thread behind. Destroyed only once the routing table has terminated.
+class JoiningLocalManager : public CommLocalThreadManager
+{
+public:
+    using CommLocalThreadManager::CommLocalThreadManager;
+
+    ~JoiningLocalManager() override
+    {
+        std::vector<PThread*> all;
+        {
+            PLock lock(cs);
+            for (const _ThreadEntry& entry : threads)
+                if (entry.thread)
+                    all.push_back(entry.thread.get());
+            for (const auto& thread : retiredThreads)
+                all.push_back(thread.get());
+        }
+        joinAll(all);
+    }
+};
+
+class JoiningTcpManager : public CommRWThreadManager
+{
+public:
+    using CommRWThreadManager::CommRWThreadManager;
+
+    ~JoiningTcpManager() override
+    {
+        std::vector<PThread*> all;
+        {
+            PLock lock(cs);
+            for (const _ThreadEntry& entry : threads)
+                if (entry.thread)
+                    all.push_back(entry.thread.get());
+            for (const auto& thread : acceptThreads)
+                all.push_back(thread.get());
+            if (connectThread)
+                all.push_back(connectThread.get());
+        }
+        joinAll(all);
+    }
+};
 } // namespace
 
 EchoServerProcess::EchoServerProcess(Config config_) : config(std::move(config_)) {}
@@ -40,28 +95,39 @@ EchoServerProcess::~EchoServerProcess()
 void EchoServerProcess::start()
 {
     PASSERT(!running);
-    if (config.tls)
-        throw PError("EchoServerProcess: no TLS listener in this build");
-    guards = std::make_unique<CommServerNullGuardFactory>();
-    objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, [this] { _served(); });
+    serving = false;
     table = std::make_unique<CommRoutingTable>();
-    local = std::make_unique<CommLocalThreadManager>(*table);
-    auto tcp = std::make_unique<CommRWThreadManager>(*table, false);
-    tcp->setName("echo");
-    listener = std::move(tcp);
     running = true;
+    if (config.tls)
+        guards = std::make_unique<EchoServerPasswordSidGuardFactory>(config.user.c_str(), config.password.c_str());
+    else
+        guards = std::make_unique<CommServerNullGuardFactory>();
+    objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, [this] { _served(); });
+    local = std::make_unique<JoiningLocalManager>(*table);
+    // Each manager is owned before it can fail: the table knows it from its construction on.
+    if (config.tls) {
+        auto* ssl = new EchoSSLServerManager(*table, config.certificateFile, config.keyFile);
+        listener.reset(ssl);
+        ssl->listenPort(config.port);
+        boundPort = ssl->boundPort();
+    } else {
+        auto* tcp = new JoiningTcpManager(*table, false);
+        listener.reset(tcp);
+        tcp->setName("echo");
+        tcp->listenPort(config.port);
+        boundPort = tcp->boundPort(0);
+    }
 
     PIniFile rules;
     rules.loadFromBuffer(routingRules, sizeof routingRules - 1);
     table->dynamicInit(rules);
     local->registerFactory(EchoServerObject::objectName, *objectFactory, 1);
-    listener->listenPort(config.port);
-    boundPort = static_cast<CommRWThreadManager&>(*listener).boundPort(0);
     table->start();
     if (!local->createObject(EchoServerObject::objectName, EchoServerObject::objectName))
         throw PInternalError("EchoServerProcess: the echo object type is not registered");
     _waitServing();
-    PLog("EchoServerProcess: serving \"%s\" on port %d", EchoServerObject::objectName, boundPort);
+    PLog("EchoServerProcess: serving \"%s\" over %s on port %d", EchoServerObject::objectName,
+         config.tls ? "TLS" : "TCP", boundPort);
 }
 
 void EchoServerProcess::stop()

@@ -131,13 +131,16 @@ TEST_F(EchoCertificatesTest, ServerCertificateChainsToTheCaForItsNameAndLoopback
     EXPECT_EQ(X509_check_ca(server.get()), 0);
 }
 
-TEST_F(EchoCertificatesTest, KeysArePrime256AndValidityStartsAnHourAgoForThirtyDays)
+TEST_F(EchoCertificatesTest, KeysAndValidityStartingAnHourAgoForThirtyDays)
 {
     EXPECT_EQ(X509_check_private_key(server.get(), key.get()), 1);
-    EXPECT_TRUE(EVP_PKEY_is_a(key.get(), "EC"));
+    EXPECT_TRUE(EVP_PKEY_is_a(key.get(), "RSA"));
+    EXPECT_EQ(EVP_PKEY_get_bits(key.get()), 2048);
+    EVP_PKEY* caKey = X509_get0_pubkey(ca.get());
+    ASSERT_NE(caKey, nullptr);
     char curve[64] = {};
     size_t length = 0;
-    ASSERT_EQ(EVP_PKEY_get_utf8_string_param(key.get(), "group", curve, sizeof curve, &length), 1);
+    ASSERT_EQ(EVP_PKEY_get_utf8_string_param(caKey, "group", curve, sizeof curve, &length), 1);
     EXPECT_STREQ(curve, "prime256v1");
     for (X509* cert : {ca.get(), server.get()}) {
         EXPECT_NEAR(secondsFromNow(X509_get0_notBefore(cert)), -3600, 120);

@@ -1,0 +1,16 @@
+#include "tools/echoservice/echosslerror.h"
+
+#include "plib/perror.h"
+#include "plib/pstring.h"
+#include "rovazuz2a/commssl.h"
+
+void throwEchoSSLError(const char* where, const char* what)
+{
+    PString text;
+    CommSSL::lastErrorText(text);
+    PString message(where);
+    message.append(": ").append(what);
+    if (!text.isEmpty())
+        message.append(": ").append(text);
+    throw PSSLError(message.c_str());
+}
