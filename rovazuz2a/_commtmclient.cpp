@@ -1,9 +1,5 @@
 #include "rovazuz2a/_commtmclient.h"
 
-#include <exception>
-
-#include <unistd.h>
-
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "plib/pmultisocketrw.h"
@@ -45,23 +41,14 @@ void _CommClientThreadBase::_close(int weight, uint32_t code)
 
 void _CommClientThreadBase::_runAttempt()
 {
-    try {
-        PMultiSocketRW rw(queue.getSocket());
-        statistics.clear();
-        _attempt(rw);
-    } catch (const PFatalError& e) {
-        PLog("Last hope catch in ClientManager stream: %s", e.message());
-        if (exitOnFatalError)
-            _exit(1);
-        markExited(true);
-        _reportLastHope();
-    } catch (const PError& e) {
-        PLog("Last hope catch in ClientManager stream: %s", e.message());
-        _reportLastHope();
-    } catch (const std::exception& e) {
-        PLog("Last hope catch in ClientManager stream: %s", e.what());
-        _reportLastHope();
-    }
+    runStreamWithLastHope(
+        "ClientManager", exitOnFatalError, true,
+        [this] {
+            PMultiSocketRW rw(queue.getSocket());
+            statistics.clear();
+            _attempt(rw);
+        },
+        [this] { _report({1, 0}); });
     PLog("ClientManager thread terminated");
     manager.releaseThread(threadNumber);
 }
@@ -125,15 +112,6 @@ void _CommClientThreadBase::_report(const _Failure& failure)
         table.physicalConnDisconnected(conn, 0);
     else
         table.physicalConnFailure(conn, failure.weight, failure.code);
-}
-
-void _CommClientThreadBase::_reportLastHope()
-{
-    try {
-        _report({1, 0});
-    } catch (const PError& e) {
-        PLog("Last hope catch in ClientManager stream: %s", e.message());
-    }
 }
 
 // The loop

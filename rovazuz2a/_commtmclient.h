@@ -146,7 +146,6 @@ private:
     void _serviceRequest(Stream0ProtocolHandlerBase& handler, CommMsgBody& body);
     // Once per attempt: a failure before the link was up, a close after it.
     void _report(const _Failure& failure);
-    void _reportLastHope();
     [[noreturn]] void _close(int weight = 0, uint32_t code = 0);
 
     CommClientThreadManagerBase& manager;

@@ -130,20 +130,12 @@ _CommLMThreadBase::~_CommLMThreadBase() = default;
 
 void _CommLMThreadBase::queuePoint(const _CommLMPoint& point)
 {
-    CommMsgBody body;
-    memcpy(body._append(sizeof point), &point, sizeof point);
-    _CommMsg msg(0, 6, body);
-    msg.slot = newPointSlot;
-    queue.push(msg);
+    queueNewLink(newPointSlot, &point, sizeof point);
 }
 
 void _CommLMThreadBase::queueDisconnect(int slot, uint32_t channelId)
 {
-    PASSERT(slot != newPointSlot);
-    _CommMsg msg(0, 15);
-    msg.slot = static_cast<uint16_t>(slot);
-    msg.channelId = channelId;
-    queue.push(msg);
+    queueSlotDisconnect(newPointSlot, slot, channelId);
 }
 
 void _CommLMThreadBase::run()

@@ -320,20 +320,12 @@ void _CommRWConnectThreadUnix::_connect(_CommPhysicalConnection& conn, _CommRWNe
 
 void _CommRWThreadBase::pushSocket(const _CommRWNewSocket& record)
 {
-    CommMsgBody body;
-    memcpy(body._append(sizeof record), &record, sizeof record);
-    _CommMsg msg(0, 6, body);
-    msg.slot = newSocketSlot;
-    queue.push(msg);
+    queueNewLink(newSocketSlot, &record, sizeof record);
 }
 
 void _CommRWThreadBase::pushForceDisconnect(int slot, uint32_t channelId)
 {
-    PASSERT(slot != newSocketSlot);
-    _CommMsg msg(0, 15);
-    msg.slot = static_cast<uint16_t>(slot);
-    msg.channelId = channelId;
-    queue.push(msg);
+    queueSlotDisconnect(newSocketSlot, slot, channelId);
 }
 
 // _CommRWThreadBaseRW

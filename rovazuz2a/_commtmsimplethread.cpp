@@ -1,9 +1,6 @@
 #include "rovazuz2a/_commtmsimplethread.h"
 
-#include <exception>
-
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -130,21 +127,8 @@ void _CommSimpleThreadBase::_leave(int code, int detail)
 void _CommSimpleThreadBase::_runThread()
 {
     PLog("SimpleManager thread started");
-    try {
-        _work();
-    } catch (const PFatalError& e) {
-        PLog("Last hope catch in SimpleManager stream: %s", e.message());
-        if (options.exitOnFatalError)
-            _exit(1);
-        markExited(false);
-        _reportLastHope();
-    } catch (const PError& e) {
-        PLog("Last hope catch in SimpleManager stream: %s", e.message());
-        _reportLastHope();
-    } catch (const std::exception& e) {
-        PLog("Last hope catch in SimpleManager stream: %s", e.what());
-        _reportLastHope();
-    }
+    runStreamWithLastHope("SimpleManager", options.exitOnFatalError, false, [this] { _work(); },
+                          [this] { _reportLastHope(); });
     PLog("SimpleManager thread terminated");
     manager.threadEnded(threadNumber);
 }
@@ -510,12 +494,8 @@ void _CommSimpleThreadBase::_reportLastHope()
 {
     // Whatever ended the thread, its socket threads are stopped, its peers told and the routing
     // table learns that the attempt is over.
-    try {
-        _stopSocket();
-        if (errorCode == 0 && state != stateConnected)
-            _leave(1);
-        _finish();
-    } catch (const PError& e) {
-        PLog("Last hope catch in SimpleManager stream: %s", e.message());
-    }
+    _stopSocket();
+    if (errorCode == 0 && state != stateConnected)
+        _leave(1);
+    _finish();
 }

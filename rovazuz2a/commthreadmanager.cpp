@@ -93,6 +93,52 @@ void _CommManageableThread::runWithLastHope(const char* prefix, bool exitOnFatal
     markExited(true);
 }
 
+void _CommManageableThread::runStreamWithLastHope(const char* owner, const bool& exitOnFatalError,
+                                                  bool dropConnections_, const std::function<void()>& work,
+                                                  const std::function<void()>& reportEnd)
+{
+    try {
+        work();
+        return;
+    }
+    catch (const PFatalError& err) {
+        PLog("Last hope catch in %s stream: %s", owner, err.message());
+        if (exitOnFatalError)
+            _exit(1);
+        markExited(dropConnections_);
+    }
+    catch (const PError& err) {
+        PLog("Last hope catch in %s stream: %s", owner, err.message());
+    }
+    catch (const std::exception& err) {
+        PLog("Last hope catch in %s stream: %s", owner, err.what());
+    }
+    try {
+        reportEnd();
+    }
+    catch (const PError& err) {
+        PLog("Last hope catch in %s stream: %s", owner, err.message());
+    }
+}
+
+void _CommManageableThread::queueNewLink(uint16_t newLinkSlot, const void* record, size_t size)
+{
+    CommMsgBody body;
+    memcpy(body._append(size), record, size);
+    _CommMsg msg(0, 6, body);
+    msg.slot = newLinkSlot;
+    queue.push(msg);
+}
+
+void _CommManageableThread::queueSlotDisconnect(uint16_t newLinkSlot, int slot, uint32_t channelId)
+{
+    PASSERT(slot != newLinkSlot);
+    _CommMsg msg(0, 15);
+    msg.slot = static_cast<uint16_t>(slot);
+    msg.channelId = channelId;
+    queue.push(msg);
+}
+
 void _CommManageableThread::addRoutingTableTimes(uint32_t total, uint32_t afterLock)
 {
     routingTableTime.fetch_add(total, std::memory_order_relaxed);

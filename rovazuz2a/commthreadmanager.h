@@ -55,6 +55,16 @@ protected:
     // %s", "<prefix>last hope ... catch") and the thread is marked exited with its connections to
     // drop. A PFatalError ends the process at once with exit code 1 when exitOnFatalError is set.
     void runWithLastHope(const char* prefix, bool exitOnFatalError, const std::function<void()>& loop);
+    // The same for a thread of one outgoing link: whatever escapes work is logged as "Last hope catch
+    // in <owner> stream: <text>" and reportEnd then tells the routing table that the link is over (a
+    // PError from it is logged the same way). A PFatalError ends the process with exit code 1 when
+    // exitOnFatalError is set by then, else marks the thread exited with dropConnections_ first.
+    void runStreamWithLastHope(const char* owner, const bool& exitOnFatalError, bool dropConnections_,
+                               const std::function<void()>& work, const std::function<void()>& reportEnd);
+    // The manager's orders to a thread that serves many slots: a new link's record (its bytes
+    // copied) for the pseudo-slot that takes new links, and the close of one slot's channel.
+    void queueNewLink(uint16_t newLinkSlot, const void* record, size_t size);
+    void queueSlotDisconnect(uint16_t newLinkSlot, int slot, uint32_t channelId);
 
     std::atomic<bool> exited{false};
     std::atomic<bool> dropConnections{false};
