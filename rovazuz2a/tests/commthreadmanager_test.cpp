@@ -38,6 +38,13 @@ public:
     {
         runWithLastHope("TestThread: ", exitOnFatalError, loop);
     }
+    void runStream(bool dropConnections_, const std::function<void()>& work, const std::function<void()>& reportEnd)
+    {
+        const bool exitOnFatalError = false;
+        runStreamWithLastHope("TestManager", exitOnFatalError, dropConnections_, work, reportEnd);
+    }
+    using _CommManageableThread::queueNewLink;
+    using _CommManageableThread::queueSlotDisconnect;
 };
 
 // The smallest family: threads are placed by hand; deliveries of the own-delivery flag recorded.
@@ -507,6 +514,70 @@ TEST_F(CommThreadManagerTest, LastHopeCatches)
             EXPECT_EQ(log.count(row.line), 1);
         }
     }
+}
+
+TEST_F(CommThreadManagerTest, StreamLastHopeCatchesReportTheEnd)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> work;
+        bool reportFails;
+        const char* line; // null: nothing escapes
+        bool exited;
+    } rows[] = {
+        {"Fatal", [] { throw PFatalError("fatal one"); }, false, "Last hope catch in TestManager stream: fatal one",
+         true},
+        {"Error", [] { throw PInternalError("internal one"); }, false,
+         "Last hope catch in TestManager stream: internal one", false},
+        {"Standard", [] { throw std::runtime_error("std one"); }, false,
+         "Last hope catch in TestManager stream: std one", false},
+        {"ReportFails", [] { throw PInternalError("first"); }, true, "Last hope catch in TestManager stream: first",
+         false},
+        {"NormalEnd", [] {}, false, nullptr, false},
+    };
+    for (bool dropConnections : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const int lines = row.line ? log.count(row.line) : 0;
+            const int reportLines = log.count("Last hope catch in TestManager stream: report failed");
+            LastHopeThread thread;
+            int reports = 0;
+            thread.runStream(dropConnections, row.work, [&] {
+                ++reports;
+                if (row.reportFails)
+                    throw PInternalError("report failed");
+            });
+            EXPECT_EQ(reports, row.line != nullptr ? 1 : 0);
+            EXPECT_EQ(thread.hasExited(), row.exited);
+            EXPECT_EQ(thread.mustDropConnections(), row.exited && dropConnections);
+            if (row.line) {
+                EXPECT_EQ(log.count(row.line), lines + 1);
+            }
+            EXPECT_EQ(log.count("Last hope catch in TestManager stream: report failed"),
+                      reportLines + (row.reportFails ? 1 : 0));
+        }
+    }
+}
+
+TEST_F(CommThreadManagerTest, OrdersForNewLinksAndSlotCloses)
+{
+    LastHopeThread thread;
+    const uint8_t record[] = {1, 2, 3, 4, 5};
+    thread.queueNewLink(0xFFFF, record, sizeof record);
+    thread.queueSlotDisconnect(0xFFFF, 3, 0x77);
+    EXPECT_THROW(thread.queueSlotDisconnect(0xFFFF, 0xFFFF, 1), PAssert);
+
+    _CommMsg msg;
+    ASSERT_EQ(thread.queue.waitPop(msg, 0), 0);
+    EXPECT_EQ(msg.priority, 15) << "the close overtakes the new link";
+    EXPECT_EQ(msg.slot, 3);
+    EXPECT_EQ(msg.channelId, 0x77u);
+    ASSERT_EQ(thread.queue.waitPop(msg, 0), 0);
+    EXPECT_EQ(msg.priority, 6);
+    EXPECT_EQ(msg.slot, 0xFFFF);
+    EXPECT_EQ(std::vector<uint8_t>(msg.body._readPtr(), msg.body._readPtr() + msg.body._size()),
+              std::vector<uint8_t>(record, record + sizeof record));
 }
 
 TEST(CommThreadManagerDeathTest, FatalErrorEndsTheProcessWhenAsked)
