@@ -29,56 +29,48 @@ constexpr int terminationLimitSeconds = 60;
 // Connect requests for the server name "echo" go to the local object of the requested name.
 const char routingRules[] = "[comm]\nalias=echo\n";
 
-// Waits for every thread in the list to be gone.
-void joinAll(const std::vector<PThread*>& all)
+// The managers of the library leave their ended threads detached; this one waits for them, so a
+// stopped server leaves no thread behind. Destroyed only once the routing table has terminated.
+template <class Manager>
+class Joining : public Manager
 {
-    for (PThread* thread : all)
-        thread->join();
+public:
+    using Manager::Manager;
+
+    ~Joining() override
+    {
+        std::vector<PThread*> all;
+        {
+            PLock lock(this->cs);
+            for (const auto& entry : this->threads)
+                if (entry.thread)
+                    all.push_back(entry.thread.get());
+            _addOwnThreads(all);
+        }
+        for (PThread* thread : all)
+            thread->join();
+    }
+
+private:
+    // The threads a manager keeps outside its thread table.
+    void _addOwnThreads(std::vector<PThread*>& all) const;
+};
+
+template <>
+void Joining<CommLocalThreadManager>::_addOwnThreads(std::vector<PThread*>& all) const
+{
+    for (const auto& thread : retiredThreads)
+        all.push_back(thread.get());
 }
 
-// The managers of the library leave their ended threads detached; these wait for them, so a
-// stopped server leaves no thread behind. Destroyed only once the routing table has terminated.
-class JoiningLocalManager : public CommLocalThreadManager
+template <>
+void Joining<CommRWThreadManager>::_addOwnThreads(std::vector<PThread*>& all) const
 {
-public:
-    using CommLocalThreadManager::CommLocalThreadManager;
-
-    ~JoiningLocalManager() override
-    {
-        std::vector<PThread*> all;
-        {
-            PLock lock(cs);
-            for (const _ThreadEntry& entry : threads)
-                if (entry.thread)
-                    all.push_back(entry.thread.get());
-            for (const auto& thread : retiredThreads)
-                all.push_back(thread.get());
-        }
-        joinAll(all);
-    }
-};
-
-class JoiningTcpManager : public CommRWThreadManager
-{
-public:
-    using CommRWThreadManager::CommRWThreadManager;
-
-    ~JoiningTcpManager() override
-    {
-        std::vector<PThread*> all;
-        {
-            PLock lock(cs);
-            for (const _ThreadEntry& entry : threads)
-                if (entry.thread)
-                    all.push_back(entry.thread.get());
-            for (const auto& thread : acceptThreads)
-                all.push_back(thread.get());
-            if (connectThread)
-                all.push_back(connectThread.get());
-        }
-        joinAll(all);
-    }
-};
+    for (const auto& thread : acceptThreads)
+        all.push_back(thread.get());
+    if (connectThread)
+        all.push_back(connectThread.get());
+}
 } // namespace
 
 EchoServerProcess::EchoServerProcess(Config config_) : config(std::move(config_)) {}
@@ -103,7 +95,7 @@ void EchoServerProcess::start()
     else
         guards = std::make_unique<CommServerNullGuardFactory>();
     objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, [this] { _served(); });
-    local = std::make_unique<JoiningLocalManager>(*table);
+    local = std::make_unique<Joining<CommLocalThreadManager>>(*table);
     // Each manager is owned before it can fail: the table knows it from its construction on.
     if (config.tls) {
         auto* ssl = new EchoSSLServerManager(*table, config.certificateFile, config.keyFile);
@@ -111,7 +103,7 @@ void EchoServerProcess::start()
         ssl->listenPort(config.port);
         boundPort = ssl->boundPort();
     } else {
-        auto* tcp = new JoiningTcpManager(*table, false);
+        auto* tcp = new Joining<CommRWThreadManager>(*table, false);
         listener.reset(tcp);
         tcp->setName("echo");
         tcp->listenPort(config.port);

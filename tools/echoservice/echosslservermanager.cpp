@@ -15,6 +15,7 @@
 #include "plib/plog.h"
 #include "plib/pmultisocketrw.h"
 #include "rovazuz2a/_commtmclient.h"
+#include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commssl.h"
 #include "rovazuz2a/commsslbiocommunicator.h"
@@ -184,9 +185,29 @@ private:
                 PLog("%slink %s disconnected by the routing table", logPrefix, address.c_str());
                 return false;
             }
+            if (msg.type == _COMM_MSGTYPE_SERVICEREQUEST) {
+                if (!_serviceRequest(handler, msg))
+                    return false;
+                continue;
+            }
             handler._writeMsg(msg.mux, msg.muxChannelId, msg);
         }
         return true;
+    }
+
+    // The table's requests to the link's stream protocol; false when the link is to close.
+    bool _serviceRequest(Stream0ProtocolHandlerBase& handler, _CommMsg& msg)
+    {
+        int32_t id = 0;
+        CommMsgParser(msg.body).parseINT32(id);
+        switch (id) {
+        case Stream0ProtocolHandlerBase::_SERVICE_REQUEST_QUALITY:
+        case Stream0ProtocolHandlerBase::_SERVICE_REQUEST_FORCE_KEEP_ALIVE:
+            return handler.serviceCall(id, nullptr);
+        default:
+            PLog("%slink %s: unknown service request ID %d - ignored", logPrefix, address.c_str(), id);
+            return true;
+        }
     }
 
     EchoSSLServerManager& manager;

@@ -28,26 +28,17 @@ struct X509Free
 template <class T>
 using Owned = std::unique_ptr<T, X509Free>;
 
-Owned<X509> readCertificate(const std::string& path)
+// What a PEM reader of the library makes of the file; null when it can't.
+template <class T>
+Owned<T> readPem(const std::string& path, T* (*read)(FILE*, T**, pem_password_cb*, void*))
 {
     FILE* f = fopen(path.c_str(), "r");
     EXPECT_NE(f, nullptr) << path;
     if (!f)
         return nullptr;
-    Owned<X509> cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    Owned<T> object(read(f, nullptr, nullptr, nullptr));
     fclose(f);
-    return cert;
-}
-
-Owned<EVP_PKEY> readKey(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "r");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return nullptr;
-    Owned<EVP_PKEY> key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
-    fclose(f);
-    return key;
+    return object;
 }
 
 mode_t modeOf(const std::string& path)
@@ -74,9 +65,9 @@ protected:
         folder = dir.path("certs");
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         made = makeEchoCertificates(folder, "localhost");
-        ca = readCertificate(made.caFile);
-        server = readCertificate(made.certificateFile);
-        key = readKey(made.keyFile);
+        ca = readPem(made.caFile, PEM_read_X509);
+        server = readPem(made.certificateFile, PEM_read_X509);
+        key = readPem(made.keyFile, PEM_read_PrivateKey);
         ASSERT_TRUE(ca && server && key);
     }
 

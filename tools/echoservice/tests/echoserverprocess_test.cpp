@@ -86,39 +86,44 @@ TEST_P(EchoServerProcessTcp, ConnectionTypeDecidesTheOutcome)
 INSTANTIATE_TEST_SUITE_P(Types, EchoServerProcessTcp, ::testing::ValuesIn(connectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EchoServerProcessTcpExchange, RepliesUnderTheNextIdWithTheEchoedText)
+// A client connected to a TCP server process over "NULL".
+class EchoServerProcessTcpExchange : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        server.start();
+        client = std::make_unique<EchoTestClient>(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
+        conn = &client->connect(guards);
+        ASSERT_EQ(client->next(*conn), std::vector<std::string>{"connected"});
+    }
+
     CommLogCapture log;
     EchoServerProcess server{EchoServerProcess::Config{}};
-    server.start();
     CommClientNullGuardFactory guards;
-    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
-    TestConnection& conn = client.connect(guards);
-    ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
+    std::unique_ptr<EchoTestClient> client;
+    TestConnection* conn = nullptr;
+};
+
+TEST_F(EchoServerProcessTcpExchange, RepliesUnderTheNextIdWithTheEchoedText)
+{
     const struct
     {
         uint32_t msgId;
         const char* text;
     } asks[] = {{7, "hello"}, {100, ""}, {0xFFFFFFF0u, "zw\xC3\xB6lf"}};
     for (const auto& ask : asks) {
-        EXPECT_TRUE(client.post(conn, ask.msgId, ask.text)) << ask.msgId;
-        EXPECT_EQ(client.next(conn),
+        EXPECT_TRUE(client->post(*conn, ask.msgId, ask.text)) << ask.msgId;
+        EXPECT_EQ(client->next(*conn),
                   std::vector<std::string>{"msg " + std::to_string(ask.msgId + 1) + " echo:" + ask.text});
     }
 }
 
-TEST(EchoServerProcessTcpExchange, StopClosesTheClientsLogicalConnection)
+TEST_F(EchoServerProcessTcpExchange, StopClosesTheClientsLogicalConnection)
 {
-    CommLogCapture log;
-    EchoServerProcess server{EchoServerProcess::Config{}};
-    server.start();
-    CommClientNullGuardFactory guards;
-    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
-    TestConnection& conn = client.connect(guards);
-    ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
     server.stop();
     EXPECT_EQ(server.port(), 0);
-    const std::vector<std::string> events = client.next(conn);
+    const std::vector<std::string> events = client->next(*conn);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("closed ", 0), 0u) << events[0];
 }

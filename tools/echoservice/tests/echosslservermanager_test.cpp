@@ -200,7 +200,7 @@ protected:
     std::unique_ptr<EchoSSLServerManager> manager;
 };
 
-TEST_F(EchoSSLServerManagerLinks, ForcedDisconnectClosesOnlyTheCurrentLink)
+TEST_F(EchoSSLServerManagerLinks, OnlyAForcedDisconnectOfTheCurrentLinkClosesIt)
 {
     CommClientNullGuardFactory null;
     EchoTestClient client(EchoTestClient::routeTo(tlsAddress(manager->boundPort())), tlsTransport(certs.caPem));
@@ -214,9 +214,13 @@ TEST_F(EchoSSLServerManagerLinks, ForcedDisconnectClosesOnlyTheCurrentLink)
     current.channelId = manager->nextChannelId() - 1;
     _CommPhysicalConnection earlier = current;
     earlier.channelId = current.channelId - 1;
+    CommMsgBody unknownRequest;
+    unknownRequest.composeINT32(99);
+    _CommMsg request(_COMM_MSGTYPE_SERVICEREQUEST, 15, unknownRequest);
     {
         PLock lock(table.getTableLock());
         manager->forceDisconnect(earlier);
+        manager->postMessageLocked(current, request);
     }
     EXPECT_TRUE(client.post(conn, 1, "still there"));
     EXPECT_EQ(client.next(conn), std::vector<std::string>{"msg 2 echo:still there"});
@@ -227,6 +231,7 @@ TEST_F(EchoSSLServerManagerLinks, ForcedDisconnectClosesOnlyTheCurrentLink)
     const std::vector<std::string> closed = client.next(conn);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].rfind("closed ", 0), 0u) << closed[0];
+    EXPECT_TRUE(log.contains("unknown service request ID 99 - ignored"));
     EXPECT_TRUE(log.contains("disconnected by the routing table"));
 }
 } // namespace
