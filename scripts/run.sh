@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program's main job. Until the messaging demo exists: list the tools that were built.
+# The program's main job. Until the client exists: the echo demo of the messaging core, a client and
+# a TLS server process talking through the messaging library, with a restart of the server.
 set -euo pipefail
 build_dir="${1:-build/release}"
-echo "Kestrune: built tools in $build_dir/tools:"
-find "$build_dir/tools" -maxdepth 1 -type f -executable -printf '  %f\n' | sort
+"$build_dir/tools/echodemo"

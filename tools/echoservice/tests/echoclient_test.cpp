@@ -81,19 +81,10 @@ TEST_F(EchoClientTest, RefusalsCloseWithTheirCodeAndReconnectOnlyWhereTheCodeSay
     }
 }
 
-// Leaving while the server is still answering the connect request: no close reaches the client
-// and no new attempt follows; the client can connect again afterwards.
 TEST_F(EchoClientTest, DisconnectDuringNegotiationIsSilent)
 {
     EchoClient client(config());
-    client.connect();
-    client.disconnect();
-    client.markAfter(CommClientConnectionPool::reconnectDelay);
-    EXPECT_EQ(nextLine(client), "mark");
-    EXPECT_EQ(client.pendingEvents(), 0u);
-    client.connect();
-    EXPECT_EQ(nextLine(client), "connected");
-    expectEchoes(client, 7, {"again"});
+    expectSilentAbort(client);
 }
 
 TEST_F(EchoClientTest, ConnectingTwiceIsAMisuse)

@@ -62,4 +62,18 @@ inline void expectRefusal(EchoClient& client, int code, const std::string& text,
     EXPECT_FALSE(client.connectionState().has_value());
 }
 
+// Leaving while the server answers the connect request: no close reaches the client and no new
+// attempt follows; the client can connect again afterwards.
+inline void expectSilentAbort(EchoClient& client)
+{
+    client.connect();
+    client.disconnect();
+    client.markAfter(CommClientConnectionPool::reconnectDelay);
+    EXPECT_EQ(nextLine(client), "mark");
+    EXPECT_EQ(client.pendingEvents(), 0u);
+    client.connect();
+    EXPECT_EQ(nextLine(client), "connected");
+    expectEchoes(client, 3, {"again"});
+}
+
 #endif

@@ -78,33 +78,28 @@ private:
         appendInt(out, static_cast<int32_t>(text.size()));
         out += text;
     }
-    static bool readAll(int fd, void* data, size_t size)
+    // Moves size bytes with op (read or write), through interruptions and short transfers.
+    template <class Byte, class Op>
+    static bool transferAll(int fd, Byte* data, size_t size, Op op)
     {
-        auto* p = static_cast<char*>(data);
         while (size) {
-            const ssize_t n = read(fd, p, size);
+            const ssize_t n = op(fd, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return false;
-            p += n;
+            data += n;
             size -= static_cast<size_t>(n);
         }
         return true;
     }
+    static bool readAll(int fd, void* data, size_t size)
+    {
+        return transferAll(fd, static_cast<char*>(data), size, ::read);
+    }
     static bool writeAll(int fd, const void* data, size_t size)
     {
-        auto* p = static_cast<const char*>(data);
-        while (size) {
-            const ssize_t n = write(fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
+        return transferAll(fd, static_cast<const char*>(data), size, ::write);
     }
     static bool readInt(int fd, int32_t& value) { return readAll(fd, &value, sizeof value); }
     static bool readText(int fd, std::string& text)
