@@ -156,6 +156,13 @@ std::string pemText(Write write, const char* what)
     return text;
 }
 
+// A private key's PEM text, wiped when dropped.
+struct SecretText
+{
+    std::string text;
+    ~SecretText() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
 // A new file of mode 0600 in place of whatever was there.
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -184,12 +191,12 @@ EchoCertificates makeEchoCertificates(const std::string& folder, const std::stri
     out.caFile = folder + "/ca.pem";
     out.certificateFile = folder + "/server.pem";
     out.keyFile = folder + "/server.key";
-    out.caPem = pemText([&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); }, "writing the CA certificate failed");
-    std::string key = pemText(
+    out.caPem =
+        pemText([&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); }, "writing the CA certificate failed");
+    const SecretText key{pemText(
         [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); },
-        "writing the server key failed");
-    writeFile(out.keyFile, key);
-    OPENSSL_cleanse(key.data(), key.size());
+        "writing the server key failed")};
+    writeFile(out.keyFile, key.text);
     writeFile(out.certificateFile,
               pemText([&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()); },
                       "writing the server certificate failed"));

@@ -87,6 +87,8 @@ EchoServerProcess::~EchoServerProcess()
 void EchoServerProcess::start()
 {
     PASSERT(!running);
+    if (config.tls && (config.user.empty() || config.password.empty()))
+        throw PError("EchoServerProcess: a TLS server needs a user and a password");
     serving = false;
     table = std::make_unique<CommRoutingTable>();
     running = true;

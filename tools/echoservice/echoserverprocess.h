@@ -13,8 +13,9 @@ class CommThreadManager;
 class EchoServerObjectFactory;
 
 // What one echo server process runs: its own routing table, a local thread hosting the server
-// object "echo", and a listener on 127.0.0.1 through which connect requests for the server name
-// "echo" reach that object.
+// object "echo", and a listener through which connect requests for the server name "echo" reach
+// that object. The TLS listener binds 127.0.0.1; the read/write manager behind "wyxtcp0://" has
+// no way to bind one address and listens on every interface.
 class EchoServerProcess
 {
 public:
@@ -32,8 +33,8 @@ public:
     EchoServerProcess(const EchoServerProcess&) = delete;
     EchoServerProcess& operator=(const EchoServerProcess&) = delete;
 
-    // Listens, starts the threads and returns once the object takes connections. PError when the
-    // port can't be bound or the object does not come up.
+    // Listens, starts the threads and returns once the object takes connections. PError when a
+    // TLS server lacks its user or password, the port can't be bound or the object does not come up.
     void start();
     // The port listened on; 0 before start.
     int port() const { return boundPort; }

@@ -118,16 +118,31 @@ TEST_F(EchoTlsTest, ServerProcessGrantsPasswordSidOnlyWithTheRightPassword)
     EXPECT_FALSE(log.contains(password));
 }
 
-TEST_F(EchoTlsTest, ACertificateTheServerCannotUseFailsStartWithTheLibrarysText)
+TEST_F(EchoTlsTest, StartRefusesAnUnusableKeyOrMissingCredentials)
 {
-    EchoServerProcess::Config config = tlsConfig();
-    config.keyFile = config.certificateFile; // no key in it
-    EchoServerProcess server(config);
-    try {
-        server.start();
-        ADD_FAILURE() << "started";
-    } catch (const PSSLError& e) {
-        EXPECT_EQ(std::string(e.message()).rfind("EchoSSLServerManager: key refused: ", 0), 0u) << e.message();
+    const struct
+    {
+        const char* name;
+        void (*spoil)(EchoServerProcess::Config&);
+        const char* error; // the start of the error's text
+    } rows[] = {
+        {"no key in the key file", [](EchoServerProcess::Config& c) { c.keyFile = c.certificateFile; },
+         "EchoSSLServerManager: key refused: "},
+        {"empty password", [](EchoServerProcess::Config& c) { c.password.clear(); },
+         "EchoServerProcess: a TLS server needs a user and a password"},
+        {"empty user", [](EchoServerProcess::Config& c) { c.user.clear(); },
+         "EchoServerProcess: a TLS server needs a user and a password"},
+    };
+    for (const auto& row : rows) {
+        EchoServerProcess::Config config = tlsConfig();
+        row.spoil(config);
+        EchoServerProcess server(config);
+        try {
+            server.start();
+            ADD_FAILURE() << row.name << ": started";
+        } catch (const PError& e) {
+            EXPECT_EQ(std::string(e.message()).rfind(row.error, 0), 0u) << row.name << ": " << e.message();
+        }
     }
 }
 
