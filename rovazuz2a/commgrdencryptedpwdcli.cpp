@@ -80,32 +80,22 @@ void CommClientEncryptedPwdGuard::composeGuardNames(CommMsgBody& msg) const
 void CommClientEncryptedPwdGuardFactory::setAuth(const char* user, const char* password, const char* sid,
                                                  const CommMsgBody* extra)
 {
-    PASSERT(!callback);
-    PLog("CommClientEncryptedPwdGuardFactory::setAuth( '%s', '*' )", user);
-    creds.set(user, password, sid, extra);
-    authSet = true;
+    login.set("CommClientEncryptedPwdGuardFactory", user, password, sid, extra);
 }
 
 void CommClientEncryptedPwdGuardFactory::setAuthCallback(CommClientAuthCallback* callback_)
 {
-    creds.wipe();
-    callback = callback_;
-    authSet = true;
+    login.setCallback(callback_);
 }
 
 void CommClientEncryptedPwdGuardFactory::resetAuth()
 {
-    PLog("CommClientEncryptedPwdGuardFactory::resetAuth()");
-    creds.wipe();
-    authSet = false;
+    login.reset("CommClientEncryptedPwdGuardFactory");
 }
 
 std::unique_ptr<CommClientGuardAuth> CommClientEncryptedPwdGuardFactory::createAuth()
 {
-    if (callback)
-        return std::make_unique<_CommClientPlainTextPasswordSidGuardAuth>(_CommClientPasswordCredentials(), callback);
-    PASSERT(!creds.user.isEmpty());
-    return std::make_unique<_CommClientPlainTextPasswordSidGuardAuth>(creds, nullptr);
+    return login.createAuth<_CommClientPlainTextPasswordSidGuardAuth>();
 }
 
 void CommClientEncryptedPwdGuardFactory::composeGuardNames(CommMsgBody& msg) const
@@ -119,8 +109,6 @@ std::unique_ptr<CommClientGuard> CommClientEncryptedPwdGuardFactory::createGuard
 {
     bool withSid = isName(name, CommClientEncryptedPwdGuard::guardName);
     PASSERT(withSid || isName(name, CommClientEncryptedPwdGuard::guardNameNoSid));
-    auto* sidAuth = dynamic_cast<_CommClientPlainTextPasswordSidGuardAuth*>(auth);
-    PASSERT(sidAuth);
-    PASSERT(sidAuth->callback || !sidAuth->creds.user.isEmpty());
-    return std::make_unique<CommClientEncryptedPwdGuard>(withSid, sidAuth->creds, sidAuth->callback);
+    auto& sidAuth = _CommClientCallbackGuardAuth::checked<_CommClientPlainTextPasswordSidGuardAuth>(auth);
+    return std::make_unique<CommClientEncryptedPwdGuard>(withSid, sidAuth.creds, sidAuth.callback);
 }

@@ -54,16 +54,14 @@ public:
     void setAuthCallback(CommClientAuthCallback* callback_);
     // Drops the credentials; an installed callback stays.
     void resetAuth();
-    bool isAuthSet() const { return authSet; }
+    bool isAuthSet() const { return login.authSet; }
 
     std::unique_ptr<CommClientGuardAuth> createAuth() override;
     void composeGuardNames(CommMsgBody& msg) const override;
     std::unique_ptr<CommClientGuard> createGuard(const char* name, CommClientGuardAuth* auth) override;
 
 private:
-    bool authSet = false;
-    _CommClientPasswordCredentials creds;
-    CommClientAuthCallback* callback = nullptr;
+    _CommClientFactoryLogin login;
 };
 
 #endif

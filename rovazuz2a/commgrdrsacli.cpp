@@ -80,17 +80,12 @@ CommClientRsaGuardFactory::~CommClientRsaGuardFactory()
 
 void CommClientRsaGuardFactory::setAuth(const char* user, const char* password, const CommMsgBody* extra)
 {
-    PASSERT(!callback);
-    PLog("CommClientRsaGuardFactory::setAuth( '%s', '*' )", user);
-    creds.set(user, password, "", extra);
-    authSet = true;
+    login.set("CommClientRsaGuardFactory", user, password, "", extra);
 }
 
 void CommClientRsaGuardFactory::setAuthCallback(CommClientAuthCallback* callback_)
 {
-    creds.wipe();
-    callback = callback_;
-    authSet = true;
+    login.setCallback(callback_);
 }
 
 void CommClientRsaGuardFactory::setServerAuthData(CommMsgParser& parser)
@@ -105,19 +100,14 @@ void CommClientRsaGuardFactory::setServerAuthData(CommMsgParser& parser)
 
 void CommClientRsaGuardFactory::resetAuth()
 {
-    PLog("CommClientRsaGuardFactory::resetAuth()");
-    creds.wipe();
+    login.reset("CommClientRsaGuardFactory");
     commGuardWipe(key);
     commGuardWipe(ticket);
-    authSet = false;
 }
 
 std::unique_ptr<CommClientGuardAuth> CommClientRsaGuardFactory::createAuth()
 {
-    if (callback)
-        return std::make_unique<_CommClientRsaGuardAuth>(_CommClientPasswordCredentials(), callback);
-    PASSERT(!creds.user.isEmpty());
-    return std::make_unique<_CommClientRsaGuardAuth>(creds, nullptr);
+    return login.createAuth<_CommClientRsaGuardAuth>();
 }
 
 void CommClientRsaGuardFactory::composeGuardNames(CommMsgBody& msg) const
@@ -127,10 +117,8 @@ void CommClientRsaGuardFactory::composeGuardNames(CommMsgBody& msg) const
 
 std::unique_ptr<CommClientGuard> CommClientRsaGuardFactory::createGuard(const char*, CommClientGuardAuth* auth)
 {
-    auto* rsaAuth = dynamic_cast<_CommClientRsaGuardAuth*>(auth);
-    PASSERT(rsaAuth);
-    PASSERT(rsaAuth->callback || !rsaAuth->creds.user.isEmpty());
+    auto& rsaAuth = _CommClientCallbackGuardAuth::checked<_CommClientRsaGuardAuth>(auth);
     if (!key.size())
-        return std::make_unique<CommClientRsaGuard>(rsaAuth->creds, rsaAuth->callback);
-    return std::make_unique<CommClientRsaGuard>(rsaAuth->creds, rsaAuth->callback, key, ticket);
+        return std::make_unique<CommClientRsaGuard>(rsaAuth.creds, rsaAuth.callback);
+    return std::make_unique<CommClientRsaGuard>(rsaAuth.creds, rsaAuth.callback, key, ticket);
 }

@@ -45,15 +45,10 @@ private:
     _CommClientGuardAesChains chains; // AES-256
 };
 
-class _CommClientRsaGuardAuth : public CommClientGuardAuth
+class _CommClientRsaGuardAuth : public _CommClientCallbackGuardAuth
 {
 public:
-    _CommClientRsaGuardAuth(const _CommClientPasswordCredentials& c, CommClientAuthCallback* cb)
-        : creds(c), callback(cb)
-    {
-    }
-    _CommClientPasswordCredentials creds; // user, password, extra; empty with a callback
-    CommClientAuthCallback* callback;
+    using _CommClientCallbackGuardAuth::_CommClientCallbackGuardAuth;
 };
 
 class CommClientRsaGuardFactory : public CommClientGuardFactory
@@ -70,7 +65,7 @@ public:
     void setServerAuthData(CommMsgParser& parser);
     // Drops credentials, key and ticket (back to first log-in); an installed callback stays.
     void resetAuth();
-    bool isAuthSet() const { return authSet; }
+    bool isAuthSet() const { return login.authSet; }
 
     std::unique_ptr<CommClientGuardAuth> createAuth() override;
     void composeGuardNames(CommMsgBody& msg) const override;
@@ -78,9 +73,7 @@ public:
     std::unique_ptr<CommClientGuard> createGuard(const char* name, CommClientGuardAuth* auth) override;
 
 private:
-    bool authSet = false;
-    _CommClientPasswordCredentials creds;
-    CommClientAuthCallback* callback = nullptr;
+    _CommClientFactoryLogin login;
     PBlock key, ticket;
 };
 

@@ -53,6 +53,29 @@ void _CommClientPasswordCredentials::compose(CommMsgBody& msg, bool withSid) con
     msg.composeMsgBody(extra);
 }
 
+void _CommClientFactoryLogin::set(const char* factoryName, const char* user, const char* password, const char* sid,
+                                  const CommMsgBody* extra)
+{
+    PASSERT(!callback);
+    PLog("%s::setAuth( '%s', '*' )", factoryName, user);
+    creds.set(user, password, sid, extra);
+    authSet = true;
+}
+
+void _CommClientFactoryLogin::setCallback(CommClientAuthCallback* callback_)
+{
+    creds.wipe();
+    callback = callback_;
+    authSet = true;
+}
+
+void _CommClientFactoryLogin::reset(const char* factoryName)
+{
+    PLog("%s::resetAuth()", factoryName);
+    creds.wipe();
+    authSet = false;
+}
+
 void _CommClientClearPasswordGuardFactory::offerNames(CommMsgBody& msg, const char* const* names, size_t count) const
 {
     if (!linkEncrypted)
@@ -174,46 +197,40 @@ void CommClientPlainTextPasswordSidGuard::composeGuardNames(CommMsgBody& msg) co
 CommClientPlainTextPasswordSidGuardFactory::CommClientPlainTextPasswordSidGuardFactory(const char* user,
                                                                                        const char* password,
                                                                                        const char* sid)
-    : authSet(true)
 {
-    creds.set(user, password, sid, nullptr);
+    login.creds.set(user, password, sid, nullptr);
+    login.authSet = true;
 }
 
 CommClientPlainTextPasswordSidGuardFactory::CommClientPlainTextPasswordSidGuardFactory(
     CommClientAuthCallback* callback_)
-    : authSet(true), callback(callback_)
 {
+    login.setCallback(callback_);
 }
 
 void CommClientPlainTextPasswordSidGuardFactory::setAuth(const char* user, const char* password, const char* sid,
                                                          const CommMsgBody* extra)
 {
-    PASSERT(!callback);
-    PLog("CommClientPlainTextPasswordSidGuardFactory::setAuth( '%s', '*' )", user);
-    creds.set(user, password, sid, extra);
-    authSet = true;
+    login.set("CommClientPlainTextPasswordSidGuardFactory", user, password, sid, extra);
 }
 
 void CommClientPlainTextPasswordSidGuardFactory::setAuthCallback(CommClientAuthCallback* callback_)
 {
-    creds.wipe();
-    callback = callback_;
-    authSet = true;
+    login.setCallback(callback_);
 }
 
+// Unlike the other factories', a reset drops the callback as well.
 void CommClientPlainTextPasswordSidGuardFactory::resetAuth()
 {
-    PLog("CommClientPlainTextPasswordSidGuardFactory::resetAuth()");
-    callback = nullptr;
-    creds.wipe();
-    authSet = false;
+    login.reset("CommClientPlainTextPasswordSidGuardFactory");
+    login.callback = nullptr;
 }
 
 std::unique_ptr<CommClientGuardAuth> CommClientPlainTextPasswordSidGuardFactory::createAuth()
 {
-    PASSERT(authSet);
+    PASSERT(login.authSet);
     return std::make_unique<_CommClientPlainTextPasswordSidGuardAuth>(
-        callback ? _CommClientPasswordCredentials() : creds, callback);
+        login.callback ? _CommClientPasswordCredentials() : login.creds, login.callback);
 }
 
 void CommClientPlainTextPasswordSidGuardFactory::composeGuardNames(CommMsgBody& msg) const
@@ -226,9 +243,7 @@ std::unique_ptr<CommClientGuard> CommClientPlainTextPasswordSidGuardFactory::cre
 {
     bool withSid = isName(name, CommClientPlainTextPasswordSidGuard::guardName);
     PASSERT(withSid || isName(name, CommClientPlainTextPasswordGuard::guardName));
-    auto* sidAuth = dynamic_cast<_CommClientPlainTextPasswordSidGuardAuth*>(auth);
-    PASSERT(sidAuth);
-    PASSERT(sidAuth->callback || !sidAuth->creds.user.isEmpty());
+    auto& sidAuth = _CommClientCallbackGuardAuth::checked<_CommClientPlainTextPasswordSidGuardAuth>(auth);
     checkLinkEncrypted("CommClientPlainTextPasswordSidGuardFactory");
-    return std::make_unique<CommClientPlainTextPasswordSidGuard>(withSid, sidAuth->creds, sidAuth->callback);
+    return std::make_unique<CommClientPlainTextPasswordSidGuard>(withSid, sidAuth.creds, sidAuth.callback);
 }

@@ -1,6 +1,9 @@
 #ifndef rovazuz2a_commguardpwd_h_included
 #define rovazuz2a_commguardpwd_h_included
 
+#include <memory>
+
+#include "plib/perror.h"
 #include "rovazuz2a/commguard.h"
 
 // The password guards send the user's credentials as clear texts in the first request:
@@ -24,6 +27,56 @@ struct _CommClientPasswordCredentials
     void wipe();
     // STRING user, STRING password, [STRING sid], MSGBODY extra.
     void compose(CommMsgBody& msg, bool withSid) const;
+};
+
+// The auth a factory hands to its guard: the credentials, or a callback (not owned) that gives
+// them at each log-in while the credentials stay empty. Each factory derives its own kind, so
+// that a guard is never given another factory's auth.
+class _CommClientCallbackGuardAuth : public CommClientGuardAuth
+{
+public:
+    _CommClientCallbackGuardAuth(const _CommClientPasswordCredentials& c, CommClientAuthCallback* cb)
+        : creds(c), callback(cb)
+    {
+    }
+    _CommClientPasswordCredentials creds;
+    CommClientAuthCallback* callback;
+
+    // The auth a guard of the factory gets back: of the factory's kind, with something to log in
+    // with (assertions otherwise).
+    template <class Auth>
+    static Auth& checked(CommClientGuardAuth* auth)
+    {
+        auto* own = dynamic_cast<Auth*>(auth);
+        PASSERT(own);
+        PASSERT(own->callback || !own->creds.user.isEmpty());
+        return *own;
+    }
+};
+
+// What a factory knows of its user: the credentials given to setAuth, or a callback (not
+// owned). factoryName names the factory in the log lines.
+struct _CommClientFactoryLogin
+{
+    // An assertion while a callback is installed.
+    void set(const char* factoryName, const char* user, const char* password, const char* sid,
+             const CommMsgBody* extra);
+    void setCallback(CommClientAuthCallback* callback_);
+    // Drops the credentials; an installed callback stays.
+    void reset(const char* factoryName);
+    // The callback alone when there is one, else the credentials (an assertion when none are set).
+    template <class Auth>
+    std::unique_ptr<CommClientGuardAuth> createAuth() const
+    {
+        if (callback)
+            return std::make_unique<Auth>(_CommClientPasswordCredentials(), callback);
+        PASSERT(!creds.user.isEmpty());
+        return std::make_unique<Auth>(creds, nullptr);
+    }
+
+    bool authSet = false;
+    _CommClientPasswordCredentials creds;
+    CommClientAuthCallback* callback = nullptr;
 };
 
 // The factories of guards that send a password in clear offer them only on encrypted links. The
@@ -163,15 +216,10 @@ private:
     CommClientAuthCallback* callback;
 };
 
-class _CommClientPlainTextPasswordSidGuardAuth : public CommClientGuardAuth
+class _CommClientPlainTextPasswordSidGuardAuth : public _CommClientCallbackGuardAuth
 {
 public:
-    _CommClientPlainTextPasswordSidGuardAuth(const _CommClientPasswordCredentials& c, CommClientAuthCallback* cb)
-        : creds(c), callback(cb)
-    {
-    }
-    _CommClientPasswordCredentials creds; // empty when a callback is given
-    CommClientAuthCallback* callback;
+    using _CommClientCallbackGuardAuth::_CommClientCallbackGuardAuth;
 };
 
 class CommClientPlainTextPasswordSidGuardFactory : public _CommClientClearPasswordGuardFactory
@@ -187,16 +235,14 @@ public:
     void setAuth(const char* user, const char* password, const char* sid, const CommMsgBody* extra = nullptr);
     void setAuthCallback(CommClientAuthCallback* callback_);
     void resetAuth();
-    bool isAuthSet() const { return authSet; }
+    bool isAuthSet() const { return login.authSet; }
 
     std::unique_ptr<CommClientGuardAuth> createAuth() override;
     void composeGuardNames(CommMsgBody& msg) const override;
     std::unique_ptr<CommClientGuard> createGuard(const char* name, CommClientGuardAuth* auth) override;
 
 private:
-    bool authSet = false;
-    _CommClientPasswordCredentials creds;
-    CommClientAuthCallback* callback = nullptr;
+    _CommClientFactoryLogin login;
 };
 
 #endif
