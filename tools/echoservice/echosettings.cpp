@@ -27,6 +27,13 @@ const Field fields[] = {
     {"ca", &EchoSettings::caFile, false},
 };
 
+// An INI line ends at a line break and loses its trailing blanks.
+bool fitsOneLine(const std::string& value)
+{
+    return value.find_first_of("\r\n") == std::string::npos &&
+           (value.empty() || (value.back() != ' ' && value.back() != '\t'));
+}
+
 // The values include the password.
 void wipeValues(PIniFile& ini)
 {
@@ -38,6 +45,9 @@ void wipeValues(PIniFile& ini)
 
 void EchoSettings::save(const char* path) const
 {
+    for (const Field& field : fields)
+        if (!fitsOneLine(this->*field.member))
+            throw PError((std::string("Echo settings: the ") + field.key + " does not fit an INI line").c_str());
     // The rewrite keeps the mode of the file it replaces: close an old one first.
     if (chmod(path, S_IRUSR | S_IWUSR) != 0 && errno != ENOENT)
         throw PSystemError("Unable to protect echo settings", errno);

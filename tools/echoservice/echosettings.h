@@ -16,7 +16,7 @@ struct EchoSettings
     std::string caFile;
 
     // Written whole to a temporary file beside path (mode 0600) and renamed over it. PError on
-    // failure.
+    // failure, and for a value with a line break or trailing blanks (an INI line can't keep them).
     void save(const char* path) const;
     // PError when the file can't be read or lacks the section, the user or the password.
     static EchoSettings load(const char* path);

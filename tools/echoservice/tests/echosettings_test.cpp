@@ -16,7 +16,7 @@ EchoSettings sample()
 {
     EchoSettings s;
     s.user = "echo-user";
-    s.password = "p=w d;#x";
+    s.password = " p=w d;#x";
     s.certificateFile = "/tmp/x/server.pem";
     s.keyFile = "/tmp/x/server.key";
     s.caFile = "/tmp/x/ca.pem";
@@ -74,4 +74,20 @@ TEST(EchoSettings, FilesWithoutCredentialsAreRefused)
     EXPECT_THROW(EchoSettings::load(dir.path("absent.ini").c_str()), PError);
 }
 
+TEST(EchoSettings, ValuesAnIniLineCannotKeepAreRefused)
+{
+    LogTestDir dir;
+    const std::string path = dir.path("echo.ini");
+    for (const char* password : {"ab\ncd", "ab\r", "trailing ", "tab\t"}) {
+        EchoSettings s = sample();
+        s.password = password;
+        try {
+            s.save(path.c_str());
+            ADD_FAILURE() << "saved";
+        } catch (const PError& e) {
+            EXPECT_STREQ(e.message(), "Echo settings: the password does not fit an INI line");
+        }
+    }
+    EXPECT_FALSE(fileExists(path));
+}
 } // namespace
