@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,8 +121,23 @@ public:
     pid_t id() const { return pid; }
     // SIGKILL, as a crash would end it.
     void kill() { end(SIGKILL); }
-    // SIGTERM: the server shuts down in order; its exit status.
-    int stop() { return end(SIGTERM); }
+    // SIGTERM: the server shuts down in order; its exit status. Killed when it has not ended by the
+    // deadline.
+    int stop(const Deadline& deadline)
+    {
+        if (pid <= 0)
+            return -1;
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ::kill(pid, SIGTERM);
+        pollfd pfd{exited, POLLIN, 0};
+        const bool ended = exited >= 0 && poll(&pfd, 1, deadline.remainingMs()) == 1;
+        if (exited >= 0)
+            close(exited);
+        const int status = end(ended ? 0 : SIGKILL);
+        if (!ended)
+            throw DemoFailure("the server process did not stop in time");
+        return status;
+    }
 
 private:
     bool readPort(int fd, const Deadline& deadline)
@@ -140,11 +156,13 @@ private:
         boundPort = port;
         return port > 0;
     }
+    // Sends the signal (none for 0) and reaps the process.
     int end(int signal)
     {
         if (pid <= 0)
             return -1;
-        ::kill(pid, signal);
+        if (signal)
+            ::kill(pid, signal);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -266,7 +284,7 @@ void runDemo()
 
     client->disconnect();
     client.reset();
-    const int status = server->stop();
+    const int status = server->stop(deadline);
     printf("Client disconnected; the server process stopped with status %d\n", status);
     if (status != 0)
         throw DemoFailure("the server process failed");
