@@ -35,15 +35,24 @@ bool _CommClientGuardAesChains::open(CommMsgParser& parser, PBlock& plain)
     return decryptor->decrypt(plain);
 }
 
-bool _CommClientGuardAesChains::checkGrant(CommMsgParser& parser, const PString& user, const char* guardClass)
+bool _CommClientGuardAesChains::openGrant(CommMsgParser& parser, PBlock& plain, const char* guardClass)
 {
     if (!decryptor) {
         PLog("%s: grant before the key agreement - refused", guardClass);
         return false;
     }
+    return open(parser, plain);
+}
+
+bool _CommClientGuardAesChains::isUser(const PBlock& plain, const PString& user)
+{
+    return plain.size() && plain.size() == user.length() && memcmp(plain.ptr(), user.c_str(), plain.size()) == 0;
+}
+
+bool _CommClientGuardAesChains::checkGrant(CommMsgParser& parser, const PString& user, const char* guardClass)
+{
     PBlock plain;
-    bool same = open(parser, plain) && plain.size() == user.length() && plain.size() &&
-                memcmp(plain.ptr(), user.c_str(), plain.size()) == 0;
+    bool same = openGrant(parser, plain, guardClass) && isUser(plain, user);
     commGuardWipe(plain);
     return same;
 }

@@ -32,6 +32,10 @@ public:
     // The grant: one BLOCK, the next item of the incoming chain; true only when it decrypts to
     // exactly the user name. A guard without a key refuses it.
     bool checkGrant(CommMsgParser& parser, const PString& user, const char* guardClass);
+    // The same in two steps, for a guard that fetches the user name only once the block is open:
+    // false when there is no key or the padding does not check out; plain is to be wiped.
+    bool openGrant(CommMsgParser& parser, PBlock& plain, const char* guardClass);
+    static bool isUser(const PBlock& plain, const PString& user);
 
     // User messages: the body's content as the next sealed BLOCK, and back (out's whole content).
     void wrap(CommMsgBody& out, const CommMsgBody& in) { composeSealed(out, in._readPtr(), in._size()); }

@@ -34,8 +34,13 @@ bool CommClientAesEncryptedGuard::processAddResponse(CommMsgBody&, CommMsgParser
 
 bool CommClientAesEncryptedGuard::processGranted(CommMsgParser& parser)
 {
+    // The credentials are asked for only once the block is read and open.
+    PBlock plain;
+    bool opened = chains.openGrant(parser, plain, "CommClientAesEncryptedGuard");
     _CommClientGuardCredentials use(creds, callback, 0);
-    return chains.checkGrant(parser, use->user, "CommClientAesEncryptedGuard");
+    bool same = opened && _CommClientGuardAesChains::isUser(plain, use->user);
+    commGuardWipe(plain);
+    return same;
 }
 
 CommClientAesEncryptedGuardFactory::~CommClientAesEncryptedGuardFactory()

@@ -75,9 +75,10 @@ bool inOpenRange(const BIGNUM* x, const BIGNUM* p)
     return BN_cmp(x, BN_value_one()) > 0 && BN_cmp(x, top.get()) < 0;
 }
 
+// The low 12 bits of the queued error, the reason as logs of earlier builds showed it.
 int lastReason()
 {
-    int reason = ERR_GET_REASON(ERR_get_error());
+    int reason = static_cast<int>(ERR_get_error() & 0xFFF);
     ERR_clear_error();
     return reason;
 }

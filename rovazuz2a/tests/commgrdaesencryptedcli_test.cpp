@@ -140,6 +140,31 @@ TEST(CommGrdAesEncrypted, FreshGuardsFromOneKeyRepeatTheirChains)
     EXPECT_EQ(run(), run());
 }
 
+TEST(CommGrdAesEncrypted, CallbackIsAskedForTheGrantOnlyOnceItsBlockIsRead)
+{
+    GuardTestCallback callback;
+    CommClientAesEncryptedGuardFactory factory;
+    factory.setAuthCallback(&callback);
+    setServerKey(factory, serverKey);
+    auto auth = factory.createAuth();
+    auto guard = factory.createGuard("AES_ENCRYPTED", auth.get());
+    CommMsgBody first;
+    guard->composeFirstRequest(first);
+    EXPECT_EQ(callback.calls, 1);
+
+    CommMsgBody noBlock;
+    CommMsgParser missing(noBlock);
+    EXPECT_THROW(guard->processGranted(missing), PParserError);
+    EXPECT_EQ(callback.calls, 1);
+
+    CommMsgBody grant;
+    std::string sealed = GuardTestCbcChain(serverKey, false).encrypt("alice");
+    grant.composePBlock(bytes(sealed), sealed.size());
+    CommMsgParser p(grant);
+    EXPECT_TRUE(guard->processGranted(p));
+    EXPECT_EQ(callback.calls, 2);
+}
+
 TEST(CommGrdAesEncrypted, FactoryKeyAndCredentials)
 {
     CommLogCapture log;
