@@ -51,8 +51,9 @@ uint32_t _CommLocalThreadInterface::_file(_CommMsg& msg, int msec)
 
 uint32_t _CommLocalThreadInterface::_postTimer(_CommMsg& msg, int msec)
 {
-    // Checked here, inside the object's own call, rather than when the timer is due.
-    PASSERT(_CommLocalThread::isPoolTimerType(msg.type));
+    // Checked here, inside the object's own call, rather than when the timer is due. A type 0
+    // message is an object timer whose id is its first routing word.
+    PASSERT(_CommLocalThread::isPoolTimerType(msg.type) || msg.type == timerTypeServer);
     return _file(msg, msec);
 }
 

@@ -32,8 +32,8 @@ public:
     void detach() { phys = nullptr; }
 
     void _post(_CommMsg& msg) override;
-    // Only the delayed message types the local thread hands back to processMessage are accepted
-    // (PAssert otherwise).
+    // Only the delayed message types the local thread hands back to processMessage, and type 0
+    // (handed to processTimerMessage with recvId as the timer id), are accepted (PAssert otherwise).
     uint32_t _postTimer(_CommMsg& msg, int msec) override;
     uint32_t _addServerTimer(uint32_t msgId, CommMsgBody& body, int msec) override;
     bool _delServerTimer(uint32_t handle) override;

@@ -206,6 +206,12 @@ TEST_F(CommLMThreadManagerLink, ClosingOneSideEndsTheOthersReads)
     EXPECT_EQ(got.u32(0), srvId);
     EXPECT_TRUE(log.has("CommLMThread[ 0 ]: slot #0 closed: Disconnect received"));
     EXPECT_TRUE(log.has("CommLMThread[ 0 ]: slot #0 closed: Peer close connection"));
+    // Each side's thread has closed its only slot and ends on its own.
+    for (SmemSide* side : {&server, &client}) {
+        side->table.shutdown();
+        EXPECT_TRUE(side->table.waitUntilTerminated(60));
+    }
+    EXPECT_GE(log.count("Exiting CommLMThread[ 0 ]"), 2);
 }
 
 TEST_F(CommLMThreadManagerLink, AReceiverThatStopsReadingNeverHoldsUpTheSender)

@@ -268,6 +268,12 @@ TEST_F(CommLocalThreadManagerTest, PoolDelayedMessagesReachProcessMessageAndOthe
     events.waitFor("msg 82 9,8");
     command(0, 0, channel, "noop", "a");
     EXPECT_EQ(events.count("msg 96 9,8"), 0);
+
+    // A type 0 delayed message is the object's own timer.
+    command(0, 0, channel, "servertimer", "a", 5, 10);
+    EXPECT_EQ(events.count("handle 2"), 1);
+    clock.advanceMs(10);
+    events.waitFor("timer 5 handle 2");
 }
 
 TEST_F(CommLocalThreadManagerTest, ObjectPostsToItselfAndSeesItsQueue)

@@ -195,6 +195,12 @@ private:
             _CommMsg delayed(command == "pooltimer" ? _COMM_MSGTYPE_SRVCONNPOOL_TIMER_CONNECTION_EX : 0x60, 0, body);
             inter->_postTimer(delayed, b);
         }
+        else if (command == "servertimer") { // an object timer filed as a delayed message
+            CommMsgBody body;
+            _CommMsg delayed(0, 255, body);
+            delayed.recvId = static_cast<uint32_t>(a);
+            events.add("handle " + std::to_string(inter->_postTimer(delayed, b)));
+        }
         else if (command == "self") {
             _CommMsg own = ScriptedObject::command("noop");
             inter->postToApplication(own);
