@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,9 @@ TEST_F(CommRoutingTableDump, ALinkMadeThisTickShowsNoRate)
     CommMsgBody request;
     request.composeINT32(13).composeUINT32(0).composeUINT32(0).composeUINT32(0).composeUINT32(0);
     bool seen = false;
+    int rateLines = 0;
     for (const std::string& line : dumpLines(request)) {
+        rateLines += line == "Dump=== subscription rate exceeds treshold" ? 1 : 0;
         if (line.find("address=cli://fresh,") != std::string::npos) {
             seen = true;
             EXPECT_NE(line.find("exists=0, tableSubscrs=4, lastSubscr=0, rateSubscr=0"), std::string::npos) << line;
@@ -152,6 +155,45 @@ TEST_F(CommRoutingTableDump, ALinkMadeThisTickShowsNoRate)
         }
     }
     EXPECT_TRUE(seen);
+    EXPECT_EQ(rateLines, 2) << "all four values 0: every incoming link";
+}
+
+// Code 2: the client connections of one server, an empty object or channel matching any.
+TEST_F(CommRoutingTableDump, ClientConnectionsByName)
+{
+    send(client, _COMM_MSGTYPE_CONNECT_REQUEST, 5, connectRequest(0x31, "srv", "conn", "a"));
+    send(client, _COMM_MSGTYPE_CONNECT_REQUEST, 5, connectRequest(0x32, "srv", "conn", "b"));
+    struct Row
+    {
+        const char* name;
+        const char* server;
+        const char* object;
+        const char* channel;
+        std::set<std::string> channels; // of the connections listed
+    };
+    const Row rows[] = {
+        {"an empty object and channel match any", "srv", "", "", {"a", "b"}},
+        {"one channel", "srv", "conn", "b", {"b"}},
+        {"another object", "srv", "other", "", {}},
+        {"another server lists none", "other", "", "", {}},
+    };
+    const std::string prefix = "Dump=== Connection: 'srv'/'conn'/'";
+    for (const Row& row : rows) {
+        CommMsgBody request;
+        request.composeINT32(2).composeString(row.server).composeString(row.object).composeString(row.channel);
+        const std::vector<std::string> lines = dumpLines(request);
+        ASSERT_FALSE(lines.empty()) << row.name;
+        EXPECT_EQ(lines[0], std::string("Dump=== client connection by address '") + row.server + "'/'" + row.object +
+                                "'/'" + row.channel + "'")
+            << row.name;
+        std::set<std::string> channels;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].compare(0, prefix.size(), prefix), 0) << row.name << ": " << lines[i];
+            channels.insert(lines[i].substr(prefix.size(), lines[i].find('\'', prefix.size()) - prefix.size()));
+        }
+        EXPECT_EQ(lines.size(), 1 + row.channels.size()) << row.name;
+        EXPECT_EQ(channels, row.channels) << row.name;
+    }
 }
 
 TEST_F(CommRoutingTableDump, FullDumpListsEveryLinkAndManager)

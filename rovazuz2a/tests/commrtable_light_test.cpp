@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/perror.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablesubscrtest.h"
 
@@ -140,6 +141,32 @@ TEST_F(CommRoutingTableLight, AFatalErrorOfAnyCodeEndsTheSubscription)
     }
     EXPECT_EQ(Access::subscrLight(table, "srv", "obj", "ch"), nullptr);
     EXPECT_TRUE(srv.ofType(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST).empty());
+}
+
+// The only leaf cannot be answered: it goes with its link, and the publisher is told at once.
+TEST_F(CommRoutingTableLight, ALeafThatCannotBeAnsweredGoesWithItsLink)
+{
+    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
+    table.physicalConnConnected(broken, 0, 5, 12, 0);
+    cli.onPost = [broken](const RecordedMsg& m) {
+        if (m.phys == broken && m.type == _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_RESPONSE)
+            throw PInternalError("link broken");
+    };
+    CommMsgBody body;
+    body.composeUINT32(0x601).composeString("srv").composeString("obj").composeString("ch");
+    send(broken, _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST, 5, body);
+    const uint32_t leafId = cli.ofType(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST_ACCEPTED).at(0).u32(4);
+    lightPublisherUp();
+    lightResponse(6);
+
+    EXPECT_TRUE(log.has("Exception while processing subscription delayed request for leaf.cliThisId=" + hex8(leafId) +
+                        " - leaf deleted, physical connection will be closed: 'link broken'"));
+    ASSERT_EQ(cli.disconnects.size(), 1u);
+    EXPECT_EQ(cli.disconnects[0], broken);
+    const std::vector<RecordedMsg> gone = srv.ofType(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_UNSUBSCRIBE);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].body, bytesOf(ids(srvId, srvThisId)));
+    EXPECT_EQ(Access::subscrLight(table, "srv", "obj", "ch"), nullptr);
 }
 
 TEST_F(CommRoutingTableLight, ALinkLossResubscribesAndCountingWorksAsForFullSubscriptions)

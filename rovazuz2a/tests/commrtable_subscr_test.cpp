@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/perror.h"
 #include "plib/pinifile.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablesubscrtest.h"
@@ -286,6 +287,55 @@ TEST_F(CommRoutingTableSubscr, RequestsThatCannotBeServedAreRefused)
         EXPECT_EQ(Access::subscrCount(table), 0u) << row.name;
     }
     EXPECT_EQ(Access::subscriptionsDenied(table), 1u);
+}
+
+// A waiting leaf whose answer cannot be posted goes with its link; the fan-out answers the others,
+// and a subscription left without leaves arms its delayed unsubscribe.
+TEST_F(CommRoutingTableSubscr, ALeafThatCannotBeAnsweredGoesWithItsLink)
+{
+    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
+    table.physicalConnConnected(broken, 0, 5, 12, 0);
+    cli.onPost = [broken](const RecordedMsg& m) {
+        if (m.phys == broken && m.type == _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE)
+            throw PInternalError("link broken");
+    };
+    struct Row
+    {
+        const char* name;
+        const char* object;
+        bool withAnswerableLeaf;
+        int unsubscribeTimers;
+    };
+    const Row rows[] = {
+        {"one of two leaves fails", "obj", true, 0},
+        {"the only leaf fails", "solo", false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Subscriber bad{broken, 0xB01};
+        Subscriber good{client, 0x901};
+        subscribe(bad, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, row.object);
+        if (row.withAnswerableLeaf)
+            subscribe(good, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, row.object);
+        if (!server)
+            publisherUp();
+        const size_t disconnects = cli.disconnects.size();
+        respond();
+
+        EXPECT_TRUE(log.has("Exception while processing subscription delayed request for leaf.cliThisId=" +
+                            hex8(bad.cliThisId) + " - leaf deleted, physical connection will be closed: 'link broken'"));
+        ASSERT_EQ(cli.disconnects.size(), disconnects + 1);
+        EXPECT_EQ(cli.disconnects.back(), broken);
+        const Table::_Subscr* subscr = Access::subscr(table, "srv", row.object, "ch");
+        ASSERT_NE(subscr, nullptr);
+        EXPECT_EQ(subscr->leaves.size(), row.withAnswerableLeaf ? 1u : 0u);
+        EXPECT_EQ(timersOf(_TIMER_DELSUBSCR), row.unsubscribeTimers);
+        if (row.withAnswerableLeaf) {
+            size_t taken = 0;
+            deliver(good, taken);
+            EXPECT_EQ(treeOf(good.copy), treeOf(published.tree));
+        }
+    }
 }
 
 // The copy that cannot take the publisher's data is emptied, and the publisher's link closed; the

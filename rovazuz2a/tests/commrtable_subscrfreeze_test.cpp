@@ -69,6 +69,13 @@ TEST_F(CommRoutingTableSubscrFreeze, AWhollyFrozenSubscriptionIsUnsubscribedButK
     EXPECT_EQ(s->state, 0);
     EXPECT_EQ(s->physSrv, nullptr);
     EXPECT_EQ(Access::leafCount(table), 2);
+    CommMsgBody dump;
+    dump.composeINT32(6).composeString("srv").composeString("obj").composeString("ch");
+    CommMsgParser dumpParser(dump);
+    table.dumpRequest(dumpParser);
+    EXPECT_TRUE(log.contains("Dump=== Subscription: 'srv'/'obj'/'ch', state=0, priority=6, srvThisId=0,"));
+    EXPECT_TRUE(log.contains("physSrv='null', muxSrv=0, muxSrvChannelId=0, leafSize=2, frozen=yes, frozenCounter=2, "
+                             "timerPost=no, version=0"));
     table.physicalConnDisconnected(server, 0);
     EXPECT_EQ(timersOf(_TIMER_RESUBSCR), 0) << "nothing on the link any more";
 

@@ -364,7 +364,7 @@ TEST(CommSubscriptionTree, HistorySpansNodesAndSurvivesTheirClearing)
     EXPECT_EQ(f.copy.getMinRevision(), 20u);
 }
 
-TEST(CommSubscriptionTree, NegativePercentKeepsNoRecords)
+TEST(CommSubscriptionTree, NegativePercentKeepsOnlyTheLastRecord)
 {
     HistoryFixture f(-100, 4);
     Node& leaf = f.addChild(3, CommSubscription::_kindLeaf);
