@@ -249,7 +249,9 @@ TEST(CommGuardPwd, SidFactoryCredentialsAndNames)
 
     CountingCallback callback;
     factory.setAuthCallback(&callback);
-    EXPECT_THROW(factory.setAuth("alice", "pw", "sid"), PAssert);
+    CommLogCapture log;
+    EXPECT_THROW(factory.setAuth("mallory", "pw", "sid"), PAssert);
+    EXPECT_FALSE(log.contains("mallory")) << "refused before it is logged";
     EXPECT_TRUE(factory.isAuthSet());
     factory.resetAuth();
     EXPECT_FALSE(factory.isAuthSet());
