@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,110 @@ TEST_F(CommRoutingTableSubscr, ALeafThatCannotBeAnsweredGoesWithItsLink)
             deliver(good, taken);
             EXPECT_EQ(treeOf(good.copy), treeOf(published.tree));
         }
+    }
+}
+
+// A request whose handling throws is logged with its names, and whether its subscription was found
+// or made by then, and passed on: the dispatcher closes the requester's link.
+TEST_F(CommRoutingTableSubscr, ARequestThatThrowsIsLoggedWithItsNames)
+{
+    table.setOption("acceptnewsubscription", "1");
+    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
+    table.physicalConnConnected(broken, 0, 5, 12, 0);
+    cli.onPost = [broken](const RecordedMsg& m) {
+        if (m.phys == broken)
+            throw PInternalError("link broken");
+    };
+    struct Row
+    {
+        const char* name;
+        uint8_t type;
+        const char* server;
+        const char* object;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"plain request", _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, "srv", "p",
+         "Exception in _COMM_MSGTYPE_SUBSCRIPTION_REQUEST 'cli://broken' err='link broken'\n"
+         "server='srv', serverObject='p', serverChannel='ch'subscription found "},
+        {"extended request", _COMM_MSGTYPE_SUBSCRIPTION_REQUEST_EX_PHASE1, "srv", "x",
+         "Exception in _COMM_MSGTYPE_SUBSCRIPTION_REQUEST_EX_PHASE1 'cli://broken' err='link broken' server='srv', "
+         "serverObject='x', serverChannel='ch'subscription found"},
+        {"light request", _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST, "srv", "l",
+         "Exception in _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST 'cli://broken' err='link broken'\n"
+         "server='srv', serverObject='l', serverChannel='ch'subscription found "},
+        {"refusal of a request without a route", _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, "elsewhere", "p",
+         "Exception in _COMM_MSGTYPE_SUBSCRIPTION_REQUEST 'cli://broken' err='link broken'\n"
+         "server='elsewhere', serverObject='p', serverChannel='ch'subscription not found "},
+    };
+    for (const Row& row : rows) {
+        const size_t disconnects = cli.disconnects.size();
+        CommMsgBody body;
+        body.composeUINT32(0xC01).composeString(row.server).composeString(row.object).composeString("ch");
+        send(broken, row.type, 5, body);
+        EXPECT_TRUE(log.has(row.line)) << row.name;
+        ASSERT_EQ(cli.disconnects.size(), disconnects + 1) << row.name;
+        EXPECT_EQ(cli.disconnects.back(), broken) << row.name;
+    }
+}
+
+// Every answer of the publisher that the copy cannot take empties it and is passed on, which closes
+// the publisher's link; the next request asks for the whole tree.
+TEST_F(CommRoutingTableSubscr, EveryAnswerTheCopyCannotTakeClearsIt)
+{
+    const std::string processLine =
+        "CommRoutingTable: exception in CommSubscription::processSyncResponse() - subscription cleared, exception "
+        "rethrown";
+    // Waits for the publisher's answer to the request of a new subscriber of the object.
+    auto requested = [this](const char* object, uint32_t cliId) {
+        Subscriber s{client, cliId};
+        subscribe(s, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST, object);
+        if (server)
+            lastRequest();
+        else
+            publisherUp();
+    };
+    struct Row
+    {
+        const char* name;
+        const char* object;
+        std::function<void()> reach;
+        uint8_t type;
+        bool priorityByte;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"response", "r", [&] { requested("r", 0xD01); }, _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE, true, processLine},
+        {"resync after a transit disconnect", "t",
+         [&] {
+             requested("t", 0xD02);
+             respond();
+             send(server, _COMM_MSGTYPE_SUBSCRIPTION_TRANSITDISCONNECT, 5, ids(srvThisId, 0));
+         },
+         _COMM_MSGTYPE_SUBSCRIPTION_RESYNC, false, processLine},
+        {"extended answer", "x",
+         [&] {
+             table.setOption("sendnewsubscription", "1");
+             requested("x", 0xD03);
+         },
+         _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE_EX_PHASE1, true,
+         "CommRoutingTable: exception in CommSubscription::processSyncResponseEx() - subscription cleared, exception "
+         "rethrown, CommSubscription: unexpected root revision in syncResponse"},
+    };
+    for (const Row& row : rows) {
+        row.reach();
+        const size_t disconnects = srv.disconnects.size();
+        CommMsgBody body = ids(srvThisId, srvId);
+        if (row.priorityByte)
+            body.composeBYTE(6);
+        body.composeUINT32(99).composeUINT32(100).composeBYTE('U').composeBYTE('0'); // not the copy's revision
+        send(server, row.type, 5, body);
+        EXPECT_TRUE(log.has(row.line)) << row.name;
+        EXPECT_EQ(srv.disconnects.size(), disconnects + 1) << row.name;
+        const Table::_Subscr* subscr = Access::subscr(table, "srv", row.object, "ch");
+        ASSERT_NE(subscr, nullptr) << row.name;
+        EXPECT_EQ(subscr->state, -2) << row.name;
+        EXPECT_EQ(subscr->getRootRevision(), 0u) << row.name;
     }
 }
 
