@@ -111,8 +111,11 @@ TEST_F(CommRoutingTableSubscr, AfterALinkLossOnlyTheChangesTravel)
     EXPECT_EQ(resyncs[0].body.size(), 8 + answer.size()) << "the response without its priority byte";
     deliver(first, taken);
     EXPECT_EQ(treeOf(first.copy), treeOf(published.tree));
-    size_t secondTaken = postsOn(client).size() - 1;
-    ASSERT_EQ(postsOn(client).back().type, _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE);
+    // The leaves are answered in the order of their set, so the two posts may come either way.
+    const std::vector<RecordedMsg> responses = postsOn(client, _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE);
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_EQ(responses.back().u32(0), second.cliId);
+    size_t secondTaken = 0;
     deliver(second, secondTaken);
     EXPECT_EQ(treeOf(second.copy), treeOf(published.tree));
 }
