@@ -1,6 +1,5 @@
 #include "rovazuz2a/_commtmsimple.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,13 +87,8 @@ bool CommSimpleThreadManagerBase::_setMinimumProtocol(CommSimpleThreadManagerBas
 
 bool CommSimpleThreadManagerBase::_setServerEncryption(CommSimpleThreadManagerBase& m, const char* value)
 {
-    uint32_t w[10];
-    const int n = sscanf(value, "%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6],
-                         &w[7], &w[8], &w[9]);
-    if (n != 10)
-        return true;
     m.settings.serverEncryption = true;
-    memcpy(m.settings.serverEncryptionWords, w, sizeof w);
+    commScanServerEncryption(value, m.settings.serverEncryptionWords);
     return true;
 }
 

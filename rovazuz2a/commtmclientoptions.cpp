@@ -1,5 +1,7 @@
 #include "rovazuz2a/commtmclientoptions.h"
 
+#include <cstdio>
+
 #include "plib/plog.h"
 #include "rovazuz2a/commtmclient.h"
 
@@ -31,4 +33,15 @@ bool commClientOpenTrafficLog(std::unique_ptr<CommClientTrafficLog>& log, const 
         return false;
     log = std::make_unique<CommClientTrafficLog>(value);
     return true;
+}
+
+void commScanServerEncryption(const char* value, uint32_t (&words)[10])
+{
+    unsigned scanned[10];
+    for (int i = 0; i < 10; ++i)
+        scanned[i] = words[i];
+    sscanf(value, "%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", &scanned[0], &scanned[1], &scanned[2], &scanned[3], &scanned[4],
+           &scanned[5], &scanned[6], &scanned[7], &scanned[8], &scanned[9]);
+    for (int i = 0; i < 10; ++i)
+        words[i] = scanned[i];
 }

@@ -18,6 +18,9 @@ const char* commClientManagerName(const PString& fullName, const char* className
 void commClientSetHttpsProxy(const char* owner, const char* value, PString& host, int32_t& port);
 // Only the first log file counts; false for a later one, which is an option nobody handles.
 bool commClientOpenTrafficLog(std::unique_ptr<CommClientTrafficLog>& log, const char* value);
+// "serverencryption": up to ten hexadecimal words separated by commas; the words missing from the
+// text keep what they had.
+void commScanServerEncryption(const char* value, uint32_t (&words)[10]);
 
 // The options both kinds of outgoing-link manager take alike, applied to the record of options
 // they hand their threads. Settings needs the fields the rows name.

@@ -1,6 +1,5 @@
 #include "rovazuz2a/commtmrw.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "rovazuz2a/commaddress.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commrtable.h"
+#include "rovazuz2a/commtmclientoptions.h"
 
 // Options
 
@@ -91,14 +91,7 @@ bool blockEnforced(CommRWOptions& o, const char* v)
 bool serverEncryption(CommRWOptions& o, const char* v)
 {
     o.serverEncryption = true;
-    unsigned values[10];
-    for (int i = 0; i < 10; ++i)
-        values[i] = o.serverEncryptionValues[i];
-    // Values missing from the text keep what they had.
-    sscanf(v, "%x,%x,%x,%x,%x,%x,%x,%x,%x,%x", &values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
-           &values[6], &values[7], &values[8], &values[9]);
-    for (int i = 0; i < 10; ++i)
-        o.serverEncryptionValues[i] = values[i];
+    commScanServerEncryption(v, o.serverEncryptionValues);
     return true;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "rovazuz2a/commtmclient.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commtmclienttestutil.h"
+#include "rovazuz2a/tests/commtmrwtestutil.h"
 #include "rovazuz2a/tests/stream0testserver.h"
 
 namespace
@@ -179,6 +180,46 @@ TEST_F(CommClientThreadManagerTest, ThreadNumbersAreReusedWithNewChannelIds)
 
     // A thread that has ended: nothing to ask.
     manager.forceDisconnect(second.phys);
+    EXPECT_TRUE(manager.isTerminated());
+}
+
+// A manager whose threads serve no physical connection record.
+class DetachedThreadManager : public WatchedManager<CommClientThreadManager>
+{
+public:
+    using WatchedManager<CommClientThreadManager>::WatchedManager;
+
+protected:
+    std::unique_ptr<_CommClientThreadBase> createThread(int threadNumber, _CommPhysicalConnection&) override
+    {
+        return std::make_unique<_CommClientThread<_CommClientPlain>>(*this, threadNumber, nullptr, nextChannelId());
+    }
+};
+
+TEST(CommClientThreadWithoutConnection, RunsAndEndsWithoutReporting)
+{
+    CommLogCapture log;
+    CommRoutingTable table;
+    DetachedThreadManager manager(table);
+    LoopbackListener silent;
+    // One attempt ends before the TCP connect, the other while its handshake is pending.
+    StandaloneLink refused(manager, "wyxtcp0://127.0.0.1:" + std::to_string(refusedLoopbackPort()));
+    StandaloneLink waiting(manager, "wyxtcp0://127.0.0.1:" + std::to_string(silent.port()));
+    manager.connect(refused.phys);
+    ASSERT_TRUE(manager.waitReleased(1));
+    manager.connect(waiting.phys);
+    ASSERT_TRUE(waitForLog(log, "Connected to 127.0.0.1:" + std::to_string(silent.port())));
+    manager.emulateNetworkFailure();
+    ASSERT_TRUE(manager.waitReleased(2));
+
+    EXPECT_TRUE(log.contains("Error in ClientThread: Unable to connect"));
+    EXPECT_TRUE(log.has("ClientThread: debugEmulateNetworkFailure received - closing"));
+    EXPECT_EQ(log.count("ClientManager thread terminated"), 2);
+    EXPECT_FALSE(log.contains("Last hope"));
+    for (StandaloneLink* link : {&refused, &waiting}) {
+        EXPECT_EQ(link->phys.failures, StandaloneLink::failureMark);
+        EXPECT_EQ(link->phys.state, CommRoutingTable::_StatePhysConnConnecting);
+    }
     EXPECT_TRUE(manager.isTerminated());
 }
 

@@ -62,6 +62,18 @@ bool readAll(int fd, void* out, size_t n)
     return poll(&p, 1, rwTestWaitMs) == 1 && read(fd, out, n) == static_cast<ssize_t>(n);
 }
 
+// Links the client side to the server side listening at the address and opens one logical
+// connection; cliThisId, or 0.
+uint32_t openLink(RwSide& server, RwSide& client, const PString& address)
+{
+    client.route(address);
+    client.table.start();
+    std::thread accepting([&] { server.accept(srvId, session); });
+    const uint32_t cliThisId = client.open(cliId, session);
+    accepting.join();
+    return cliThisId;
+}
+
 // How one exchange is set up: the server's manager and where it listens (written to the pipe as
 // the address text), the client's manager.
 struct ExchangeKind
@@ -166,12 +178,7 @@ TEST(CommRWThreadManagerOrders, DisconnectAndServiceRequestsByChannel)
     server.table.start();
     const PString address = formatString("wyxtcp0://127.0.0.1:%d", listening.boundPort(0));
     RwSide client("loc://cli", makeRw);
-    client.route(address);
-    client.table.start();
-    std::thread accepting([&] { server.accept(srvId, session); });
-    const uint32_t cliThisId = client.open(cliId, session);
-    accepting.join();
-    ASSERT_NE(cliThisId, 0u);
+    ASSERT_NE(openLink(server, client, address), 0u);
 
     _CommPhysicalConnection current;
     {
@@ -200,6 +207,66 @@ TEST(CommRWThreadManagerOrders, DisconnectAndServiceRequestsByChannel)
     EXPECT_TRUE(waitForLog(log, thread + formatString(": slot #%d closed: error 0 - forceSlotFailure: "
                                                       "forceDisconnect received", current.slot).c_str()));
 }
+
+// The level a read/write link reports with its connection: 2 for a peer on this host whatever
+// islocal says, else 1 when the manager is marked local and 0 when not.
+struct PeerLevelCase
+{
+    const char* name;
+    const char* host; // null: a unix socket
+    const char* islocal;
+    int32_t level;
+};
+
+const PeerLevelCase peerLevelCases[] = {
+    {"LoopbackIsThisHost", "127.0.0.1", "0", 2},
+    {"LoopbackMarkedLocalIsThisHost", "127.0.0.1", "1", 2},
+    {"UnixSocketIsThisHost", nullptr, "0", 2},
+    {"OtherAddressMarkedLocal", "127.0.0.2", "1", 1},
+    {"OtherAddress", "127.0.0.2", "0", 0},
+};
+
+class CommRWPeerLevel : public ::testing::TestWithParam<PeerLevelCase>
+{
+};
+
+TEST_P(CommRWPeerLevel, ReportedWithTheConnection)
+{
+    const PeerLevelCase& tc = GetParam();
+    const PString path = PIpcFolder::path(formatString("rwlevel-%d", static_cast<int>(getpid())).c_str());
+    const RwSide::Factory make = [&tc](CommRoutingTable& t) -> std::unique_ptr<CommThreadManager> {
+        if (tc.host)
+            return std::make_unique<CommRWThreadManager>(t, false);
+        return std::make_unique<CommRWThreadManagerUnix>(t, false);
+    };
+    RwSide server("loc://obj", make);
+    server.serve();
+    PString address;
+    if (tc.host) {
+        auto& rw = static_cast<CommRWThreadManager&>(*server.manager);
+        rw.listenPort(0);
+        address = formatString("wyxtcp0://%s:%d", tc.host, rw.boundPort(0));
+    }
+    else {
+        server.manager->listenPath(path.c_str());
+        address = PString("wyxunix://").append(path);
+    }
+    server.table.start();
+    RwSide client("loc://cli", make);
+    client.manager->setOption("islocal", tc.islocal);
+    ASSERT_NE(openLink(server, client, address), 0u);
+    {
+        PLock lock(client.table.getTableLock());
+        const _CommPhysicalConnection* link = CommRoutingTableTest::outbound(client.table, address.c_str());
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->isLocal, tc.level);
+    }
+    if (!tc.host)
+        unlink(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, CommRWPeerLevel, ::testing::ValuesIn(peerLevelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A peer that completed its handshake and then stops answering: the server's keep-alive expires.
 TEST(CommRWThreadManagerProcesses, StoppedPeerExpiresTheKeepAlive)

@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,23 @@ TEST(CommSimpleOptions, FlagsTextsAndLogLines)
     EXPECT_TRUE(log.has("CommSimpleThreadManagerBase: Invalid COMM_OPTION_HTTPS_PROXY option - no ':' found"));
     EXPECT_TRUE(log.has("CommThreadManager: Unknown option 'logfile' - ignored"));
     EXPECT_TRUE(log.has("CommThreadManager: Unknown option 'nosuchoption' - ignored"));
+}
+
+TEST(CommSimpleOptions, ShorterServerEncryptionListKeepsTheMissingWords)
+{
+    CommRoutingTable table;
+    CommSimpleThreadManagerSSL manager(table);
+    manager.setOption("serverencryption", "a,b");
+    CommSimpleThreadOptions o = manager.threadOptions();
+    EXPECT_TRUE(o.serverEncryption);
+    const uint32_t first[10] = {0xA, 0xB};
+    EXPECT_TRUE(std::equal(first, first + 10, o.serverEncryptionWords));
+
+    manager.setOption("serverencryption", "1,2,3,4,5,6,7,8,9,ff");
+    manager.setOption("serverencryption", "c");
+    o = manager.threadOptions();
+    const uint32_t second[10] = {0xC, 2, 3, 4, 5, 6, 7, 8, 9, 0xFF};
+    EXPECT_TRUE(std::equal(second, second + 10, o.serverEncryptionWords));
 }
 
 TEST(CommSimpleOptions, NamesAndAddresses)
