@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "plib/perror.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablesubscrtest.h"
 
@@ -146,12 +145,7 @@ TEST_F(CommRoutingTableLight, AFatalErrorOfAnyCodeEndsTheSubscription)
 // The only leaf cannot be answered: it goes with its link, and the publisher is told at once.
 TEST_F(CommRoutingTableLight, ALeafThatCannotBeAnsweredGoesWithItsLink)
 {
-    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
-    table.physicalConnConnected(broken, 0, 5, 12, 0);
-    cli.onPost = [broken](const RecordedMsg& m) {
-        if (m.phys == broken && m.type == _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_RESPONSE)
-            throw PInternalError("link broken");
-    };
+    Table::_PhysConn* broken = brokenLink(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_RESPONSE);
     CommMsgBody body;
     body.composeUINT32(0x601).composeString("srv").composeString("obj").composeString("ch");
     send(broken, _COMM_MSGTYPE_SUBSCRIPTION_LIGHT_REQUEST, 5, body);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "plib/perror.h"
 #include "plib/pinifile.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablesubscrtest.h"
@@ -297,12 +296,7 @@ TEST_F(CommRoutingTableSubscr, RequestsThatCannotBeServedAreRefused)
 // and a subscription left without leaves arms its delayed unsubscribe.
 TEST_F(CommRoutingTableSubscr, ALeafThatCannotBeAnsweredGoesWithItsLink)
 {
-    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
-    table.physicalConnConnected(broken, 0, 5, 12, 0);
-    cli.onPost = [broken](const RecordedMsg& m) {
-        if (m.phys == broken && m.type == _COMM_MSGTYPE_SUBSCRIPTION_RESPONSE)
-            throw PInternalError("link broken");
-    };
+    Table::_PhysConn* broken = brokenLink(_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE);
     struct Row
     {
         const char* name;
@@ -347,12 +341,7 @@ TEST_F(CommRoutingTableSubscr, ALeafThatCannotBeAnsweredGoesWithItsLink)
 TEST_F(CommRoutingTableSubscr, ARequestThatThrowsIsLoggedWithItsNames)
 {
     table.setOption("acceptnewsubscription", "1");
-    Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
-    table.physicalConnConnected(broken, 0, 5, 12, 0);
-    cli.onPost = [broken](const RecordedMsg& m) {
-        if (m.phys == broken)
-            throw PInternalError("link broken");
-    };
+    Table::_PhysConn* broken = brokenLink(-1);
     struct Row
     {
         const char* name;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/perror.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commsubscr.h"
 #include "rovazuz2a/tests/commrtablerecorder.h"
@@ -267,6 +268,17 @@ protected:
         subscribe(s);
         publisherUp();
         respond();
+    }
+    // An incoming link whose posts fail as a broken transport's would: those of one type, or all (-1).
+    Table::_PhysConn* brokenLink(int failingType)
+    {
+        Table::_PhysConn* broken = table.createIncomingPhysConn("cli://broken", &cli);
+        table.physicalConnConnected(broken, 0, 5, 12, 0);
+        cli.onPost = [broken, failingType](const RecordedMsg& m) {
+            if (m.phys == broken && (failingType < 0 || m.type == failingType))
+                throw PInternalError("link broken");
+        };
+        return broken;
     }
     int timersOf(uint8_t type) const
     {
