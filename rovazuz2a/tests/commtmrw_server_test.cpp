@@ -10,12 +10,26 @@
 
 #include "plib/pclock.h"
 #include "plib/pinifile.h"
+#include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commtmclienttestutil.h"
 #include "rovazuz2a/tests/commtmrwtestutil.h"
 #include "rovazuz2a/tests/stream0testserver.h"
 
 namespace
 {
+// Shows a test the channel id that the manager handed out last.
+class ChannelShowingManager : public CommRWThreadManager
+{
+public:
+    using CommRWThreadManager::CommRWThreadManager;
+
+    uint32_t lastChannel()
+    {
+        PLock lock(cs);
+        return lastChannelId;
+    }
+};
+
 // A listening read/write manager on a port of 127.0.0.1 the system chose, in its own routing table;
 // raw sockets stand for the peers.
 class CommRWServer : public ::testing::Test
@@ -59,7 +73,7 @@ protected:
     CommLogCapture log;
     PFakeClock clock;
     RecordingTable table;
-    CommRWThreadManager manager{table, false};
+    ChannelShowingManager manager{table, false};
     std::vector<int> peers;
     int dumps = 0;
 };
@@ -81,6 +95,56 @@ TEST_F(CommRWServer, SilentPeerIsClosedOnceTheHandshakeTimeOutHasPassed)
                                 "SSL/TCP0 handshake timeout has expired"));
     EXPECT_TRUE(waitForLog(log, "Exiting CommRWTCPThread[ 0 ]"));
     EXPECT_EQ(manager.connectionCount(), 0);
+}
+
+TEST_F(CommRWServer, MessageBeforeTheHandshakeClosesOnlyThatSlot)
+{
+    ASSERT_TRUE(start());
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_GE(connectPeer(), 0);
+        ASSERT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ]: Socket placed to slot #" + std::to_string(i)));
+    }
+    // The second socket took the last channel id handed out.
+    _CommPhysicalConnection placed;
+    placed.thread = 0;
+    placed.slot = 2;
+    placed.channelId = manager.lastChannel();
+    CommMsgBody body;
+    body.composeUINT32(1);
+    _CommMsg msg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, 5, body);
+    manager.postMessage(placed, msg);
+    EXPECT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ] exception/3 in slot #2: Not initialized"));
+    EXPECT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ]: slot #2 closed: error f003 - forceSlotFailure: Not initialized"));
+    EXPECT_TRUE(peerClosed(peers[1], rwTestWaitMs));
+    EXPECT_FALSE(peerClosed(peers[0], 0));
+    EXPECT_EQ(manager.connectionCount(), 1);
+}
+
+TEST_F(CommRWServer, PerformanceLinesFollowTheStatisticsLevel)
+{
+    ASSERT_TRUE(start());
+    ASSERT_GE(connectPeer(), 0);
+    ASSERT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ]: Socket placed to slot #1"));
+    manager.printPerformanceCounters();
+    EXPECT_TRUE(log.contains("Thread #0 ("));
+    EXPECT_FALSE(log.contains("QueueSize(max)="));
+
+    manager.setOption("gatherstatistic", "1");
+    clock.advanceMs(1000);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(settle());
+    manager.printPerformanceCounters();
+    clock.advanceMs(2500);
+    manager.printPerformanceCounters();
+    // The first report opens the period; the next one covers the time since.
+    const std::string all = "\n" + log.text();
+    size_t lines = 0;
+    for (size_t at = all.find("\nQueueSize(max)="); at != std::string::npos; at = all.find("\nQueueSize(max)=", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log.text();
+    EXPECT_TRUE(log.contains(", totalTime=0, timeInWait="));
+    EXPECT_TRUE(log.contains(", totalTime=2500, timeInWait="));
+    EXPECT_FALSE(log.contains("   slot "));
 }
 
 TEST_F(CommRWServer, TheThirtySecondConnectionStartsASecondThread)
