@@ -53,10 +53,17 @@ void _CommCompressedCommunicator::startCompression(int kind, size_t frameSize_)
     fieldSize = frameSize <= 0xFFFF ? 2 : 4;
     maxCompressed = CommLZHL::calcMaxBuf(frameSize);
     const uint64_t fieldLimit = fieldSize == 2 ? 0xFFFF : 0xFFFFFFFF;
-    inputLimit = std::min<uint64_t>(frameSize, CommLZHL::calcMaxSource(std::min(maxCompressed, fieldLimit)));
+    frameLimit = std::min(maxCompressed, fieldLimit);
+    safeSource = CommLZHL::calcMaxSource(frameLimit);
+    // Room for one frame up to the limit, or for the pieces of a frame that would outgrow it.
+    const uint64_t rest = frameSize % safeSource;
+    const uint64_t pieces = frameSize / safeSource * (CommLZHL::calcWorstCase(safeSource) + fieldSize) +
+                            (rest != 0 ? CommLZHL::calcWorstCase(rest) + fieldSize : 0);
+    outputSize = std::max(frameLimit + fieldSize, pieces);
     codec = std::make_unique<CommLZHL>(kind == 1 ? 16 : 14, cipher);
-    input = std::make_unique<uint8_t[]>(inputLimit);
-    output = std::make_unique<uint8_t[]>(maxCompressed + fieldSize);
+    // The compressor may look 5 bytes past its source; they stay zero.
+    input = std::make_unique<uint8_t[]>(frameSize + 5);
+    output = std::make_unique<uint8_t[]>(outputSize);
     decompressed = std::make_unique<uint8_t[]>(frameSize);
     readBuffer = std::make_unique<uint8_t[]>(maxCompressed + fieldSize);
     inputFill = frameLength = frameWritten = 0;
@@ -88,10 +95,10 @@ size_t _CommCompressedCommunicator::writeIncomplete(const uint8_t* data, size_t 
         parkedWriteSize = n;
         return 0;
     }
-    const size_t taken = std::min<uint64_t>(inputLimit - inputFill, n);
+    const size_t taken = std::min<uint64_t>(frameSize - inputFill, n);
     memcpy(input.get() + inputFill, data, taken);
     inputFill += taken;
-    if (inputFill == inputLimit)
+    if (inputFill == frameSize)
         _sendFrame();
     return taken;
 }
@@ -113,14 +120,31 @@ void _CommCompressedCommunicator::flush()
 
 void _CommCompressedCommunicator::_sendFrame()
 {
-    uint8_t* frame = output.get();
-    const size_t size = codec->compress(frame + fieldSize, maxCompressed, input.get(), inputFill);
+    size_t length = _composeFrame(output.get(), input.get(), inputFill, true);
+    // Bytes that do not compress (or defeat the code) would outgrow the limit in one frame: they
+    // go in pieces that each fit.
+    if (length == 0) {
+        for (uint64_t at = 0; at < inputFill; at += safeSource)
+            length += _composeFrame(output.get() + length, input.get() + at, std::min(safeSource, inputFill - at), false);
+    }
     inputFill = 0;
-    for (uint32_t i = 0; i < fieldSize; ++i)
-        frame[i] = static_cast<uint8_t>(size >> (8 * (fieldSize - 1 - i)));
-    frameLength = size + fieldSize;
+    frameLength = length;
     frameWritten = 0;
     _writeFrameRest();
+}
+
+// One frame at `at`: the length field, then the codec's frame. Returns its whole length, or 0
+// when it may refuse and the frame would outgrow the limit.
+size_t _CommCompressedCommunicator::_composeFrame(uint8_t* at, const uint8_t* src, size_t n, bool mayRefuse)
+{
+    uint8_t* data = at + fieldSize;
+    const size_t room = std::min<uint64_t>(frameLimit, output.get() + outputSize - data);
+    const size_t size = mayRefuse ? codec->compressWithin(data, room, src, n) : codec->compress(data, room, src, n);
+    if (size == 0)
+        return 0;
+    for (uint32_t i = 0; i < fieldSize; ++i)
+        at[i] = static_cast<uint8_t>(size >> (8 * (fieldSize - 1 - i)));
+    return size + fieldSize;
 }
 
 void _CommCompressedCommunicator::_writeFrameRest()
@@ -219,11 +243,11 @@ _CommCompletion _CommCompressedCommunicator::completed(_CommCompletion counts)
         _writeFrameRest();
         written = 0;
         if (frameLength == 0 && parkedWrite) {
-            written = std::min(parkedWriteSize, inputLimit);
+            written = std::min(parkedWriteSize, frameSize);
             memcpy(input.get(), parkedWrite, written);
             inputFill = written;
             parkedWrite = nullptr;
-            if (flushRequested || inputFill == inputLimit) {
+            if (flushRequested || inputFill == frameSize) {
                 flushRequested = false;
                 _sendFrame();
             }

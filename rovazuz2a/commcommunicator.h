@@ -57,6 +57,7 @@ public:
 
 private:
     void _sendFrame();
+    size_t _composeFrame(uint8_t* at, const uint8_t* src, size_t n, bool mayRefuse);
     void _writeFrameRest();
     void _startFrame();
     void _readFrameRest();
@@ -71,13 +72,16 @@ private:
     uint64_t frameSize = 0;
     uint64_t maxCompressed = 0;
     uint32_t fieldSize = 2;
-    // What one frame takes in: at most the frame size, and no more than can never outgrow the
-    // length field or the peer's limit.
-    uint64_t inputLimit = 0;
+    // The largest frame this end sends: the peer's limit, and no more than the length field holds.
+    uint64_t frameLimit = 0;
+    // A source that can never outgrow frameLimit. Collected bytes that compress past the limit
+    // go out as several frames of at most this many bytes.
+    uint64_t safeSource = 0;
 
     std::unique_ptr<uint8_t[]> input;
     uint64_t inputFill = 0;
     std::unique_ptr<uint8_t[]> output;
+    uint64_t outputSize = 0;
     uint64_t frameLength = 0; // 0: no frame in flight
     uint64_t frameWritten = 0;
     const uint8_t* parkedWrite = nullptr;

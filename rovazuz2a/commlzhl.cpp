@@ -201,9 +201,24 @@ public:
         }
     }
 
-    size_t compress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n);
+    // Without mayRestore a frame that outgrows capacity throws "Encoder"; with it the state is
+    // restored and 0 returned.
+    size_t compress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n, bool mayRestore);
 
 private:
+    // What a frame changes: the dictionary, the hash table and the code statistics.
+    struct Saved
+    {
+        std::unique_ptr<uint8_t[]> window;
+        std::unique_ptr<uint16_t[]> hashTable;
+        int16_t counts[symbolCount];
+        CommLZHLEncoder::Symbol symbols[symbolCount];
+        int32_t countdown;
+        uint32_t position;
+    };
+    void save();
+    void restore();
+
     uint32_t slotOf(uint32_t h) const { return (h * 214013u + 2531011u) >> variant.hashShift; }
     void putBits(uint32_t value, int count)
     {
@@ -211,19 +226,23 @@ private:
         bitCount += count;
         if (bitCount >= 16) {
             bitCount -= 16;
-            if (outEnd - out < 2)
-                encoderError();
-            *out++ = state.outputByte(static_cast<uint8_t>(bitBuf >> (bitCount + 8)));
-            *out++ = state.outputByte(static_cast<uint8_t>(bitBuf >> bitCount));
+            putByte(static_cast<uint8_t>(bitBuf >> (bitCount + 8)));
+            putByte(static_cast<uint8_t>(bitBuf >> bitCount));
         }
+    }
+    // Past the capacity bytes are only counted; the frame is then refused as a whole.
+    void putByte(uint8_t byte)
+    {
+        if (out == outEnd)
+            overflow = true;
+        else
+            *out++ = byte;
     }
     void flushBits()
     {
         for (; bitCount > 0; bitCount -= 8) {
-            if (out == outEnd)
-                encoderError();
             const uint32_t byte = bitCount >= 8 ? bitBuf >> (bitCount - 8) : bitBuf << (8 - bitCount);
-            *out++ = state.outputByte(static_cast<uint8_t>(byte));
+            putByte(static_cast<uint8_t>(byte));
         }
         bitCount = 0;
     }
@@ -242,9 +261,36 @@ private:
     uint16_t order[symbolCount];
     uint8_t* out = nullptr;
     uint8_t* outEnd = nullptr;
+    bool overflow = false;
     uint32_t bitBuf = 0;
     int bitCount = 0;
+    std::unique_ptr<Saved> saved; // made at the first frame that may not fit
 };
+
+void CommLZHL::Compressor::save()
+{
+    if (!saved) {
+        saved = std::make_unique<Saved>();
+        saved->window = std::make_unique_for_overwrite<uint8_t[]>(variant.windowSize);
+        saved->hashTable = std::make_unique_for_overwrite<uint16_t[]>(variant.windowSize / 2);
+    }
+    std::copy_n(state.window.get(), variant.windowSize, saved->window.get());
+    std::copy_n(state.hashTable.get(), variant.windowSize / 2, saved->hashTable.get());
+    std::copy_n(state.stats.counts.get(), symbolCount, saved->counts);
+    std::copy_n(state.stats.symbols.get(), symbolCount, saved->symbols);
+    saved->countdown = state.stats.countdown;
+    saved->position = state.position;
+}
+
+void CommLZHL::Compressor::restore()
+{
+    std::copy_n(saved->window.get(), variant.windowSize, state.window.get());
+    std::copy_n(saved->hashTable.get(), variant.windowSize / 2, state.hashTable.get());
+    std::copy_n(saved->counts, symbolCount, state.stats.counts.get());
+    std::copy_n(saved->symbols, symbolCount, state.stats.symbols.get());
+    state.stats.countdown = saved->countdown;
+    state.position = saved->position;
+}
 
 void CommLZHL::Compressor::codeSymbol(int s)
 {
@@ -312,10 +358,14 @@ void CommLZHL::Compressor::append(const uint8_t* p, size_t n)
     state.position += static_cast<uint32_t>(n);
 }
 
-size_t CommLZHL::Compressor::compress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n)
+size_t CommLZHL::Compressor::compress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n, bool mayRestore)
 {
+    const bool restorable = mayRestore && worstCaseSize(n) > capacity;
+    if (restorable)
+        save();
     out = dst;
     outEnd = dst + capacity;
+    overflow = false;
     bitBuf = 0;
     bitCount = 0;
     const uint32_t mask = variant.windowSize - 1;
@@ -387,6 +437,15 @@ size_t CommLZHL::Compressor::compress(uint8_t* dst, size_t capacity, const uint8
     }
     codeSymbol(endOfFrame);
     flushBits();
+    if (overflow) {
+        if (!restorable)
+            encoderError();
+        restore();
+        return 0;
+    }
+    // The key stream is taken only for a frame that goes out, one byte per byte, in order.
+    for (uint8_t* p = dst; p != out; ++p)
+        *p = state.outputByte(*p);
     return static_cast<size_t>(out - dst);
 }
 
@@ -536,14 +595,24 @@ size_t CommLZHL::calcMaxSource(size_t maxOut)
     return n;
 }
 
+size_t CommLZHL::calcWorstCase(size_t n)
+{
+    return worstCaseSize(n);
+}
+
 size_t CommLZHL::compress(uint8_t* dst, const uint8_t* src, size_t n)
 {
-    return compressor->compress(dst, calcMaxBuf(n), src, n);
+    return compressor->compress(dst, calcMaxBuf(n), src, n, false);
 }
 
 size_t CommLZHL::compress(uint8_t* dst, size_t dstCapacity, const uint8_t* src, size_t n)
 {
-    return compressor->compress(dst, dstCapacity, src, n);
+    return compressor->compress(dst, dstCapacity, src, n, false);
+}
+
+size_t CommLZHL::compressWithin(uint8_t* dst, size_t dstCapacity, const uint8_t* src, size_t n)
+{
+    return compressor->compress(dst, dstCapacity, src, n, true);
 }
 
 size_t CommLZHL::decompress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n)

@@ -26,6 +26,8 @@ public:
     // The largest source whose compressed frame can never exceed maxOut bytes. calcMaxBuf is no
     // bound for long sources of adversarial data, so senders cut their frames at this size.
     static size_t calcMaxSource(size_t maxOut);
+    // The largest frame compress can write for an n-byte source, whatever the bytes.
+    static size_t calcWorstCase(size_t n);
 
     // Compresses n bytes (n may be 0) into one frame; returns its size. The compressor reads up to
     // 5 bytes past src + n, which the caller keeps readable (and zeroed, so that frames do not
@@ -33,6 +35,9 @@ public:
     // output that would not fit throws PInternalError "Encoder" rather than overrun dst.
     size_t compress(uint8_t* dst, const uint8_t* src, size_t n);
     size_t compress(uint8_t* dst, size_t dstCapacity, const uint8_t* src, size_t n);
+    // As compress, but a frame that would not fit into dstCapacity returns 0 and leaves the
+    // compressor and the key stream as they were, so the caller can cut the source instead.
+    size_t compressWithin(uint8_t* dst, size_t dstCapacity, const uint8_t* src, size_t n);
     // Decodes one frame of n bytes into dst; returns the bytes written. A frame that does not
     // decode (cut short, a code past the symbols, more than capacity bytes, a distance reaching
     // before the connection's first byte) throws PInternalError "CommLZHL: error decompressing frame".

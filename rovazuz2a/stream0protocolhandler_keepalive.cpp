@@ -314,10 +314,14 @@ bool Stream0ProtocolHandlerBase::serviceCall(int id, CommMsgBody* body)
 
 void Stream0ProtocolHandlerBase::_forceKeepAlive()
 {
-    // A request written before the handshake is done would break the stream.
-    _checkReady();
     const uint32_t now = getSystemTicksMs();
     lastForced = now;
+    // Before the handshake is done a request would break the stream: it is only noted.
+    if (!connected || protocol < 3) {
+        _log("KeepAlive request set");
+        forcedPending = true;
+        return;
+    }
     uint8_t packet[keepAlivePacketBytes];
     forcedSequence = uint8_t(_newRequest(packet, now));
     if (historyLast == keepAliveHistorySize - 1) {

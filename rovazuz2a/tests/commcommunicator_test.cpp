@@ -202,22 +202,41 @@ TEST_P(CommunicatorLayout, FlushSendsOneLengthPrefixedFrame)
 INSTANTIATE_TEST_SUITE_P(Sizes, CommunicatorLayout, testing::ValuesIn(layoutRows),
                          [](const testing::TestParamInfo<LayoutRow>& info) { return info.param.name; });
 
-// Two handler writes of 40000 with frame size 64000. A frame takes at most what can never outgrow
-// the 2-byte length (43656 bytes), so the second write fills it; the rest goes into the next frame.
+// Two handler writes of 40000 with frame size 64000: the second takes the 24000 bytes that fill the
+// frame, which then leaves; the rest of it goes into the next frame at once.
 TEST_F(CommunicatorTest, SecondWriteFillsTheFrameAndCompletesWhenTheLinkTakesIt)
 {
     end->compressed.startCompression(1, 64000);
     const Bytes data = textBytes(80000);
     EXPECT_EQ(end->complete.write(data.data(), 40000), 40000u);
     EXPECT_TRUE(receiveRaw().empty());
-    EXPECT_EQ(end->complete.write(data.data() + 40000, 40000), 40000u);
+    EXPECT_EQ(end->compressed.writeIncomplete(data.data() + 40000, 40000), 24000u);
     Bytes wire = receiveRaw();
-    EXPECT_EQ(decodeFrames(wire, 2, 16, 64000).size(), 43656u);
+    EXPECT_EQ(decodeFrames(wire, 2, 16, 64000).size(), 64000u);
+    EXPECT_EQ(end->compressed.writeIncomplete(data.data() + 64000, 16000), 16000u);
+    EXPECT_TRUE(receiveRaw().empty());
     end->compressed.flush();
     const Bytes rest = receiveRaw();
     wire.insert(wire.end(), rest.begin(), rest.end());
     size_t frames = 0;
     EXPECT_EQ(decodeFrames(wire, 2, 16, 64000, &frames), data);
+    EXPECT_EQ(frames, 2u);
+}
+
+// Bytes that do not compress would outgrow the 2-byte length in one frame: they go as several
+// frames that each fit, and the stream is whole on the other side.
+TEST_F(CommunicatorTest, AFrameThatWouldOutgrowItsLengthFieldGoesInPieces)
+{
+    const Bytes noise = randomBytes(65535, 9);
+    {
+        CommLZHL codec(14);
+        Bytes one(CommLZHL::calcMaxBuf(noise.size()));
+        ASSERT_GT(codec.compress(one.data(), noise.data(), noise.size()), 65535u) << "the premise";
+    }
+    end->compressed.startCompression(2, 65535);
+    EXPECT_EQ(end->complete.write(noise.data(), noise.size()), noise.size());
+    size_t frames = 0;
+    EXPECT_EQ(decodeFrames(receiveRaw(), 2, 14, 65535, &frames), noise);
     EXPECT_EQ(frames, 2u);
 }
 

@@ -272,6 +272,29 @@ TEST(LZHL, CompressNeverWritesPastItsDestination)
     }
 }
 
+// A frame that would not fit is refused without a trace: no key-stream byte is taken and the next
+// frames are those a fresh codec gives.
+TEST(LZHL, AFrameThatDoesNotFitLeavesTheCompressorAsItWas)
+{
+    for (int variant : {16, 14}) {
+        SCOPED_TRACE(variant);
+        CountingEncryption keys(3);
+        CountingEncryption freshKeys(3);
+        CommLZHL sender(variant, &keys);
+        CommLZHL fresh(variant, &freshKeys);
+        const Bytes noise = randomBytes(20000, 4);
+        Bytes out(CommLZHL::calcMaxBuf(noise.size()));
+        EXPECT_EQ(sender.compressWithin(out.data(), 1000, noise.data(), noise.size()), 0u);
+        EXPECT_EQ(keys.sent, 0u);
+        const Bytes text = messageLike(30000, 2);
+        EXPECT_EQ(compressFrame(sender, text), compressFrame(fresh, text));
+        Bytes within(CommLZHL::calcMaxBuf(noise.size()));
+        within.resize(sender.compressWithin(within.data(), within.size(), noise.data(), noise.size()));
+        EXPECT_EQ(within, compressFrame(fresh, noise));
+        EXPECT_EQ(keys.sent, freshKeys.sent);
+    }
+}
+
 TEST(LZHL, BufferSizes)
 {
     EXPECT_EQ(CommLZHL::calcMaxBuf(0), 32u);

@@ -111,6 +111,31 @@ TEST_F(Stream0KeepAliveServer, RequestsLeaveAfterTheIntervalAndEchoesGiveTheRoun
     EXPECT_EQ(handler().getAverageRoundTrip(), 200u);
 }
 
+// A forced request before the handshake is done is only noted; once connected it goes out at once,
+// and its answer is reported to the routing table as service 2 without a body.
+TEST_F(Stream0KeepAliveServer, AForcedRequestGoesOutAtOnceAndItsAnswerIsReported)
+{
+    Stream0RawPair early(true);
+    early.end->init();
+    EXPECT_TRUE(early.end->handler->serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_FORCE_KEEP_ALIVE, nullptr));
+    EXPECT_EQ(early.end->handler->getHistoryIndex(), -1);
+    EXPECT_EQ(early.end->socket.sent, "");
+
+    start(0, 0);
+    const size_t before = pair.end->socket.sent.size();
+    EXPECT_TRUE(handler().serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_FORCE_KEEP_ALIVE, nullptr));
+    const std::string request = pair.end->socket.sent.substr(before);
+    ASSERT_EQ(request.size(), 9u);
+    EXPECT_EQ(request.substr(0, 5), be16(9) + "\xC2" + std::string("\x00\x01", 2));
+    EXPECT_EQ(pair.peer->read(9), request);
+    EXPECT_TRUE(pair.end->record.services.empty());
+    clock.advanceMs(40);
+    answer(request);
+    EXPECT_EQ(handler().getLastRoundTrip(), 40u);
+    ASSERT_EQ(pair.end->record.services.size(), 1u);
+    EXPECT_EQ(pair.end->record.services[0], (std::pair<uint32_t, int>{2, -1}));
+}
+
 struct BadAckCase
 {
     const char* name;
@@ -313,40 +338,51 @@ INSTANTIATE_TEST_SUITE_P(
                                 "0 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Stream0Statistics, LinesCarryTheConnectionsPrefixAndTheMinutesCounts)
+// A client handler that writes its lines to a log file of its own.
+class Stream0Statistics : public ::testing::Test
 {
+protected:
+    Stream0Statistics() { handler().setLog(&log, &mutex); }
+    Stream0ProtocolHandlerBase& handler() { return *pair.end->handler; }
+    std::string logText() const
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     PFakeClock clock;
     LogTestDir dir;
     const std::string path = dir.path("traffic.log");
-    {
-        PLogFile log(path.c_str(), 0);
-        PCriticalSection mutex;
-        Stream0RawPair pair(false);
-        Stream0ProtocolHandlerBase& h = *pair.end->handler;
-        h.setLog(&log, &mutex);
-        ASSERT_TRUE(pair.connectClient(3, 1000));
-        CommMsgBody connecting;
-        connecting.composeINT32(7).composeString("host");
-        EXPECT_TRUE(h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_CONNECTING, &connecting));
-        EXPECT_EQ(errorOf([&] { h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_CONNECTING, nullptr); }),
-                  "Body");
-        _CommMsg msg = stream0Msg(1, 7, "hello");
-        h._writeMsg(0, 0, msg);
-        clock.advanceMs(60000);
-        h.printStatistics(false);
-        clock.advanceMs(10);
-        h.printStatistics(false);
-        CommMsgBody queue;
-        EXPECT_TRUE(h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_QUEUE_STATISTICS, &queue));
-        int32_t length = -1, time = -1;
-        CommMsgParser(queue).parseINT32(length).parseINT32(time);
-        EXPECT_EQ(length, 0);
-        EXPECT_EQ(time, 0);
-    }
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    PLogFile log{path.c_str(), 0};
+    PCriticalSection mutex;
+    Stream0RawPair pair{false};
+};
+
+TEST_F(Stream0Statistics, LinesCarryTheConnectionsPrefixAndTheMinutesCounts)
+{
+    Stream0ProtocolHandlerBase& h = handler();
+    ASSERT_TRUE(pair.connectClient(3, 1000));
+    CommMsgBody connecting;
+    connecting.composeINT32(7).composeString("host");
+    EXPECT_TRUE(h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_CONNECTING, &connecting));
+    EXPECT_EQ(errorOf([&] { h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_CONNECTING, nullptr); }),
+              "Body");
+    _CommMsg msg = stream0Msg(1, 7, "hello");
+    h._writeMsg(0, 0, msg);
+    clock.advanceMs(60000);
+    h.printStatistics(false);
+    clock.advanceMs(10);
+    h.printStatistics(false);
+    CommMsgBody queue;
+    EXPECT_TRUE(h.serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_QUEUE_STATISTICS, &queue));
+    int32_t length = -1, time = -1;
+    CommMsgParser(queue).parseINT32(length).parseINT32(time);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(time, 0);
+
+    const std::string log = logText();
     EXPECT_NE(log.find("-host-7- client connecting: protocol 3(ne), BlockSize 1000, Compression 0, keepAlives - "
                        "0(0), muxEnabled = no"),
               std::string::npos)
@@ -357,6 +393,28 @@ TEST(Stream0Statistics, LinesCarryTheConnectionsPrefixAndTheMinutesCounts)
         << log;
     EXPECT_EQ(log.find("Received packets", log.find("Received packets") + 1), std::string::npos)
         << "one line a minute";
+}
+
+// A client whose keep-alive interval came from the server writes its line only when the timer call
+// forces it; the timer call appends the lateness to its body.
+TEST_F(Stream0Statistics, AClientWithKeepAlivesWritesItsLineOnlyWhenForced)
+{
+    ASSERT_TRUE(pair.connectClient(3, 1000, 5000, 0));
+    clock.advanceMs(60010);
+    handler().printStatistics(false);
+    for (uint8_t force : {0, 1}) {
+        CommMsgBody timer;
+        timer.composeBYTE(force);
+        EXPECT_TRUE(handler().serviceCall(Stream0ProtocolHandlerBase::_SERVICE_REQUEST_TIMER, &timer));
+        uint8_t flag = 9;
+        int32_t late = -1;
+        CommMsgParser(timer).parseBYTE(flag).parseINT32(late);
+        EXPECT_EQ(late, 0);
+    }
+    const std::string log = logText();
+    const size_t line = log.find("Received packets(bytes) 0(42), sent 0(42), keepalive 0");
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("Received packets", line + 1), std::string::npos) << "only the forced line";
 }
 
 } // namespace
