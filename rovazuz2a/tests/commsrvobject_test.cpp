@@ -6,7 +6,9 @@
 
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
+#include "rovazuz2a/commsrvconn.h"
 #include "rovazuz2a/commsrvobject.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 
@@ -15,8 +17,10 @@ namespace
 class NoInterface : public _CommClientOnlyInterface
 {
 public:
-    void _post(_CommMsg&) override {}
+    void _post(_CommMsg&) override { ++posted; }
     uint32_t _postTimer(_CommMsg&, int) override { return 0; }
+
+    int posted = 0;
 };
 
 enum class Call { init, process, timer, shutdown, terminated };
@@ -141,6 +145,33 @@ TEST(CommServerObject, GuardedCallsLogWhatTheObjectThrowsAndTellWhetherToDestroy
             EXPECT_FALSE(log.contains("caught")) << row.name;
         }
     }
+}
+
+// An object as the application builds them: every message goes to its connection pool.
+class PoolObject : public CommServerObject
+{
+public:
+    explicit PoolObject(_CommInterface& inter) : CommServerObject(inter), pool(inter) {}
+    void processMessage(_CommMsg& msg) override { pool._processMessage(msg); }
+
+private:
+    CommServerConnectionPool pool;
+};
+
+TEST(CommServerObject, MessageOfATypeThePoolDoesNotKnowIsIgnored)
+{
+    CommLogCapture log;
+    NoInterface inter;
+    PoolObject object(inter);
+    _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 255);
+    EXPECT_FALSE(object._safeProcessMessage(connect));
+    const int posted = inter.posted;
+    CommMsgBody body;
+    body.composeUINT32(1).composeUINT32(2).composeString("x");
+    _CommMsg unknown(0x77, 5, body);
+    EXPECT_FALSE(object._safeProcessMessage(unknown));
+    EXPECT_EQ(inter.posted, posted);
+    EXPECT_FALSE(log.contains("caught"));
 }
 
 TEST(CommServerObject, DefaultOperationsDoNothingAndTerminateAtOnce)
