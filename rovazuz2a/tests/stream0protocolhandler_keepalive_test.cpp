@@ -304,7 +304,14 @@ struct LimitCase
     int messages;
     size_t body;
     const char* error;
+    bool debug = false;      // an exceeded limit is only logged
+    std::string before = ""; // raw blocks ahead of the messages
+    size_t beforeMessages = 0;
 };
+
+// A keep-alive request and a message of two blocks: three blocks for the rate.
+const std::string threeBlocks = keepAliveBlock(1, 1, 0) + be16(3 + 4 + 4 + 2) + "\x81" + be32(8) +
+                                std::string("\x01\x00\x00\x07", 4) + "ab" + be16(3 + 1 + 2) + "\x41\x01" + "cd";
 
 class Stream0Limit : public ::testing::TestWithParam<LimitCase>
 {
@@ -316,14 +323,14 @@ TEST_P(Stream0Limit, FiresWithItsText)
     PFakeClock clock;
     Stream0RawPair pair(false);
     Stream0ProtocolHandlerBase& h = *pair.end->handler;
-    h.setMaxMessageSize(c.maxSize);
-    h.setMaxMessageRate(c.maxRate, 1000, false);
+    h.setMaxMessageSize(c.maxSize, c.debug);
+    h.setMaxMessageRate(c.maxRate, 1000, c.debug);
     ASSERT_TRUE(pair.connectClient(3, 2000));
-    std::string wire;
+    std::string wire = c.before;
     for (int i = 0; i < c.messages; ++i)
         wire += dataBlock(std::string(c.body, 'x'));
     pair.peer->write(wire);
-    const size_t want = size_t(c.messages);
+    const size_t want = size_t(c.messages) + c.beforeMessages;
     EXPECT_EQ(errorOf([&] { pair.drive([&] { return pair.end->record.messages.size() == want; }); }), c.error);
 }
 
@@ -335,7 +342,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"RateAtTheLimit", 0, 100, 100, 1, ""},
                       LimitCase{"RateAboveTheLimit", 0, 100, 101, 1,
                                 "Stream0ProtocolHandler: Message rate exceeds limit 100 per 1000 ms: 101 messages in "
-                                "0 ms"}),
+                                "0 ms"},
+                      LimitCase{"SizeAboveTheLimitOnlyLoggedInDebug", 1000, 0, 1, 997, "", true},
+                      LimitCase{"RateAboveTheLimitOnlyLoggedInDebug", 0, 100, 250, 1, "", true},
+                      LimitCase{"RateCountsKeepAlivesAndEveryBlock", 0, 100, 97, 1, "", false, threeBlocks, 1},
+                      LimitCase{"RateCountsKeepAlivesAndEveryBlockAboveTheLimit", 0, 100, 98, 1,
+                                "Stream0ProtocolHandler: Message rate exceeds limit 100 per 1000 ms: 101 messages in "
+                                "0 ms",
+                                false, threeBlocks, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A client handler that writes its lines to a log file of its own.
