@@ -95,8 +95,11 @@ public:
         const std::string portText = std::to_string(port);
         pid = fork();
         if (pid == 0) {
-            // Only exec-safe calls between fork and exec: this process runs threads.
-            if (dup2(ready[1], portDescriptor) == portDescriptor)
+            // Only exec-safe calls between fork and exec: this process runs threads. A pipe end that
+            // already is the port descriptor keeps its close-on-exec flag through dup2: clear it.
+            const bool placed = ready[1] == portDescriptor ? fcntl(portDescriptor, F_SETFD, 0) == 0
+                                                           : dup2(ready[1], portDescriptor) == portDescriptor;
+            if (placed)
                 execl("/proc/self/exe", "echodemo", "server", settingsFile.c_str(), portText.c_str(),
                       static_cast<char*>(nullptr));
             _exit(127);
