@@ -19,6 +19,15 @@ _CommMsg::_CommMsg(_CommMsg&& other) noexcept : body(std::move(other.body))
     _copyHeader(other);
 }
 
+void _CommMsg::moveConstruct(_CommMsg& other)
+{
+    if (&other == this)
+        return;
+    body._release();
+    body.moveConstruct(other.body);
+    _copyHeader(other);
+}
+
 _CommMsg& _CommMsg::operator=(_CommMsg&& other)
 {
     moveAssign(other);
@@ -85,9 +94,17 @@ _CommTimedMsg::_CommTimedMsg(_CommMsg&& msg) : _CommMsg(std::move(msg)), pushTic
 template <class Entry>
 void CommMsgPriorityQueue<Entry>::push(_CommMsg& msg)
 {
-    const int level = msg.priority;
+    PASSERT(msg.priority < _CommMsg::numPriorities);
+    Entry entry(std::move(msg));
+    _insert(entry);
+}
+
+template <class Entry>
+void CommMsgPriorityQueue<Entry>::_insert(Entry& entry)
+{
+    const int level = entry.priority;
     PASSERT(level < _CommMsg::numPriorities);
-    levels[level].emplace_back(std::move(msg));
+    levels[level].push_back(std::move(entry));
     topLevel = std::max(topLevel, level);
     ++count;
 }

@@ -43,6 +43,9 @@ struct _CommMsg
     void initWithBody(uint8_t type_, uint8_t priority_, CommMsgBody& body_);
     // A further reference to a shared read-only body; asserts that the body is shared.
     void initShared(uint8_t type_, uint8_t priority_, const CommMsgBody& sharedBody);
+    // Header copied, body taken over (a shared reference moves as it is); this message's own body
+    // is released first.
+    void moveConstruct(_CommMsg& other);
     // Header copied, body moved; asserts when this body is shared.
     void moveAssign(_CommMsg& other);
 
@@ -76,6 +79,8 @@ public:
     // Moves the message in (the timed form stamps it); asserts 0 <= priority <= 15 and leaves
     // the message untouched when the assertion fails.
     void push(_CommMsg& msg);
+    // Moves an entry in as it is (a timed entry keeps its stamp); the same priority check as push.
+    void _insert(Entry& entry);
     // Front entry of the highest non-empty level; asserts that the queue is not empty.
     Entry& peek();
     void pop();

@@ -117,6 +117,19 @@ TEST(CommMsg, MoveCopiesTheHeaderAndMovesTheBody)
     _CommMsg constructed(std::move(dst));
     EXPECT_EQ(bodyTag(constructed), 77u);
     EXPECT_EQ(dst.body._size(), 0u);
+
+    // moveConstruct releases a shared reference the target still holds instead of refusing it.
+    CommMsgBody shared;
+    shared.composeUINT32(1);
+    shared.makeShared();
+    _CommMsg target;
+    target.initShared(0x33, 5, shared);
+    target.moveConstruct(constructed);
+    EXPECT_FALSE(target.body._isShared());
+    EXPECT_EQ(bodyTag(target), 77u);
+    EXPECT_EQ(target.type, 0x1E);
+    EXPECT_EQ(target.channelId, 5u);
+    EXPECT_EQ(constructed.body._size(), 0u);
 }
 
 TEST(CommMsg, SharedBodyIsReferencedNotCopied)
@@ -205,6 +218,21 @@ TEST(CommMsgPriorityQueue, TimedDropFrontReportsTheWait)
     clock.advanceMs(30);
     EXPECT_EQ(q.dropFront(), 30u);
     EXPECT_TRUE(q.empty());
+
+    // An entry inserted as it is keeps the stamp it already carries.
+    _CommMsg stampedMsg = tagged(4, 2);
+    _CommTimedMsg stamped(std::move(stampedMsg));
+    clock.advanceMs(20);
+    q._insert(stamped);
+    clock.advanceMs(10);
+    EXPECT_EQ(q.peek().recvId, 2u);
+    EXPECT_EQ(q.dropFront(), 30u);
+
+    _CommMsg unset = tagged(_CommMsg::priorityNotSet, 3);
+    _CommTimedMsg refused(std::move(unset));
+    EXPECT_THROW(q._insert(refused), PAssert);
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(bodyTag(refused), 3u);
 }
 
 // CommMsgQueue and CommMsgTimedQueue
