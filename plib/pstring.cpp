@@ -310,13 +310,14 @@ const char* PString::rtrim(const char* text)
 
 bool PString::startsWith(const char* text, const char* prefix, size_t n)
 {
-    return strnlen(text, n) >= n && memcmp(text, prefix, n) == 0;
+    // strncmp stops at the end of a prefix shorter than n, which then simply does not match.
+    return strnlen(text, n) >= n && strncmp(text, prefix, n) == 0;
 }
 
 bool PString::endsWith(const char* text, const char* suffix, size_t n)
 {
     size_t len = strlen(text);
-    return len >= n && memcmp(text + len - n, suffix, n) == 0;
+    return len >= n && strncmp(text + len - n, suffix, n) == 0;
 }
 
 int PString::compareIgnoreCase(const char* a, const char* b)

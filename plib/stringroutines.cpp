@@ -167,8 +167,9 @@ int PUtf8::nextChar(const char*& pos, const char* end)
     for (int i = 1; i < len; ++i) {
         unsigned b = static_cast<unsigned char>(*pos);
         if ((b & 0xC0) != 0x80) {
-            // A terminating zero is never stepped over, so a caller that reads on stays in the text.
-            if (b != 0)
+            // A terminating zero is never stepped over, so a caller that reads on stays in the text;
+            // inside a bounded range a zero byte is consumed like any other bad byte.
+            if (b != 0 || end)
                 ++pos;
             return -2;
         }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,10 @@ TEST(StringAffixes, StartsAndEndsWith)
     EXPECT_FALSE(PString::endsWith("file.ini", ".INI", 4));
     EXPECT_FALSE(PString::endsWith("ini", ".ini", 4));
     EXPECT_TRUE(PString::endsWith("abc", "", 0));
+    // An affix shorter than n does not match and is not read past its end.
+    std::unique_ptr<char[]> shortAffix(new char[3]{'e', 'f', 0});
+    EXPECT_FALSE(PString::startsWith("efgh", shortAffix.get(), 4));
+    EXPECT_FALSE(PString::endsWith("abef", shortAffix.get(), 4));
 }
 
 int sign(int n)

@@ -33,6 +33,7 @@ const NextCharCase nextCharCases[] = {
     {"CutOffStaysOnLead", "C3", true, -1, 0},
     {"CutOffThreeBytes", "E2 82", true, -1, 0},
     {"BadContinuationConsumed", "C3 41", true, -2, 2},
+    {"ZeroContinuationInRangeConsumed", "C3 00 41", true, -2, 2},
     {"OverlongZero", "C0 80", true, 0, 2},
     {"SurrogateAccepted", "ED A0 80", true, 0xD800, 3},
     {"AboveUnicodeAccepted", "F4 90 80 80", true, 0x110000, 4},
