@@ -230,8 +230,10 @@ TEST_P(GifBadFile, Raises)
         try {
             open(input, bytes);
             ADD_FAILURE() << "decoded";
-        } catch (const PAssert&) {
+        } catch (const PAssert& e) {
             EXPECT_TRUE(row.assertion);
+            EXPECT_EQ(std::string(e.message()).rfind("Assertion failed: , file plib/ungif/ppgif, line ", 0), 0u)
+                << e.message();
         } catch (const PInternalError& e) {
             EXPECT_FALSE(row.assertion);
             EXPECT_STREQ(e.message(), "GIF format error");

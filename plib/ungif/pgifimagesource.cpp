@@ -33,6 +33,15 @@ int readFile(GifFileType* gif, GifByteType* out, int n)
     return static_cast<int>(fread(out, 1, static_cast<size_t>(n), static_cast<FILE*>(gif->UserData)));
 }
 
+// Source named in the assertion texts of the GIF reader.
+constexpr char assertSource[] = "plib/ungif/ppgif";
+
+void expect(bool condition, int line)
+{
+    if (!condition)
+        throw PAssert("", assertSource, line);
+}
+
 [[noreturn]] void formatError()
 {
     throw PInternalError("GIF format error");
@@ -79,7 +88,7 @@ void PGifImageSource::_decode(int (*read)(GifFileType*, uint8_t*, int), void* in
 {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(input, read, &error));
-    PASSERT(gif);
+    expect(gif != nullptr, __LINE__);
 
     for (;;) {
         GifRecordType type;
@@ -110,14 +119,14 @@ void PGifImageSource::_decode(int (*read)(GifFileType*, uint8_t*, int), void* in
                 for (int y = pass.first; y < desc.Height; y += pass.step, ++lines)
                     check(DGifGetLine(gif.get(), row(y), desc.Width));
             }
-            PASSERT(lines == desc.Height);
+            expect(lines == desc.Height, __LINE__);
         } else {
             for (int y = 0; y < desc.Height; ++y)
                 check(DGifGetLine(gif.get(), row(y), desc.Width));
         }
 
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        PASSERT(map);
+        expect(map != nullptr, __LINE__);
         colours.resize(size_t(map->ColorCount) * 3);
         for (int i = 0; i < map->ColorCount; ++i) {
             colours[size_t(i) * 3] = map->Colors[i].Red;
