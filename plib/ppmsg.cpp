@@ -110,7 +110,8 @@ uint32_t _PMsgByKey(PString& out, const LocaleTable& locales, uint32_t locale, s
     if (!id.table)
         return 0;
     _PMsg(out, locales, locale, id, argc, argv);
-    return PMsgFlags(locale, id);
+    // A locale the table does not know has no entries of its own to read flags from.
+    return locale < locales.count ? PMsgFlags(locale, id) : 0;
 }
 
 void _PMsgStr(PString& out, const LocaleTable& locales, const char* tmpl, int argc, const char* const* argv)

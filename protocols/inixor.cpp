@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "plib/pblock.h"
 #include "plib/perror.h"
@@ -28,6 +29,39 @@ long regularFileSize(FILE* f)
     if (fseek(f, 0, SEEK_SET) != 0)
         return -1;
     return size;
+}
+
+// The bytes of a text as a block, without the terminating zero; the text is left empty.
+PBlock takeBytes(PString& text)
+{
+    PBlock block;
+    block.moveFrom(text);
+    if (block.size() > 0)
+        block.cut(block.size() - 1);
+    return block;
+}
+
+// The bytes back as the text, zeros among them kept and the terminating zero added.
+void giveBytes(PString& text, const _PBlock& block)
+{
+    PString bytes;
+    if (block.size() > 0) {
+        bytes.p = static_cast<char*>(
+            PBufferRules::mallocOrThrow(block.size() + 1, "_PBlock::_realloc, number of bytes requested"));
+        memcpy(bytes.p, block.ptr(), block.size());
+        bytes.p[block.size()] = 0;
+        bytes.sz = bytes.reserved = block.size() + 1;
+    }
+    text.swap(bytes);
+}
+
+// Runs a block operation over the bytes of a text.
+template <class Operation>
+void onTextBytes(PString& text, Operation operation)
+{
+    PBlock block = takeBytes(text);
+    operation(block);
+    giveBytes(text, block);
 }
 
 } // namespace
@@ -106,4 +140,19 @@ void XorIniFile::_deflate(_PBlock& block)
     writer.write(block.ptr(), block.size());
     writer.close();
     block.moveFrom(packed);
+}
+
+void XorIniFile::_descramble(PString& text)
+{
+    onTextBytes(text, [](_PBlock& block) { _descramble(block); });
+}
+
+void XorIniFile::_inflate(PString& text)
+{
+    onTextBytes(text, [](_PBlock& block) { _inflate(block); });
+}
+
+void XorIniFile::_deflate(PString& text)
+{
+    onTextBytes(text, [](_PBlock& block) { _deflate(block); });
 }

@@ -31,6 +31,11 @@ public:
     static void _inflate(_PBlock& block);
     // Replaces the bytes by a gzip stream of them at the default level.
     static void _deflate(_PBlock& block);
+    // The same three over the bytes of a text (its terminating zero left out). A text may hold zeros
+    // among its bytes (a gzip stream does): its length counts them, and they are kept.
+    static void _descramble(PString& text);
+    static void _inflate(PString& text);
+    static void _deflate(PString& text);
     // Verifies the signature line against the rest of the text with CommSSLKeys' "signedinikey" and
     // removes the line and its line feed; raises on any failure.
     static void _checkSignature(PString& text);

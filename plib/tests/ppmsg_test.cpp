@@ -155,6 +155,10 @@ TEST_F(PMsgTest, ByKeyGivesTheRequestedLocalesFlags)
     out.clear();
     EXPECT_EQ(0x9u, PMsgByKey(out, locales, 0, keys, "TXT_Alpha"));
     EXPECT_STREQ("nine", out.c_str());
+    // A locale beyond the locale count borrows locale 0's text and has no flags of its own.
+    out.clear();
+    EXPECT_EQ(0u, PMsgByKey(out, locales, localeCount + 10, keys, "TXT_Beta", "y"));
+    EXPECT_STREQ("seven y", out.c_str());
 
     for (const char* unknown : {"TXT_Aaa", "TXT_Delta", "TXT_Beta2", ""}) {
         PString kept("kept");

@@ -61,8 +61,21 @@ TEST_F(XorIniFileTest, DeflateAndInflateRoundTrip)
     ASSERT_GE(b.size(), 2u);
     EXPECT_EQ(0x1F, b.ptr()[0]);
     EXPECT_EQ(0x8B, b.ptr()[1]);
+    const std::string packed = bytesOf(b);
     XorIniFile::_inflate(b);
     EXPECT_EQ(text, bytesOf(b));
+
+    // The same in text form: the gzip bytes hold zeros, which the text keeps.
+    ASSERT_NE(std::string::npos, packed.find('\0'));
+    PString t(text.c_str());
+    XorIniFile::_deflate(t);
+    EXPECT_EQ(packed, std::string(t.p, t.length()));
+    XorIniFile::_descramble(t);
+    EXPECT_EQ(scrambled(packed), std::string(t.p, t.length()));
+    XorIniFile::_descramble(t);
+    XorIniFile::_inflate(t);
+    EXPECT_EQ(text, std::string(t.p, t.length()));
+    EXPECT_EQ(text, t.c_str());
 }
 
 struct LoadCase
