@@ -106,9 +106,12 @@ void CommSSLBase64::decode(PBlock& out, const char* text, ptrdiff_t len)
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];
         PASSERT(c != 0);
-        // The first '=' ends the data; what follows it is never decoded.
-        if (c == '=')
+        // The first '=' ends the data; what follows it is never decoded, though a zero right after it
+        // is still a text that lies about its length.
+        if (c == '=') {
+            PASSERT(i + 1 == n || text[i + 1] != 0);
             break;
+        }
         int v = decodeValue(c);
         if (v < 0)
             continue;

@@ -126,6 +126,8 @@ TEST(CommSSLBase64, DecodeAppendsAndHonoursTheLength)
     const char withZero[] = "QUJD\0RA==";
     EXPECT_EQ(decoded(withZero, -1), "ABC");
     EXPECT_THROW(decoded(std::string(withZero, 9), 9), PAssert);
+    EXPECT_THROW(decoded(std::string("QUI=\0", 5), 5), PAssert);
+    EXPECT_EQ(decoded(std::string("QUI=\0", 5), 4), "AB");
 }
 
 TEST(CommSSLBase64, EncodeToBufferNeedsRoomForTheTerminator)
