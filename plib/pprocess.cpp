@@ -20,6 +20,7 @@ namespace
 const char valueVariable[] = "Kestrune.msg.value";
 // What the authorization service answers when no administrator confirms the request.
 const int32_t errAuthorizationCanceled = -60006;
+const char processAssertSource[] = "plib/ppprocess.cpp";
 
 // The program path, then the arguments, then a null.
 std::vector<const char*> argumentVector(const char* path, int n, const char* const* args)
@@ -73,7 +74,9 @@ void PProcess::kill()
 
 void PProcess::wait()
 {
-    PASSERT(pid);
+    // The assertion names the unit by its long-standing source name, which crash reports are matched on.
+    if (!pid)
+        throw PAssert("", processAssertSource, __LINE__);
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -123,6 +123,7 @@ TEST_F(Process, WithoutAChildNothingIsSignalled)
     EXPECT_EQ(process.terminate(), 0);
     process.kill();
     EXPECT_THROW(process.wait(), PAssert);
+    EXPECT_EQ(errorOf([&] { process.wait(); }).rfind("Assertion failed: , file plib/ppprocess.cpp, line ", 0), 0u);
     EXPECT_EQ(log().find("kill process"), std::string::npos);
 }
 
