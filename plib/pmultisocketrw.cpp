@@ -45,24 +45,30 @@ void PMultiSocketRW::_checkSlot(int slot)
 
 int PMultiSocketRW::addSocket(int fd)
 {
-    PASSERT(count > 0);
+    // A refused socket goes back to the caller in the mode it came in.
+    const int slot = _freeSlot();
     _PSocket::setBlocking(fd, false);
-    return _addSlot(fd);
+    return _addSlot(slot, fd);
 }
 
 int PMultiSocketRW::addDescriptor(int fd)
 {
-    PASSERT(count > 0);
-    return _addSlot(fd);
+    return _addSlot(_freeSlot(), fd);
 }
 
-int PMultiSocketRW::_addSlot(int fd)
+int PMultiSocketRW::_freeSlot() const
 {
+    PASSERT(count > 0);
     int slot = 1;
     while (slot < count && (slotFlags[slot] & flagInUse))
         ++slot;
     if (slot == maxSlots)
         throw PInternalError("PMultiSocketRW: all 31 socket slots are in use");
+    return slot;
+}
+
+int PMultiSocketRW::_addSlot(int slot, int fd)
+{
     if (slot == count)
         ++count;
     slotFlags[slot] = flagInUse;

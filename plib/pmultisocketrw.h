@@ -113,7 +113,9 @@ private:
 
     // A socket slot (1 to 31); anything else fails an assertion.
     static void _checkSlot(int slot);
-    int _addSlot(int fd);
+    // The lowest free socket slot; PInternalError when all 31 are taken.
+    int _freeSlot() const;
+    int _addSlot(int slot, int fd);
     void _clearSlot(int slot);
     void _fail(int slot, const char* where, const char* text, int code);
     size_t _start(int slot, const Direction& d, uint8_t* buf, size_t size, bool any);

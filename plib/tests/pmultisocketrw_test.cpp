@@ -344,7 +344,8 @@ TEST_F(MultiSocket, SlotsAreReusedLowestFirstAndA32ndIsRefused)
     }
     int extra = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     EXPECT_EQ(errorOf([&] { poller->addSocket(extra); }), "PMultiSocketRW: all 31 socket slots are in use");
-    EXPECT_NE(fcntl(extra, F_GETFD), -1); // still the caller's
+    EXPECT_NE(fcntl(extra, F_GETFD), -1); // still the caller's, in its own mode
+    EXPECT_EQ(fcntl(extra, F_GETFL) & O_NONBLOCK, 0);
 
     poller->removeSocket(31);
     EXPECT_EQ(fcntl(fds[30], F_GETFD), -1);
