@@ -131,16 +131,6 @@ std::unique_ptr<BIGNUM, BNFree> toBN(const uint32_t* v, int count)
     return bn;
 }
 
-void toWords(uint32_t* out, const BIGNUM* bn, int count)
-{
-    PASSERT(BN_num_bytes(bn) <= 4 * count);
-    std::unique_ptr<uint8_t[]> be(new uint8_t[4 * count]);
-    COMMSSL_CHECK(BN_bn2binpad(bn, be.get(), 4 * count) == 4 * count, "CommStreamEncryption: BN_bn2binpad failed");
-    for (int w = 0; w < count; ++w)
-        out[w] = readWordBE(be.get() + 4 * (count - 1 - w));
-    OPENSSL_cleanse(be.get(), 4 * count);
-}
-
 } // namespace
 
 void CommPikeStream::Register::reset(uint32_t* words, int len, int lagBy)
@@ -254,9 +244,19 @@ int CommPikeStream::nextSendByte()
     return serverRole ? setB.nextByte() : setA.nextByte();
 }
 
-// Binary long division: t (tLen words) becomes t mod modulus.
-static void _reduce(uint32_t* t, int tLen, const uint32_t* modulus, int count)
+void CommStreamEncryption::_toWords(uint32_t* out, const BIGNUM* bn, int count)
 {
+    PASSERT(BN_num_bytes(bn) <= 4 * count);
+    std::unique_ptr<uint8_t[]> be(new uint8_t[4 * count]);
+    COMMSSL_CHECK(BN_bn2binpad(bn, be.get(), 4 * count) == 4 * count, "CommStreamEncryption: BN_bn2binpad failed");
+    for (int w = 0; w < count; ++w)
+        out[w] = readWordBE(be.get() + 4 * (count - 1 - w));
+    OPENSSL_cleanse(be.get(), 4 * count);
+}
+
+void CommStreamEncryption::_reduce(uint32_t* t, int tLen, const uint32_t* modulus, int count)
+{
+    PASSERT(count > 0 && tLen >= count);
     int tBits = bitLength(t, tLen);
     int nBits = bitLength(modulus, count);
     PASSERT(nBits > 0);
@@ -307,7 +307,7 @@ void CommStreamEncryption::decryptSecret(uint32_t* out, const uint32_t* modulus,
     COMMSSL_CHECK(xBN && ctx, "CommStreamEncryption: out of memory");
     COMMSSL_CHECK(BN_mod_exp(xBN.get(), cBN.get(), dBN.get(), nBN.get(), ctx.get()),
                   "CommStreamEncryption: BN_mod_exp failed");
-    toWords(out, xBN.get(), count);
+    _toWords(out, xBN.get(), count);
 }
 
 void CommPikeStream::chooseSecret(uint32_t* x, int count)

@@ -7,12 +7,16 @@
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
+#include "plib/pcriticalsection.h"
 #include "plib/perror.h"
 #include "plib/pstring.h"
 
 namespace {
 
 std::atomic<int> libraryUserCount{0};
+
+// Set up before main and kept for the whole process.
+PCriticalSection libraryLocks[CommSSL::lockCount];
 
 // Loaded on first need and kept for the process: a failure throws and the next call tries again.
 void loadProviders()
@@ -59,7 +63,7 @@ const char* failureText(const char* libraryText, const char* what)
 {
     if (libraryText[0])
         return libraryText;
-    return what ? what : "CommSSL: crypto library call failed";
+    return what ? what : "";
 }
 
 } // namespace
@@ -68,8 +72,10 @@ void CommSSL::initLibrary()
 {
     loadProviders();
     if (libraryUserCount.fetch_add(1) == 0) {
+        // Only gets the generator going: a failure here shows at the first real draw.
         uint8_t seed[8];
-        randomBytes(seed, sizeof(seed));
+        if (RAND_bytes(seed, sizeof(seed)) != 1)
+            ERR_clear_error();
         OPENSSL_cleanse(seed, sizeof(seed));
     }
 }
@@ -84,6 +90,15 @@ void CommSSL::cleanupLibrary()
 int CommSSL::libraryUsers()
 {
     return libraryUserCount.load();
+}
+
+void CommSSL::lockingCallback(int mode, int n, const char*, int)
+{
+    PASSERT(n >= 0 && n < lockCount);
+    if (mode & 1)
+        libraryLocks[n].lock();
+    else
+        libraryLocks[n].unlock();
 }
 
 void CommSSL::freeThreadErrorState()

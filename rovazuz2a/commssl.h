@@ -56,11 +56,17 @@ public:
     // The calling thread's identity as the library's thread-id callback gives it.
     static unsigned long threadId();
 
+    // Lock numbers of the library's locking callback, one recursive mutex each.
+    enum { lockCount = 41 };
+    // The locking callback: mode bit 0 set locks mutex n, clear unlocks it. n outside 0 to
+    // lockCount - 1 is PAssert; lock failures are PSystemError.
+    static void lockingCallback(int mode, int n, const char* file, int line);
+
     // Fills n bytes from the library's generator; a failure throws the library's error.
     static void randomBytes(uint8_t* buffer, size_t n);
 
     // Throws PInternalError with the library's text for its oldest queued error (at most 199 characters)
-    // and clears the queue. When nothing is queued the text is `what`, so a failure never goes unnamed.
+    // and clears the queue. When nothing is queued the text is `what` (empty without one).
     [[noreturn]] static void throwLastError(const char* what = nullptr);
     // Throws PAssert whose condition is the library's text for its oldest queued error (or `what`),
     // for the wrappers whose failures are misuse; clears the queue.

@@ -56,7 +56,7 @@ public:
 
     // Checks the certificate of a completed client handshake: issued by a trusted certificate, bearing one
     // of the required names, and issued for host (the name or address connected to) unless host is empty.
-    void checkServerCertificate(SSL* ssl, const char* host) const;
+    void checkServerCertificate(SSL* ssl, const char* host = "") const;
 
     // Tools making the stored forms: the certificate as C string-literal source, the name as Base64.
     static void encryptCertificateSource(const char* text, uint32_t keyParameter, PString& out);

@@ -172,6 +172,56 @@ TEST(CommPikeStreamSecret, CubeMatchesTheLibraryAndComesBackWithThePrivateExpone
     BN_CTX_free(ctx);
 }
 
+TEST(CommPikeStreamSecret, ReductionAndWordConversionFollowTheLibrary)
+{
+    const ServerKey& key = serverKey();
+    BN n = wordsToBN(key.modulus), expected(BN_new()), value(BN_new());
+    BN_CTX* ctx = BN_CTX_new();
+    struct Row
+    {
+        const char* name;
+        std::vector<uint32_t> t; // 2 * words, least significant first
+    };
+    std::vector<uint32_t> modulusTwice(key.modulus, key.modulus + words);
+    modulusTwice.resize(2 * words);
+    std::vector<uint32_t> below = modulusTwice;
+    below[0] -= 1; // the modulus is odd
+    const Row rows[] = {
+        {"zero", std::vector<uint32_t>(2 * words, 0)},
+        {"below the modulus", below},
+        {"the modulus itself", modulusTwice},
+        {"all bits set", std::vector<uint32_t>(2 * words, 0xFFFFFFFF)},
+        {"top bit only", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80000000u}},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint32_t> t = row.t;
+        CommStreamEncryption::_reduce(t.data(), 2 * words, key.modulus, words);
+        // The reference: t mod N by the library, on t's big-endian bytes.
+        std::vector<uint8_t> be(8 * words);
+        for (int w = 0; w < 2 * words; ++w)
+            for (int b = 0; b < 4; ++b)
+                be[4 * (2 * words - 1 - w) + b] = uint8_t(row.t[w] >> (24 - 8 * b));
+        BN_bin2bn(be.data(), int(be.size()), value.get());
+        BN_mod(expected.get(), value.get(), n.get(), ctx);
+        uint32_t want[words];
+        bnToWords(expected.get(), want);
+        EXPECT_EQ(std::vector<uint32_t>(t.begin(), t.begin() + words), std::vector<uint32_t>(want, want + words))
+            << row.name;
+        EXPECT_EQ(std::vector<uint32_t>(t.begin() + words, t.end()), std::vector<uint32_t>(words, 0)) << row.name;
+    }
+    BN_CTX_free(ctx);
+
+    // Exactly five words fit; one bit more does not.
+    uint32_t out[words];
+    BN_one(value.get());
+    BN_lshift(value.get(), value.get(), 32 * words - 1);
+    CommStreamEncryption::_toWords(out, value.get(), words);
+    EXPECT_EQ(out[words - 1], 0x80000000u);
+    EXPECT_EQ(out[0], 0u);
+    BN_lshift1(value.get(), value.get());
+    EXPECT_THROW(CommStreamEncryption::_toWords(out, value.get(), words), PAssert);
+}
+
 TEST(CommPikeStreamSecret, PeerModulusWithoutItsTopWordIsRefused)
 {
     const uint32_t x[words] = {5, 0, 0, 0, 0};

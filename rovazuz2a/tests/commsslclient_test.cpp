@@ -23,6 +23,7 @@
 #include "rovazuz2a/commsslaes.h"
 #include "rovazuz2a/commsslbase64.h"
 #include "rovazuz2a/commsslbiocommunicator.h"
+#include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/openssltool.h"
 
 extern char** environ;
@@ -348,11 +349,10 @@ TEST(CommSSLClientTest, WriteBeforeTheHandshakeIsStoredAndReportedByTheCompletio
     EXPECT_TRUE(pair.clientEnd->ssl.handshakeDone());
     EXPECT_EQ(pair.clientEnd->writeCount, hello.size());
     // Once connected a second write while one is stored is misuse; a completion nothing waits for too.
+    // Far more than the socket pair buffers: the write must wait for the peer and is stored.
     std::string big(4 << 20, 'b');
-    size_t first = pair.clientEnd->ssl.writeIncomplete(bytes(big), big.size());
-    if (first == 0) {
-        EXPECT_THROW(pair.clientEnd->ssl.writeIncomplete(bytes(hello), hello.size()), PAssert);
-    }
+    ASSERT_EQ(pair.clientEnd->ssl.writeIncomplete(bytes(big), big.size()), 0u);
+    EXPECT_THROW(pair.clientEnd->ssl.writeIncomplete(bytes(hello), hello.size()), PAssert);
     EXPECT_THROW(pair.serverEnd->ssl.asyncWriteOk(), PAssert);
 }
 
@@ -409,6 +409,87 @@ INSTANTIATE_TEST_SUITE_P(
                       CertCase{"OtherHostsCertificate", "other", {"other.example"}, "localhost",
                                "_CommSSLClient: Certificate does not match the host", true}),
     [](const ::testing::TestParamInfo<CertCase>& info) { return std::string(info.param.name); });
+
+// ---- transport failures under the TLS layer
+
+// A transport that fails in one chosen operation; writes wait when asked to, reads always wait.
+class FailingLink : public _CommVirtualCommunicator
+{
+public:
+    FailingLink(const std::string& failIn_, bool writesWait_) : failIn(failIn_), writesWait(writesWait_) {}
+    size_t writeIncomplete(const uint8_t*, size_t n) override
+    {
+        failIf("writeIncomplete");
+        return writesWait ? 0 : n;
+    }
+    size_t readIncomplete(uint8_t*, size_t) override
+    {
+        failIf("readIncomplete");
+        return 0;
+    }
+    _CommCompletion asyncWriteOk() override
+    {
+        failIf("asyncWriteOk");
+        return {0, 0};
+    }
+    _CommCompletion asyncReadOk() override
+    {
+        failIf("asyncReadOk");
+        return {0, 0};
+    }
+
+private:
+    void failIf(const char* operation)
+    {
+        if (failIn == operation)
+            throw PInternalError("link broke");
+    }
+    std::string failIn;
+    bool writesWait;
+};
+
+TEST(CommSSLClientTest, TransportFailureIsLoggedAndFailsTheHandshake)
+{
+    struct Row
+    {
+        const char* failIn;
+        bool writesWait;
+        int completion; // 0 none, -1 asyncWriteOk, +1 asyncReadOk: the event that reaches the failure
+    };
+    const Row rows[] = {
+        {"writeIncomplete", false, 0},
+        {"asyncWriteOk", true, -1},
+        {"readIncomplete", false, 0},
+        {"asyncReadOk", false, +1},
+    };
+    _CommSSLClient client;
+    for (const Row& row : rows) {
+        CommLogCapture log;
+        FailingLink link(row.failIn, row.writesWait);
+        _CommSSLBIOCommunicator ssl;
+        ssl.init(&client, nullptr, &link);
+        ssl.start(false);
+        uint32_t checksum = 0;
+        try {
+            if (row.completion) {
+                ASSERT_FALSE(ssl.handshakeWithChecksum(checksum)) << row.failIn;
+                if (row.completion < 0)
+                    ssl.asyncWriteOk();
+                else
+                    ssl.asyncReadOk();
+            } else {
+                ssl.handshakeWithChecksum(checksum);
+            }
+            ADD_FAILURE() << row.failIn << ": the handshake went on";
+        } catch (const PAssert& e) {
+            ADD_FAILURE() << row.failIn << ": " << e.message();
+        } catch (const PInternalError&) {
+        }
+        EXPECT_EQ(log.count(std::string("Exception in _CommSSLBIOCommunicator::") + row.failIn + "(): link broke"),
+                  1)
+            << log.text();
+    }
+}
 
 // ---- stored forms
 
