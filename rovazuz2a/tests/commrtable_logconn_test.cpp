@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <string>
@@ -25,6 +26,14 @@ std::vector<uint8_t> types(const RecordingManager& m)
     for (const RecordedMsg& msg : m.posts)
         out.push_back(msg.type);
     return out;
+}
+
+template <typename... Args>
+std::string formatLine(const char* format, Args... args)
+{
+    char text[256];
+    snprintf(text, sizeof text, format, args...);
+    return text;
 }
 
 class CommRoutingTableLogConn : public RoutingFixture
@@ -263,6 +272,218 @@ TEST_F(CommRoutingTableLogConn, HandshakeEdgeCases)
         send(server, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED, 5, ids(srvThisId, srvId));
         EXPECT_TRUE(log.contains(accepted));
         EXPECT_EQ(cli.posts.size(), 1u);
+    }
+}
+
+// Each refused message names its reason once; nothing goes out and the connection stays as it was.
+TEST_F(CommRoutingTableLogConn, RefusedMessagesLeaveTheConnectionAsItIs)
+{
+    auto withSession = [](uint32_t thisId, uint32_t peerId, uint32_t sessionId) {
+        CommMsgBody body = ids(thisId, peerId);
+        body.composeUINT32(sessionId);
+        return body;
+    };
+    struct Row
+    {
+        const char* what;
+        int state;
+        std::function<void()> send;
+        std::function<std::string()> expected;
+    };
+    const Row rows[] = {
+        {"user message during the guard exchange", 4, [&] { userMsgFromClient(); },
+         [&] {
+             return formatLine("CommRoutingTable: unexpected _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG msg for connId=%08X in "
+                         "state=4 - ignored",
+                         cliThisId);
+         }},
+        {"disconnect before the connection is up", 4,
+         [&] { send(client, _COMM_MSGTYPE_CONNECT_CLIENT_DISCONNECT, 5, withSession(cliThisId, cliId, session)); },
+         [&] {
+             return formatLine("CommRoutingTable: unexpected _COMM_MSGTYPE_CONNECT_CLIENT_DISCONNECT msg for connId=%08X "
+                         "in state=4 - ignored",
+                         cliThisId);
+         }},
+        {"quality subscription before the connection is up", 4,
+         [&] { send(client, _COMM_MSGTYPE_CONNQUALITY_CLISUBSCR, 5, ids(cliThisId, cliId)); },
+         [&] {
+             return formatLine("CommRoutingTable: unexpected _COMM_MSGTYPE_CONNQUALITY_CLISUBSCR msg for connId=%08X in "
+                         "state=4 - ignored",
+                         cliThisId);
+         }},
+        {"is-alive request before the connection is up", 4,
+         [&] { send(server, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE, 5, ids(srvThisId, srvId)); },
+         [&] {
+             return formatLine("CommRoutingTable: unexpected _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE msg for connId=%08X "
+                         "in state=4 - ignored",
+                         srvThisId);
+         }},
+        {"extended grant for a connection of version 0", 4,
+         [&] {
+             send(server, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, 5,
+                  withSession(srvThisId, srvId, session).composeBYTE(5).composeINT32(9).composeUINT32(cliId), 0x01);
+         },
+         [&] {
+             return formatLine("CommRoutingTable: _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED msg for connId=%08X , "
+                         "incorrect version of connection - ignored",
+                         srvThisId);
+         }},
+        {"grant from another server peer", 2,
+         [&] { send(server, _COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, 5, ids(srvThisId, srvId + 1).composeBYTE(5)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=13 for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - "
+                         "ignored",
+                         srvThisId, srvId + 1, srvId);
+         }},
+        {"server error from another server peer", 5,
+         [&] { send(server, _COMM_MSGTYPE_CONNECT_SERVER_ERROR, 5, ids(srvThisId, srvId + 1)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=23 for srvConnId=%08X with msg.peerId=%08X != conn.srvId=%08X - "
+                         "ignored",
+                         srvThisId, srvId + 1, srvId);
+         }},
+        {"guard request from another client peer", 3,
+         [&] { send(client, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST, 5, withSession(cliThisId, cliId + 1, session)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=14 for cliConnId=%08X with msg.peerId=%08X != conn.cliId=%08X - "
+                         "ignored",
+                         cliThisId, cliId + 1, cliId);
+         }},
+        {"server answer with another session", 5,
+         [&] { send(server, _COMM_MSGTYPE_CONNECT_SERVER_USERMSG, 1, withSession(srvThisId, srvId, session + 1)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=1F for srvConnId=%08X with msg.sessionId=%08X != "
+                         "conn.sessionId=%08X - ignored",
+                         srvThisId, session + 1, session);
+         }},
+        {"server message over the client's link", 5,
+         [&] { send(client, _COMM_MSGTYPE_CONNECT_SERVER_USERMSG, 1, withSession(srvThisId, srvId, session)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=1F for srvConnId=%08X from invalid source 'cli://10.0.0.9'/0 - "
+                         "ignored",
+                         srvThisId);
+         }},
+        {"client message over the server's link", 5,
+         [&] { send(server, _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, 1, withSession(cliThisId, cliId, session)); },
+         [&] {
+             return formatLine("CommRoutingTable: msg type=1E for connId=%08X from invalid source 'tcp://s1'/0 - ignored",
+                         cliThisId);
+         }},
+        {"client message naming no connection", 5,
+         [&] { send(client, _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, 1, withSession(0, cliId, session)); },
+         [&] { return std::string("CommRoutingTable: msg type=1E for unknown cliConnId=00000000 - ignored"); }},
+    };
+    for (const Row& row : rows) {
+        connectTo(row.state);
+        Table::_Conn* c = conn();
+        row.send();
+        EXPECT_TRUE(log.has(row.expected())) << row.what << "\n" << log.text();
+        EXPECT_TRUE(cli.posts.empty()) << row.what;
+        EXPECT_TRUE(srv.posts.empty()) << row.what;
+        ASSERT_EQ(conn(), c) << row.what;
+        EXPECT_EQ(c->state, row.state) << row.what;
+    }
+}
+
+TEST_F(CommRoutingTableLogConn, ServerErrorsNeedNoPeerId)
+{
+    struct Row
+    {
+        uint8_t type;
+        uint32_t peerId;
+        int stateAfter; // -1: the connection is gone
+    };
+    const Row rows[] = {
+        {_COMM_MSGTYPE_CONNECT_SERVER_ERROR, 0, -1},
+        {_COMM_MSGTYPE_CONNECT_SERVER_FATALERROR, 0, -1},
+        {_COMM_MSGTYPE_CONNECT_SERVER_FATALERROR, srvId, -1},
+        {_COMM_MSGTYPE_CONNECT_SERVER_TRANSITDISCONNECT, 0, 2},
+    };
+    for (const Row& row : rows) {
+        connectTo(5);
+        send(server, row.type, 9, ids(srvThisId, row.peerId).composeString("why"));
+        ASSERT_EQ(types(cli), std::vector<uint8_t>{row.type}) << int(row.type);
+        EXPECT_EQ(cli.posts[0].body, bytesOf(ids(cliId, cliThisId).composeString("why"))) << int(row.type);
+        EXPECT_EQ(cli.posts[0].priority, 5) << int(row.type);
+        if (row.stateAfter < 0) {
+            EXPECT_EQ(conn(), nullptr) << int(row.type);
+        }
+        else {
+            ASSERT_NE(conn(), nullptr);
+            EXPECT_EQ(conn()->state, row.stateAfter);
+        }
+        cli.posts.clear();
+    }
+}
+
+// Over a remote link the table answers from the transport's reports; a local peer measures by itself.
+TEST_F(CommRoutingTableLogConn, QualityAndIsAliveRequests)
+{
+    struct Row
+    {
+        const char* what;
+        bool fromServer;
+        uint8_t type;
+        bool localPeer; // the link measured is local
+        std::vector<uint8_t> toServer;
+        std::vector<uint8_t> toClient;
+        uint32_t serviceKind; // asked of the measured link's manager, 0: nothing
+    };
+
+    // The is-alive answer goes to the server when the transport reports the client's link alive.
+    connectTo(5);
+    send(server, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE, 5, ids(srvThisId, srvId));
+    srv.posts.clear();
+    table.physicalConnIsAlive(client);
+    ASSERT_EQ(types(srv), std::vector<uint8_t>{_COMM_MSGTYPE_CONNQUALITY_SRVISALIVE});
+    EXPECT_EQ(srv.posts[0].body, bytesOf(ids(srvId, srvThisId)));
+    EXPECT_TRUE(log.has(
+        formatLine("CommRoutingTable: _COMM_MSGTYPE_CONNQUALITY_SRVISALIVE sent for conn->srvThisId=%08X", srvThisId)));
+    cli.posts.clear();
+    srv.posts.clear();
+    const Row rows[] = {
+        {"server asks the quality of a remote client link", true, _COMM_MSGTYPE_CONNQUALITY_SRVSUBSCR, false,
+         {_COMM_MSGTYPE_CONNQUALITY_SRVUPDATE}, {_COMM_MSGTYPE_SERVICEREQUEST}, 3},
+        {"server asks whether a remote client is alive", true, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE, false, {},
+         {_COMM_MSGTYPE_SERVICEREQUEST}, 1},
+        {"client asks the quality of a local server link", false, _COMM_MSGTYPE_CONNQUALITY_CLISUBSCR, true,
+         {_COMM_MSGTYPE_CONNQUALITY_CLISUBSCR}, {}, 0},
+        {"server asks the quality of a local client link", true, _COMM_MSGTYPE_CONNQUALITY_SRVSUBSCR, true, {},
+         {_COMM_MSGTYPE_CONNQUALITY_SRVSUBSCR}, 0},
+        {"server asks whether a local client is alive", true, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE, true, {},
+         {_COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE}, 0},
+    };
+    for (const Row& row : rows) {
+        connectTo(5);
+        Table::_PhysConn* measured = row.fromServer ? client : server;
+        measured->isLocal = row.localPeer ? 3 : 0;
+        measured->qualityRequired = false;
+        if (row.fromServer)
+            send(server, row.type, 5, ids(srvThisId, srvId));
+        else
+            send(client, row.type, 5, ids(cliThisId, cliId));
+        measured->isLocal = 0;
+        EXPECT_EQ(types(srv), row.toServer) << row.what;
+        EXPECT_EQ(types(cli), row.toClient) << row.what;
+        const RecordingManager& measuredManager = row.fromServer ? cli : srv;
+        if (row.serviceKind != 0) {
+            ASSERT_FALSE(measuredManager.posts.empty()) << row.what;
+            const RecordedMsg& request = measuredManager.posts.back();
+            EXPECT_EQ(request.u32(0), row.serviceKind) << row.what;
+            EXPECT_EQ(request.priority, 15) << row.what;
+            EXPECT_EQ(request.mux, 0) << row.what;
+        }
+        if (row.localPeer) {
+            // Passed on, re-addressed for the other side.
+            const RecordedMsg& passed = (row.fromServer ? cli : srv).posts.at(0);
+            EXPECT_EQ(passed.u32(0), row.fromServer ? cliId : srvId) << row.what;
+            EXPECT_EQ(passed.u32(4), row.fromServer ? cliThisId : srvThisId) << row.what;
+        }
+        if (row.type == _COMM_MSGTYPE_CONNQUALITY_SRVSUBSCR && !row.localPeer) {
+            EXPECT_EQ(srv.posts.at(0).body, bytesOf(ids(srvId, srvThisId).composeBYTE(112)));
+        }
+        cli.posts.clear();
+        srv.posts.clear();
     }
 }
 

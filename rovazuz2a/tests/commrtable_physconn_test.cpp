@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,64 @@ TEST_F(CommRoutingTablePhysConn, ClosedOutboundLinkSendsTransitDisconnectsAndRec
     // An answer from the old server side no longer matches.
     send(a, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED, 5, ids(oldSrvThisId, 0x222));
     EXPECT_EQ(conn->state, 1);
+}
+
+// A connection whose link went away and that finds no usable link again is ended with the search's error.
+TEST_F(CommRoutingTablePhysConn, ReconnectionThatFindsNoLinkEndsTheConnection)
+{
+    const char* multiple = "Multiple failures trying to establish physical connection";
+    struct Row
+    {
+        const char* what;
+        std::function<void(Table::_PhysConn*)> spoil;
+        std::function<void(Table::_PhysConn*)> mend;
+        uint16_t code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"the link failed too often",
+         [&](Table::_PhysConn* a) {
+             table.setOption("maxfailures", "2");
+             a->failures = 2;
+         },
+         [&](Table::_PhysConn* a) {
+             table.setOption("maxfailures", "0");
+             a->failures = 0;
+         },
+         12, multiple},
+        {"the link was refused and is ignored",
+         [](Table::_PhysConn* a) {
+             a->failureState = -1;
+             a->lastErrCode = 0xF004;
+         },
+         [](Table::_PhysConn* a) {
+             a->failureState = 0;
+             a->lastErrCode = 0;
+         },
+         20, multiple},
+        {"no route rule any more", [&](Table::_PhysConn*) { Access::rules(table).routeRules.clear(); },
+         [](Table::_PhysConn*) {}, 4, "No route to host"},
+    };
+    for (const Row& row : rows) {
+        Table::_Conn* conn = connectThrough("tcp://a");
+        const uint32_t cliId = conn->cliId;
+        const uint32_t cliThisId = conn->cliThisId;
+        Table::_PhysConn* a = Access::outbound(table, "tcp://a");
+        table.physicalConnDisconnected(a, 0);
+        row.spoil(a);
+        cli.posts.clear();
+        table.fire(table.timers.size() - 1);
+        ASSERT_EQ(cli.posts.size(), 1u) << row.what;
+        EXPECT_EQ(cli.posts[0].type, _COMM_MSGTYPE_CONNECT_SERVER_FATALERROR) << row.what;
+        EXPECT_EQ(cli.posts[0].priority, 5) << row.what;
+        EXPECT_EQ(cli.posts[0].body,
+                  bytesOf(ids(cliId, cliThisId).composeUINT16(row.code).composeString(row.text)))
+            << row.what;
+        EXPECT_EQ(Access::cliConnCount(table), 0) << row.what;
+        EXPECT_TRUE(a->cliConns.empty() && client->srvConns.empty()) << row.what;
+        row.mend(a);
+        cli.posts.clear();
+    }
 }
 
 TEST_F(CommRoutingTablePhysConn, ClosedIncomingLinkOfALocalObjectEndsItsClients)
