@@ -255,6 +255,21 @@ public:
     // Re-reads the table's sections of the INI file and lets every manager read its own.
     void dynamicInit(const PIniFile& ini);
     void setLocationPriority(const char* location, int priority);
+    // Access rules, appended under the configuration lock and tried in the order added. An alias
+    // rule names the servers that local server objects serve (redirect: the object's other name,
+    // may carry $0 and $1); a not-alias rule names an exception to them; a route rule maps a
+    // server name to physical addresses (name, manager and targets filled in). manager and
+    // redirect may be null or empty.
+    void addAlias(const char* pattern, const char* manager, const char* redirect);
+    void addNotAlias(const char* pattern, const char* manager);
+    void addRule(const CommRule& rule);
+    // Whether a request for (server, object, channel) that came through the given source addresses
+    // is served; a forward rule may replace the three names. The caller holds the configuration
+    // lock. A denial counts as "Connections denied" / "Subscriptions denied".
+    bool checkConnectionRestrictions(PString& server, PString& object, PString& channel,
+                                     const std::vector<PString>& sources, const char* manager);
+    bool checkSubscriptionRestrictions(PString& server, PString& object, PString& channel,
+                                       const std::vector<PString>& sources);
 
     // Starts the timer thread and the managers; PSystemError "Unable to create thread".
     void start();

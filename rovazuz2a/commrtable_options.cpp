@@ -222,6 +222,37 @@ void CommRoutingTable::setLocationPriority(const char* location, int priority)
     configInUse->locationProperties[PString(location)].priority = priority;
 }
 
+void CommRoutingTable::addAlias(const char* pattern, const char* manager, const char* redirect)
+{
+    PLock lock(configLock);
+    configInUse->rules.addAlias(pattern, manager, redirect);
+}
+
+void CommRoutingTable::addNotAlias(const char* pattern, const char* manager)
+{
+    PLock lock(configLock);
+    configInUse->rules.addNotAlias(pattern, manager);
+}
+
+void CommRoutingTable::addRule(const CommRule& rule)
+{
+    PLock lock(configLock);
+    configInUse->rules.addRule(rule);
+}
+
+bool CommRoutingTable::checkConnectionRestrictions(PString& server, PString& object, PString& channel,
+                                                   const std::vector<PString>& sources, const char* manager)
+{
+    return configInUse->rules.checkConnectionRestrictions(server, object, channel, sources, manager,
+                                                          &connectionsDenied);
+}
+
+bool CommRoutingTable::checkSubscriptionRestrictions(PString& server, PString& object, PString& channel,
+                                                     const std::vector<PString>& sources)
+{
+    return configInUse->rules.checkSubscriptionRestrictions(server, object, channel, sources, &subscriptionsDenied);
+}
+
 void CommRoutingTable::_Config::addSubscrEncryption(const char* key, const char* value)
 {
     subscrEncryption.push_back({PString(value), PString(key)});

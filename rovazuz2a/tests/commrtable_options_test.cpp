@@ -207,6 +207,59 @@ TEST_F(CommRoutingTableOptions, LocationPriorities)
     EXPECT_EQ(props.begin()->second.priority, 1);
 }
 
+TEST_F(CommRoutingTableOptions, AccessRulesOfTheApplication)
+{
+    table.setLocationPriority("eu", 3);
+    table.addAlias("local", nullptr, nullptr);
+    table.addAlias("pub*", "", "obj$0");
+    table.addNotAlias("pubx", nullptr);
+    CommRule rule;
+    rule.name = "lobby*";
+    rule.targets = {{PString("tcp://a:1"), 5, PString("eu")}, {PString("tcp://b:1"), 1, PString("us")}};
+    table.addRule(rule);
+
+    EXPECT_TRUE(log.has("Rule is added: lobby*:"));
+    EXPECT_TRUE(log.has("   >tcp://b:1"));
+    EXPECT_FALSE(log.contains("Alias")); // aliases added in code are not logged
+    const CommRoutingTableRules& rules = Access::rules(table);
+    ASSERT_EQ(rules.routeRules.size(), 1u);
+    EXPECT_EQ(rules.routeRules[0].maskPatterns.size(), 2u);
+    EXPECT_EQ(rules.routeRules[0].targets[0].weight, 5);
+    // A location new to the table enters with priority 0; a known one keeps its own.
+    const auto& props = Access::config(table).locationProperties;
+    ASSERT_EQ(props.size(), 2u);
+    EXPECT_EQ(props.at(PString("eu")).priority, 3);
+    EXPECT_EQ(props.at(PString("us")).priority, 0);
+
+    const struct
+    {
+        const char* server;
+        bool local;
+        const char* object;
+    } aliases[] = {{"local", true, "o"}, {"pubA", true, "objA"}, {"pubx", false, ""}, {"lobby1", false, ""}};
+    for (const auto& row : aliases) {
+        PString out;
+        EXPECT_EQ(rules._isAlias(row.server, "o", "c", nullptr, &out, false), row.local) << row.server;
+        EXPECT_STREQ(out.c_str(), row.object) << row.server;
+    }
+
+    // The table's restriction checks count their denials for its statistics.
+    const char text[] = "[restrictconnections]\nlobby*=routedeny\n[restrictsubscription]\npub*=deny\n";
+    PIniFile ini;
+    ini.loadFromBuffer(text, strlen(text));
+    table.dynamicInit(ini);
+    PString server("lobby1"), object("o"), channel("c");
+    EXPECT_FALSE(table.checkConnectionRestrictions(server, object, channel, {PString("cli://1")}, "cli"));
+    EXPECT_EQ(Access::connectionsDenied(table), 1u);
+    EXPECT_EQ(Access::subscriptionsDenied(table), 0u);
+    server = "pubA";
+    EXPECT_FALSE(table.checkSubscriptionRestrictions(server, object, channel, {}));
+    server = "other";
+    EXPECT_TRUE(table.checkSubscriptionRestrictions(server, object, channel, {}));
+    EXPECT_EQ(Access::subscriptionsDenied(table), 1u);
+    EXPECT_EQ(Access::connectionsDenied(table), 1u);
+}
+
 // Encrypted subscription names as their producer makes them: a check byte (the sum of the plain
 // bytes) followed by the RC4 text, keyed from the password and the salt's first 8 bytes.
 class CommRoutingTableEncryption : public CommRoutingTableOptions

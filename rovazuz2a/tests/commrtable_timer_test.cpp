@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
 #include "rovazuz2a/commrtable.h"
+#include "rovazuz2a/tests/commrtablerecorder.h"
 #include "rovazuz2a/tests/commrtabletestaccess.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commrtabletestmanager.h"
@@ -185,5 +187,61 @@ TEST_F(CommRoutingTableTimer, HandlerErrorsAreLoggedAndTheFrameGoesOn)
     fire(_TIMER_PERFORMANCE_COUNTING, tooShort);
     EXPECT_TRUE(log.contains("Exception in CommRoutingTable::_processTimerMessage() while processing msg with type FB: '"));
     EXPECT_EQ(Access::timerNumber(table)[6], 1u);
+}
+// A timer handler whose manager call fails: the frame names the error's kind, releases both locks
+// and lets the table go on; a PFatalError ends the process when exitonfatalerror is set.
+class CommRoutingTableTimerErrors : public RoutingFixture
+{
+protected:
+    void SetUp() override
+    {
+        RoutingFixture::SetUp();
+        srv.forceClientDisconnect = true;
+        addRoute("srv", {{"tcp://a", 1, ""}});
+        CommMsgBody names;
+        names.composeString("srv").composeString("obj").composeString("ch");
+        table.timers.push_back({_TIMER_PHYSRECONNECT, 1000, bytesOf(names)});
+    }
+};
+
+TEST_F(CommRoutingTableTimerErrors, EachKindHasItsLine)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> raise;
+        const char* line;
+    } rows[] = {
+        {"fatal", [] { throw PFatalError("link refused"); },
+         "Fatal error exception in CommRoutingTable::_processTimerMessage() while processing msg with type F0: "
+         "'link refused'"},
+        {"system", [] { throw PSystemError("Unable to connect", "no route"); },
+         "System Exception in CommRoutingTable::_processTimerMessage() while processing msg with type F0: '"},
+        {"other", [] { throw PInternalError("bad link"); },
+         "Exception in CommRoutingTable::_processTimerMessage() while processing msg with type F0: 'bad link'"},
+    };
+    int fired = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        srv.onConnect = [&row](_CommPhysicalConnection&) { row.raise(); };
+        table.fire(0);
+        EXPECT_TRUE(log.contains(row.line));
+        EXPECT_EQ(log.count("CommRoutingTable: timer _TIMER_PHYSRECONNECT: 'srv'/'obj'/'ch'"), ++fired);
+        // The link was not asked for: the next timer tries again.
+        EXPECT_EQ(Access::outbound(table, "tcp://a")->state, Table::_StatePhysConnIdle);
+    }
+    EXPECT_FALSE(log.contains("System Exception in CommRoutingTable::_processTimerMessage() while processing msg "
+                              "with type F0: 'bad link'"));
+    EXPECT_EQ(srv.connects.size(), 3u);
+}
+
+using CommRoutingTableTimerErrorsDeathTest = CommRoutingTableTimerErrors;
+
+TEST_F(CommRoutingTableTimerErrorsDeathTest, FatalErrorEndsTheProcessWhenAsked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    srv.onConnect = [](_CommPhysicalConnection&) { throw PFatalError("link refused"); };
+    table.setOption("exitonfatalerror", "1");
+    EXPECT_EXIT(table.fire(0), ::testing::ExitedWithCode(1), "");
 }
 } // namespace
