@@ -533,11 +533,10 @@ void CommServerConnectionPool::_onUserMsg(_CommMsg& msg, CommMsgParser& parser)
     PASSERT(conn->guard);
     CommMsgBody body;
     if (conn->guard->isPassThrough()) {
-        // The user body is used in place: the three ids and the block length are cut off.
+        // The user body is used in place: the three ids and the block length are cut off, the
+        // length itself is redundant and not compared.
         uint32_t length;
         parser.parseUINT32(length);
-        if (length != msg.body._size() - 16)
-            throw PParserError("CommServerConnectionPool: user message length does not match its body");
         msg.body._skipPrefix(16);
         body.moveFrom(msg.body);
     } else {

@@ -621,13 +621,24 @@ TEST_F(CommServerConnectionPoolTest, UserMessagesCrossEitherGuardPathWithTheSame
     }
 }
 
-TEST_F(CommServerConnectionPoolTest, PassThroughBlockLengthMustMatchTheBody)
+TEST_F(CommServerConnectionPoolTest, PassThroughSkipsTheBlockLengthWithoutComparingIt)
 {
     const uint32_t thisId = connect();
     take();
-    _CommMsg msg = clientUserMsg(thisId, peer, session, 5, "in");
-    msg.body.patchUINT32(msg.body._getOffset() + 12, 99);
-    EXPECT_THROW(deliver(std::move(msg)), PParserError);
+    struct Row
+    {
+        const char* name;
+        uint32_t length; // written over the block length
+    };
+    const Row rows[] = {{"Larger", 99}, {"Smaller", 1}, {"Zero", 0}};
+    for (const Row& row : rows) {
+        _CommMsg msg = clientUserMsg(thisId, peer, session, 5, row.name);
+        msg.body.patchUINT32(msg.body._getOffset() + 12, row.length);
+        EXPECT_TRUE(deliver(std::move(msg))) << row.name;
+        EXPECT_EQ(take(), (std::vector<std::string>{std::string("msg 5 ") + row.name})) << row.name;
+    }
+    // A body that ends inside the head cannot be cut and reaches nobody.
+    EXPECT_THROW(deliver(clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, {thisId, peer, session})), PParserError);
     EXPECT_TRUE(take().empty());
 }
 
