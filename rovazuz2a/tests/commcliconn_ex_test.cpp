@@ -1,4 +1,7 @@
+#include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include "rovazuz2a/commcliconn.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commmsgtypes.h"
+#include "rovazuz2a/commsrvconn.h"
 #include "rovazuz2a/commusermsgprefix.h"
 #include "rovazuz2a/tests/commcliconntest.h"
 
@@ -385,5 +389,170 @@ TEST_F(CommClientConnectionExTest, ExtendedMessagesToAPlainConnectionAreRefused)
     _CommMsg timer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, 0, body);
     EXPECT_THROW(pool.processMessage(timer), PAssert);
     pool.disconnect(plain);
+}
+// The server pool's end of the wire: what it posts is kept for the test to hand on; its timers
+// wait for the test.
+class WiredServerInterface : public _CommInterface
+{
+public:
+    void _post(_CommMsg& msg) override { posted.push_back(std::move(msg)); }
+    uint32_t _postTimer(_CommMsg& msg, int) override
+    {
+        timers.push_back(std::move(msg));
+        return static_cast<uint32_t>(timers.size());
+    }
+    uint32_t _addServerTimer(uint32_t, CommMsgBody&, int) override { return 0; }
+    bool _delServerTimer(uint32_t) override { return false; }
+    const char* name() const override { return "wired"; }
+
+    std::deque<_CommMsg> posted;
+    std::deque<_CommMsg> timers;
+};
+
+class WiredServerConnection : public CommServerConnectionEx
+{
+public:
+    void processMessage(uint32_t msgId, const CommMsgBody& body) override
+    {
+        const char* text;
+        CommMsgParser(body).parseString(text);
+        received.push_back(std::to_string(msgId) + " " + text);
+    }
+    std::vector<std::string> received;
+};
+
+class WiredServerFactory : public CommServerConnectionFactory
+{
+public:
+    WiredServerFactory() : CommServerConnectionFactory(guards) {}
+    std::unique_ptr<CommServerConnection> createConnection() override
+    {
+        auto conn = std::make_unique<WiredServerConnection>();
+        last = conn.get();
+        return conn;
+    }
+    CommServerNullGuardFactory guards;
+    WiredServerConnection* last = nullptr;
+};
+
+// Both pools on one wire without a routing table in between: each message starts with the
+// receiver's id, so the ids pass unchanged.
+class CommClientConnectionExWiredTest : public CommClientConnectionExTest
+{
+protected:
+    CommClientConnectionExWiredTest()
+    {
+        server.registerFactory("kind", serverFactory);
+        CommMsgBody empty;
+        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, empty);
+        server._processMessage(up);
+    }
+    // Hands every posted message to the other pool until both are quiet.
+    void pump()
+    {
+        while (!inter.posted.empty() || !serverInter.posted.empty()) {
+            while (!inter.posted.empty()) {
+                _CommMsg msg = inter.take();
+                EXPECT_TRUE(server._processMessage(msg)) << int(msg.type);
+            }
+            while (!serverInter.posted.empty()) {
+                _CommMsg msg = std::move(serverInter.posted.front());
+                serverInter.posted.pop_front();
+                EXPECT_TRUE(pool.processMessage(msg)) << int(msg.type);
+            }
+        }
+    }
+    // One step of every pending timer of both pools.
+    void tick()
+    {
+        std::deque<_CommMsg> serverTimers = std::exchange(serverInter.timers, {});
+        for (_CommMsg& msg : serverTimers)
+            server._processMessage(msg);
+        std::deque<CliConnTestInterface::Timer> clientTimers = std::exchange(inter.timers, {});
+        for (CliConnTestInterface::Timer& t : clientTimers)
+            pool.processMessage(t.msg);
+        pump();
+    }
+
+    WiredServerInterface serverInter;
+    CommServerConnectionPool server{serverInter};
+    WiredServerFactory serverFactory;
+};
+
+TEST_F(CommClientConnectionExWiredTest, ExtendedConnectionExchangesNumberedMessagesWithTheServerPool)
+{
+    physicalConnect();
+    pool.connect(conn, "srv", "obj", "kind");
+    pump();
+    ASSERT_EQ(conn.getState(), CommClientConnection::_StateConnOk);
+    EXPECT_EQ(conn.take(), (std::vector<std::string>{"connected"}));
+    ASSERT_NE(serverFactory.last, nullptr);
+    WiredServerConnection& srv = *serverFactory.last;
+    ASSERT_EQ(srv.getState(), CommServerConnection::_StateConnected);
+
+    post("one");
+    post("two");
+    pump();
+    EXPECT_EQ(srv.received, (std::vector<std::string>{"42 one", "42 two"}));
+    for (const char* text : {"a", "b"}) {
+        CommMsgBody body;
+        body.composeString(text);
+        srv.post(9, body);
+    }
+    pump();
+    EXPECT_EQ(conn.take(), (std::vector<std::string>{"msg 9 a", "msg 9 b"}));
+    // The timers carry the acknowledgements: nothing stays waiting on either side.
+    tick();
+    tick();
+    EXPECT_EQ(conn.waitingCount(), 0u);
+    EXPECT_EQ(srv.resendCount(), 0u);
+    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnOk);
+    EXPECT_EQ(srv.received.size(), 2u);
+    EXPECT_TRUE(conn.take().empty());
+    pool.disconnect(conn);
+    pump();
+}
+// A route change between the two: both ends keep what they sent, the server is reinstated (as the
+// routing table does it, with a connect request of the reinstate form) and each message arrives once.
+TEST_F(CommClientConnectionExWiredTest, TransitLosesAndRepeatsNothingBetweenTheTwoPools)
+{
+    physicalConnect();
+    pool.connect(conn, "srv", "obj", "kind");
+    pump();
+    ASSERT_EQ(conn.getState(), CommClientConnection::_StateConnOk);
+    WiredServerConnection& srv = *serverFactory.last;
+    post("before");
+    pump();
+    const uint32_t clientId = conn.getThisId();
+    const uint32_t serverConnId = conn.getPeerId();
+    feed(serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_TRANSITDISCONNECT, {clientId, serverConnId}));
+    _CommMsg broken = serverMsg(_COMM_MSGTYPE_CONNECT_CLIENT_TRANSITDISCONNECT, {serverConnId, clientId});
+    server._processMessage(broken);
+    ASSERT_TRUE(conn.isInTransit());
+    ASSERT_TRUE(srv.isTransitDisconnected());
+
+    post("during");
+    CommMsgBody body;
+    body.composeString("held");
+    srv.post(9, body);
+    EXPECT_TRUE(inter.posted.empty());
+    EXPECT_TRUE(serverInter.posted.empty());
+
+    CommMsgBody more;
+    more.composeString("srv").composeString("obj").composeString("kind").composeString("NULL").composeString("");
+    more.composeString("").composeUINT32(clientId).composeUINT32(serverConnId);
+    _CommMsg reinstate = serverMsg(_COMM_MSGTYPE_CONNECT_REQUEST, {clientId}, std::move(more), 3);
+    server._processMessage(reinstate);
+    pump();
+    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnOk);
+    EXPECT_FALSE(conn.isInTransit());
+    tick();
+    tick();
+    EXPECT_EQ(srv.received, (std::vector<std::string>{"42 before", "42 during"}));
+    EXPECT_EQ(conn.take(), (std::vector<std::string>{"connected", "msg 9 held"}));
+    EXPECT_EQ(conn.waitingCount(), 0u);
+    EXPECT_EQ(srv.resendCount(), 0u);
+    pool.disconnect(conn);
+    pump();
 }
 } // namespace
