@@ -724,7 +724,10 @@ void CommClientConnectionPool::processEmbeddedMessageOnTheFly(_CommMsg& msg, uin
 {
     if (msg.type != _COMM_MSGTYPE_CONNECT_SERVER_USERMSG)
         return;
-    PASSERT(msg.body._size() > embeddedHeaderSize);
+    PASSERT(msg.body._size() >= embeddedHeaderSize);
+    // A user message with an empty body embeds nothing; it goes on to its connection untouched.
+    if (msg.body._size() == embeddedHeaderSize)
+        return;
     const uint8_t* p = msg.body._readPtr();
     if (read_u32_be(p + plainUserHeaderSize) != msgId)
         return;

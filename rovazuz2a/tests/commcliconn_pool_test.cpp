@@ -746,5 +746,17 @@ TEST_F(CommClientConnectionPoolTest, EmbeddedMessageIsSeenInPlaceAndLeftAsItCame
     EXPECT_EQ(peek.seen.size(), 1u);
     _CommMsg tooShort = serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, {1, 2, 3, 4, 256});
     EXPECT_THROW(CommClientConnectionPool::processEmbeddedMessageOnTheFly(tooShort, 256, peek), PAssert);
+
+    // A complete user message with an empty body (21 bytes) embeds nothing and stays deliverable.
+    CommMsgBody none;
+    composeUserMsgPrefix(none, 256);
+    CommMsgBody block;
+    block.composePBlock(none._readPtr(), none._size());
+    _CommMsg empty = serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, {1, 2, 3}, std::move(block));
+    ASSERT_EQ(empty.body._size(), 21u);
+    const std::string before(reinterpret_cast<const char*>(empty.body._readPtr()), empty.body._size());
+    EXPECT_NO_THROW(CommClientConnectionPool::processEmbeddedMessageOnTheFly(empty, 256, peek));
+    EXPECT_EQ(peek.seen.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(empty.body._readPtr()), empty.body._size()), before);
 }
 } // namespace
