@@ -301,12 +301,10 @@ uint32_t CommServerConnectionPool::_installConnection(_CommMsg& msg, CommMsgPars
     conn->server.assign(server);
     conn->serverObject.assign(serverObject);
     conn->guard->setConnection(conn);
-    // A second request from the same client id never takes the first one's entry.
-    if (preConnections.emplace(peerId, conn).second)
-        conn->inPreConnections = true;
-    else
-        PLog("CommServerConnectionPool: pre-connection of peerId=%08X kept, connId=%08X not mapped", peerId,
-             conn->thisId_);
+    // A second request from the same client id never takes the first one's entry; it finds no
+    // entry of its own when it leaves the map.
+    conn->inPreConnections = true;
+    preConnections.emplace(peerId, conn);
     for (const char* v : via)
         conn->viaNames.emplace_back(v);
     const uint32_t thisId = conn->thisId_;

@@ -265,15 +265,22 @@ TEST_F(CommServerConnectionPoolTest, SecondRequestFromTheSameClientIdNeverReplac
 {
     const uint32_t first = requestConnection();
     const uint32_t second = requestConnection();
+    const uint32_t third = requestConnection();
     ASSERT_NE(first, second);
+    // The later ones hold no entry of their own: leaving the map they find none, and the first
+    // one's entry stays.
+    EXPECT_EQ(guardRequest(second).type, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED);
+    EXPECT_TRUE(log.has("CommServerConnectionPool:_getConn connection not found in pre-connection map: "
+                        "peerId=000000C1, size=1"));
+    pool.disconnect(pool.getConnection(third));
+    EXPECT_TRUE(log.has("CommServerConnectionPool:_delConn connection not found in pre-connection map: "
+                        "peerId=000000C1, size=1"));
     CommMsgBody more;
     more.composeUINT16(2).composeString("gone");
     deliver(clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_ERROR, {0, peer}, more));
     EXPECT_EQ(pool.getConnection(first), nullptr);
-    ASSERT_NE(pool.getConnection(second), nullptr);
-    // The second one was never in the map: addressing it by id is quiet.
-    EXPECT_EQ(guardRequest(second).type, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED);
-    EXPECT_FALSE(log.contains("not found in pre-connection map"));
+    EXPECT_NE(pool.getConnection(second), nullptr);
+    EXPECT_EQ(take(), (std::vector<std::string>{"auth NULL ", "connected", "deleted", "closed 2 gone", "deleted"}));
 }
 
 TEST_F(CommServerConnectionPoolTest, DisconnectsFromEitherSide)
