@@ -197,8 +197,11 @@ TEST(CommClientTLSFailure, CertificateThatFailsTheChecksIsNotRetried)
         EXPECT_EQ(link.phys.failureState, -1) << row.text;
         EXPECT_EQ(link.phys.lastErrCode, 0xF004) << row.text;
         EXPECT_EQ(link.phys.failures, StandaloneLink::failureMark) << row.text;
-        // The check runs where the TLS handshake ends: in a read or a write completion.
-        EXPECT_TRUE(log.contains(std::string(" error ") + row.text)) << log.text();
+        // The check runs where the TLS handshake ends: in a read or write completion, or already at
+        // start-up when the server's answer was there first; each logs the check's text.
+        const bool inCompletion = log.contains(std::string(" error ") + row.text);
+        const bool atStartUp = log.contains(std::string("Error in ClientThread: ") + row.text);
+        EXPECT_TRUE(inCompletion || atStartUp) << log.text();
     }
 }
 
