@@ -105,6 +105,18 @@ TEST(PFileHandleTest, ReopenClosesTheFirstFileAndCloseTwiceDoesNothing)
     EXPECT_EQ(readFile(dir.path("b")), "2");
 }
 
+TEST(PFileHandleTest, WrongKindClosesTheOpenFileFirstAndKeepsItsType)
+{
+    LogTestDir dir;
+    PFileHandle file;
+    file.open(dir.path("a").c_str(), PFileHandle::openAlways);
+    EXPECT_THROW(file.open(dir.path("a").c_str(), 5), PSystemError);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.openType(), 5u);
+    // Nothing to write makes no system call, so even a closed handle does not fail.
+    EXPECT_NO_THROW(file.write("", 0));
+}
+
 TEST(PFileHandleTest, ReadKindIgnoresTheAppendAndTruncateBits)
 {
     LogTestDir dir;
