@@ -3,42 +3,18 @@
 // on the way (0 when the body travels in its own buffer).
 
 #include <cstdint>
-#include <deque>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/benchloopinterface.h"
 #include "rovazuz2a/commcliconn.h"
 #include "rovazuz2a/commguardnull.h"
-#include "rovazuz2a/comminterface.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commmsgtypes.h"
-#include "rovazuz2a/commqueue.h"
 
 namespace
 {
 constexpr uint32_t serverPeer = 0x5000;
-
-// Plays the server: a user message comes back as the server's, its two ids swapped in place.
-class LoopInterface : public _CommClientOnlyInterface
-{
-public:
-    void _post(_CommMsg& msg) override
-    {
-        if (msg.type == _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG) {
-            const uint32_t peer = read_u32_be(msg.body._readPtr());
-            const uint32_t self = read_u32_be(msg.body._readPtr() + 4);
-            msg.body._skipPrefix(8);
-            uint8_t* p = msg.body._createPrefix(8);
-            write_u32_be(p, self);
-            write_u32_be(p + 4, peer);
-            msg.type = _COMM_MSGTYPE_CONNECT_SERVER_USERMSG;
-        }
-        last = std::move(msg);
-    }
-    uint32_t _postTimer(_CommMsg&, int) override { return 0; }
-
-    _CommMsg last;
-};
 
 class EchoConnection : public CommClientConnection
 {
@@ -56,7 +32,7 @@ void feed(CommClientConnectionPool& pool, uint8_t type, CommMsgBody& body)
 
 void BM_CliConnPostReceive(benchmark::State& state)
 {
-    LoopInterface inter;
+    BenchLoopInterface inter(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, _COMM_MSGTYPE_CONNECT_SERVER_USERMSG);
     CommClientConnectionPool pool(inter);
     CommClientNullGuardFactory guards;
     EchoConnection conn(guards);
@@ -75,21 +51,11 @@ void BM_CliConnPostReceive(benchmark::State& state)
         return;
     }
 
-    const size_t size = static_cast<size_t>(state.range(0));
-    uint64_t copied = 0;
-    for (auto _ : state) {
-        CommMsgBody body;
-        uint8_t* content = body._append(size);
-        content[0] = 1;
+    BenchLoopInterface::measure(state, [&](CommMsgBody& body) {
         conn.post(1, body);
         pool.processMessage(inter.last);
-        if (conn.received != content)
-            copied += size;
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-    state.counters["bytes_copied_per_msg"] =
-        benchmark::Counter(static_cast<double>(copied) / static_cast<double>(state.iterations()));
+        return conn.received;
+    });
     pool.disconnect(conn);
 }
 BENCHMARK(BM_CliConnPostReceive)->Arg(64)->Arg(1024)->Arg(64 * 1024);

@@ -7,42 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/benchloopinterface.h"
 #include "rovazuz2a/commguardnull.h"
-#include "rovazuz2a/comminterface.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commmsgtypes.h"
-#include "rovazuz2a/commqueue.h"
 #include "rovazuz2a/commsrvconn.h"
 
 namespace
 {
 constexpr uint32_t clientPeer = 0xC000;
 constexpr uint32_t session = 7;
-
-// Plays the client: a server user message comes back as the client's, its two ids swapped in place.
-class LoopInterface : public _CommInterface
-{
-public:
-    void _post(_CommMsg& msg) override
-    {
-        if (msg.type == _COMM_MSGTYPE_CONNECT_SERVER_USERMSG) {
-            const uint32_t peer = read_u32_be(msg.body._readPtr());
-            const uint32_t self = read_u32_be(msg.body._readPtr() + 4);
-            msg.body._skipPrefix(8);
-            uint8_t* p = msg.body._createPrefix(8);
-            write_u32_be(p, self);
-            write_u32_be(p + 4, peer);
-            msg.type = _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG;
-        }
-        last = std::move(msg);
-    }
-    uint32_t _postTimer(_CommMsg&, int) override { return 0; }
-    uint32_t _addServerTimer(uint32_t, CommMsgBody&, int) override { return 0; }
-    bool _delServerTimer(uint32_t) override { return false; }
-    const char* name() const override { return "bench"; }
-
-    _CommMsg last;
-};
 
 class EchoConnection : public CommServerConnection
 {
@@ -66,7 +40,7 @@ void feed(CommServerConnectionPool& pool, uint8_t type, CommMsgBody& body)
 
 void BM_SrvConnPostReceive(benchmark::State& state)
 {
-    LoopInterface inter;
+    BenchLoopInterface inter(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG);
     EchoFactory factory;
     CommServerConnectionPool pool(inter);
     pool.registerFactory("bench", factory);
@@ -90,21 +64,11 @@ void BM_SrvConnPostReceive(benchmark::State& state)
         return;
     }
 
-    const size_t size = static_cast<size_t>(state.range(0));
-    uint64_t copied = 0;
-    for (auto _ : state) {
-        CommMsgBody body;
-        uint8_t* content = body._append(size);
-        content[0] = 1;
+    BenchLoopInterface::measure(state, [&](CommMsgBody& body) {
         conn->post(1, body);
         pool._processMessage(inter.last);
-        if (conn->received != content)
-            copied += size;
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-    state.counters["bytes_copied_per_msg"] =
-        benchmark::Counter(static_cast<double>(copied) / static_cast<double>(state.iterations()));
+        return conn->received;
+    });
 }
 BENCHMARK(BM_SrvConnPostReceive)->Arg(64)->Arg(1024)->Arg(64 * 1024);
 } // namespace
