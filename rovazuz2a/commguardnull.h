@@ -60,6 +60,11 @@ public:
     void unwrapUserMsg(CommMsgBody& out, CommMsgParser& parser) override { commGuardUnwrapPlain(out, parser); }
     bool processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
     void sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
+
+protected:
+    // A guard of another name that checks its own first request but wraps user messages and
+    // answers the authorisation as this one does.
+    explicit CommServerNullGuard(const char* name) : CommServerGuard(name) {}
 };
 
 class CommServerNullGuardFactory : public CommServerGuardFactory

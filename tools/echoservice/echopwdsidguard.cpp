@@ -58,20 +58,6 @@ void EchoServerPasswordSidGuard::processAddRequest(CommMsgParser&)
     _refuse("unexpected further request", "");
 }
 
-bool EchoServerPasswordSidGuard::processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)
-{
-    sendAuthResult(errCode, errText, body);
-    return errCode == 0;
-}
-
-void EchoServerPasswordSidGuard::sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)
-{
-    if (errCode)
-        postRefusal(errCode, errText, body);
-    else
-        postGranted(CommMsgBody(), body);
-}
-
 void EchoServerPasswordSidGuard::_refuse(const char* why, const char* user)
 {
     PLog("EchoServerPasswordSidGuard: user '%s' refused: %s", user, why);

@@ -7,6 +7,7 @@
 
 #include "plib/pblock.h"
 #include "rovazuz2a/commguard.h"
+#include "rovazuz2a/commguardnull.h"
 
 class EchoServerPasswordSidGuardFactory;
 
@@ -14,8 +15,9 @@ class EchoServerPasswordSidGuardFactory;
 // STRING session id and MSGBODY extra. The right user and password go on to the connection's
 // authorisation hook (which grants by default); anything else is refused with refusalCode and
 // refusalText, the same for a wrong user, a wrong password and a malformed request. The session
-// id is read and not checked: the echo service keeps no sessions. User messages pass unchanged.
-class EchoServerPasswordSidGuard : public CommServerGuard
+// id is read and not checked: the echo service keeps no sessions. User messages pass unchanged and
+// the authorisation's answer grants or refuses, as under the NULL guard.
+class EchoServerPasswordSidGuard : public CommServerNullGuard
 {
 public:
     static constexpr const char* guardName = "PPWDSID";
@@ -24,17 +26,13 @@ public:
 
     // factory is not owned and outlives the guard.
     explicit EchoServerPasswordSidGuard(const EchoServerPasswordSidGuardFactory& factory_)
-        : CommServerGuard(guardName), factory(factory_)
+        : CommServerNullGuard(guardName), factory(factory_)
     {
     }
 
     void processFirstRequest(CommMsgParser& parser) override;
     // One round trip only: a further request is refused.
     void processAddRequest(CommMsgParser& parser) override;
-    void wrapUserMsg(CommMsgBody& out, const CommMsgBody& in) override { commGuardWrapPlain(out, in); }
-    void unwrapUserMsg(CommMsgBody& out, CommMsgParser& parser) override { commGuardUnwrapPlain(out, parser); }
-    bool processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
-    void sendAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body) override;
 
 private:
     void _refuse(const char* why, const char* user);
