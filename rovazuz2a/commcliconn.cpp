@@ -86,7 +86,7 @@ void CommClientConnectionPool::_sendConnectRequest(CommClientConnection& conn)
         flags = flagExtended;
         body.composeUINT32(conn.thisId).composeUINT32(0);
         _postTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, conn.thisId,
-                   static_cast<int>(static_cast<CommClientConnectionEx&>(conn).timerPeriod));
+                   static_cast<int>(static_cast<CommClientConnectionEx&>(conn).getTimerPeriod()));
     }
     conn.state = CommClientConnection::_StateConnRequestSent;
     conn.peerId = 0;
@@ -417,7 +417,7 @@ void CommClientConnectionPool::_onGranted(CommMsgParser& parser)
     if (!_peerMatches(*conn, _COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, peerId) ||
         !_inState(*conn, CommClientConnection::_StateConnPeerAssigned, name))
         return;
-    if (conn->version == 1 && static_cast<CommClientConnectionEx*>(conn)->inTransit) {
+    if (conn->version == 1 && static_cast<CommClientConnectionEx*>(conn)->isInTransit()) {
         conn->_resetExtendedState();
         conn->_safeClosed(closedByPoolCode, "", nullptr);
     }
@@ -504,7 +504,7 @@ void CommClientConnectionPool::_onGuardGranted(_CommMsg& msg, CommMsgParser& par
             return;
         }
         PASSERT(clientId == conn->thisId);
-        static_cast<CommClientConnectionEx*>(conn)->serverId = serverId;
+        static_cast<CommClientConnectionEx*>(conn)->numbering.setOtherId(serverId);
     }
     conn->state = CommClientConnection::_StateConnOk;
     conn->_safeConnected(hasInfo ? &info : nullptr);
@@ -530,13 +530,13 @@ void CommClientConnectionPool::_onReinstated(CommMsgParser& parser, const _Grant
     uint32_t clientId;
     uint32_t heldNumber;
     parser.parseUINT32(serverId).parseUINT32(clientId).parseUINT32(heldNumber);
-    if (!ex.inTransit) {
+    if (!ex.isInTransit()) {
         ex.state = CommClientConnection::_StateConnClientFatalError;
         _sendClientError(ex, extendedProtocolCode, "Client has already closed connection");
         _scheduleReconnect(ex);
         return;
     }
-    ex.serverId = serverId;
+    ex.numbering.setOtherId(serverId);
     if (ex.state == CommClientConnection::_StateConnRequestSent) {
         ex.peerId = peerId;
         ex.state = CommClientConnection::_StateConnPeerAssigned;
@@ -546,7 +546,7 @@ void CommClientConnectionPool::_onReinstated(CommMsgParser& parser, const _Grant
         return;
     _takePriority(ex, grantedPriority, name);
     ex.state = CommClientConnection::_StateConnOk;
-    ex.inTransit = false;
+    ex.numbering.endTransit();
     if (ex.qualityMonitored)
         ex._sendMonitorRequest();
     ex._postWaitingRequests(heldNumber);

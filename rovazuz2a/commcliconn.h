@@ -2,10 +2,10 @@
 #define rovazuz2a_commcliconn_h_included
 
 #include <cstdint>
-#include <list>
 #include <memory>
 
 #include "plib/pstring.h"
+#include "rovazuz2a/commextnumbering.h"
 #include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/plibidmap.h"
@@ -142,10 +142,6 @@ protected:
 class CommClientConnectionEx : public CommClientConnection
 {
 public:
-    static constexpr uint32_t defaultTransitTimeout = 30000; // ms
-    static constexpr uint32_t defaultTimerPeriod = 100;      // ms
-    static constexpr size_t receivedNumberOffset = 24;       // of a stored message 30
-
     explicit CommClientConnectionEx(CommClientGuardFactory& guardFactory);
     ~CommClientConnectionEx() override;
 
@@ -158,34 +154,20 @@ public:
     // False when a transit disconnect outlived transitTimeout.
     bool processTimer();
 
-    uint32_t getTimerPeriod() const { return timerPeriod; }
-    void setTransitTimeout(uint32_t ms) { transitTimeout = ms; }
-    bool isInTransit() const { return inTransit; }
-    size_t waitingCount() const { return waiting.size(); }
+    uint32_t getTimerPeriod() const { return numbering.timerPeriod(); }
+    void setTransitTimeout(uint32_t ms) { numbering.setTransitTimeout(ms); }
+    bool isInTransit() const { return numbering.inTransit(); }
+    size_t waitingCount() const { return numbering.keptCount(); }
 
 private:
     friend class CommClientConnectionPool;
 
-    struct _Waiting
-    {
-        uint32_t number;
-        CommMsgBody msg; // the complete body of its message 30
-    };
-
-    void _dropAcknowledged(uint32_t heldNumber);
     void _sendAcknowledgement();
     void _processUserMessageError(int errCode, const char* errMsg);
     void _startTransit();
 
-    uint32_t currentNumber = 0;
-    uint32_t receivedNumber = 0;
-    uint32_t reportedNumber = 0;
-    uint32_t serverId = 0;
-    uint32_t transitTimeout = defaultTransitTimeout;
-    uint32_t timerPeriod = defaultTimerPeriod;
-    uint32_t transitStart = 0;
-    bool inTransit = false;
-    std::list<_Waiting> waiting;
+    // The other side's id is the server's.
+    CommExtendedNumbering numbering;
 };
 
 // The client end of logical connections on one _CommInterface. Runs without locks on the thread

@@ -10,12 +10,6 @@ namespace
 {
 constexpr int extendedProtocolCode = 18;
 
-// Message numbers wrap: a is after b when the signed difference is positive.
-int32_t numberDiff(uint32_t a, uint32_t b)
-{
-    return static_cast<int32_t>(a - b);
-}
-
 uint32_t tickMs()
 {
     return static_cast<uint32_t>(PClock::monotonicUsec() / 1000);
@@ -27,97 +21,67 @@ CommClientConnectionEx::CommClientConnectionEx(CommClientGuardFactory& guardFact
 {
 }
 
-CommClientConnectionEx::~CommClientConnectionEx()
-{
-    // Freed before the base class takes a still registered connection out of its pool.
-    waiting.clear();
-}
+// The kept messages are freed before the base class takes a still registered connection out of
+// its pool.
+CommClientConnectionEx::~CommClientConnectionEx() = default;
 
 void CommClientConnectionEx::_resetExtendedState()
 {
-    waiting.clear();
-    transitStart = 0;
-    inTransit = false;
-    currentNumber = receivedNumber = reportedNumber = serverId = 0;
+    numbering.reset();
 }
 
 void CommClientConnectionEx::_startTransit()
 {
-    inTransit = true;
+    numbering.startTransit(tickMs());
     state = _StateConnPeerAssigned;
-    transitStart = tickMs();
 }
 
 void CommClientConnectionEx::post(uint32_t msgId, CommMsgBody& body)
 {
     PASSERT(pool);
-    if (state != _StateConnOk && !inTransit) {
+    if (state != _StateConnOk && !numbering.inTransit()) {
         PLog("CommClientConnectionEx: Message to disconnected logical connection - ignored");
         return;
     }
     PASSERT(guard);
     composeUserMsgPrefix(body, msgId);
-    ++currentNumber;
     CommMsgBody msgBody;
     _composeIds(msgBody);
-    msgBody.composeUINT32(thisId).composeUINT32(serverId).composeUINT32(currentNumber).composeUINT32(receivedNumber);
-    msgBody.composeBYTE(1);
+    numbering.composeNumbered(msgBody, thisId);
     guard->wrapUserMsg(msgBody, body);
     body.clear();
-    waiting.push_back(_Waiting{currentNumber, CommMsgBody()});
-    waiting.back().msg.copyFrom(msgBody);
-    if (!inTransit) {
+    numbering.keep(msgBody);
+    if (!numbering.inTransit()) {
         _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, msgBody);
-        reportedNumber = receivedNumber;
+        numbering.markReported();
     }
-}
-
-void CommClientConnectionEx::_dropAcknowledged(uint32_t heldNumber)
-{
-    while (!waiting.empty() && numberDiff(waiting.front().number, heldNumber) <= 0)
-        waiting.pop_front();
 }
 
 void CommClientConnectionEx::_sendAcknowledgement()
 {
     CommMsgBody body;
     _composeIds(body);
-    body.composeUINT32(thisId).composeUINT32(serverId).composeUINT32(currentNumber).composeUINT32(receivedNumber);
-    body.composeBYTE(0);
+    numbering.composeAcknowledgement(body, thisId);
     _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, body);
-    reportedNumber = receivedNumber;
+    numbering.markReported();
 }
 
 void CommClientConnectionEx::_processUserMessage(CommMsgParser& parser)
 {
     PASSERT(guard);
     PASSERT(pool);
-    uint32_t receivedServerId;
-    uint32_t receivedClientId;
-    uint32_t receivedServerNumber;
-    uint32_t receivedClientNumber;
-    uint8_t hasPayload;
-    parser.parseUINT32(receivedServerId)
-        .parseUINT32(receivedClientId)
-        .parseUINT32(receivedServerNumber)
-        .parseUINT32(receivedClientNumber)
-        .parseBYTE(hasPayload);
-    const bool accepted = receivedServerId == serverId && receivedClientId == thisId &&
-                          numberDiff(receivedServerNumber, receivedNumber) < 2 &&
-                          numberDiff(receivedClientNumber, currentNumber) <= 0;
-    if (!accepted) {
+    const CommExtendedNumbering::Header h = CommExtendedNumbering::parseHeader(parser);
+    if (!numbering.accepts(h, thisId)) {
         PLog("CommClientConnectionEx::_processUserMessage: thisId=%X, receivedClientId=%X,serverId=%X, "
              "receivedServerId=%X, currentNumber=%u, receivedNumber=%u, receivedServerNumber_=%u,"
              "receivedClientNumber_=%u",
-             thisId, receivedClientId, serverId, receivedServerId, currentNumber, receivedNumber,
-             receivedServerNumber, receivedClientNumber);
+             thisId, h.receiverId, numbering.otherId(), h.senderId, numbering.currentNumber(),
+             numbering.receivedNumber(), h.number, h.ackNumber);
         _processUserMessageError(extendedProtocolCode, "Incorrect parameters of extended protocol");
         return;
     }
-    _dropAcknowledged(receivedClientNumber);
-    if (hasPayload == 0 || numberDiff(receivedServerNumber, receivedNumber) != 1)
+    if (!numbering.receive(h))
         return;
-    receivedNumber = receivedServerNumber;
     CommMsgBody user;
     guard->unwrapUserMsg(user, parser);
     const uint32_t msgId = parseUserMsgPrefix(user);
@@ -145,36 +109,28 @@ void CommClientConnectionEx::_postWaitingRequests(uint32_t heldNumber)
              thisId);
         return;
     }
-    _dropAcknowledged(heldNumber);
-    if (waiting.empty()) {
+    numbering.dropAcknowledged(heldNumber);
+    if (numbering.keptCount() == 0) {
         _sendAcknowledgement();
         return;
     }
-    for (const _Waiting& entry : waiting) {
-        CommMsgBody again;
-        again.copyFrom(entry.msg);
-        uint8_t* p = const_cast<uint8_t*>(again._readPtr());
-        write_u32_be(p, peerId);
-        write_u32_be(p + receivedNumberOffset, receivedNumber);
-        _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, again);
-        reportedNumber = receivedNumber;
-    }
+    numbering.resendKept(peerId, [this](CommMsgBody& again) { _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, again); });
 }
 
 bool CommClientConnectionEx::processTimer()
 {
     PASSERT(pool);
-    pool->_postTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, thisId, static_cast<int>(timerPeriod));
-    if (!inTransit) {
+    pool->_postTimer(_COMM_MSGTYPE_CLICONNPOOL_TIMER_CONNECTION_EX, thisId, static_cast<int>(numbering.timerPeriod()));
+    if (!numbering.inTransit()) {
         if (state == _StateConnOk) {
-            if (reportedNumber != receivedNumber)
+            if (numbering.isAcknowledgementDue())
                 _sendAcknowledgement();
         }
         else
             PLog("CommClientConnectionEx: processTimer to disconnected logical connection - ignored");
         return true;
     }
-    if (tickMs() - transitStart <= transitTimeout)
+    if (!numbering.transitExpired(tickMs()))
         return true;
     _resetExtendedState();
     return false;

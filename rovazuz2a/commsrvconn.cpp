@@ -346,11 +346,11 @@ uint32_t CommServerConnectionPool::_installConnection(_CommMsg& msg, CommMsgPars
             return thisId;
         }
         CommServerConnectionEx* ex = static_cast<CommServerConnectionEx*>(conn);
-        ex->clientId = clientId;
+        ex->numbering.setOtherId(clientId);
         CommMsgBody tick;
         tick.composeUINT32(thisId).composeUINT32(conn->sessionId_);
         _CommMsg timer(_COMM_MSGTYPE_SRVCONNPOOL_TIMER_CONNECTION_EX, 0, tick);
-        _postTimer(timer, static_cast<int>(ex->timerPeriod));
+        _postTimer(timer, static_cast<int>(ex->getTimerPeriod()));
     }
 
     CommMsgBody accepted;
@@ -402,13 +402,13 @@ void CommServerConnectionPool::_onReinstate(CommMsgParser& parser, uint32_t peer
         return refuse();
     }
     CommServerConnectionEx* ex = static_cast<CommServerConnectionEx*>(conn);
-    if (ex->clientId != clientId) {
+    if (ex->numbering.otherId() != clientId) {
         PLog("CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: error reinstate connection: peerId=%08X "
              "server='%s' serverObject='%s' connType='%s', clientId=%X, serverId=%x - incorrect clientId (%x)",
-             peerId, server, serverObject, connType, clientId, serverId, ex->clientId);
+             peerId, server, serverObject, connType, clientId, serverId, ex->numbering.otherId());
         return refuse();
     }
-    if (!ex->transitDisconnected) {
+    if (!ex->isTransitDisconnected()) {
         PLog("CommServerConnectionPool: _COMM_MSGTYPE_CONNECT_REQUEST: reinstate connection: peerId=%08X server='%s' "
              "serverObject='%s' connType='%s', clientId=%X, serverId=%x - not in transdisconnected state",
              peerId, server, serverObject, connType, clientId, serverId);
@@ -416,14 +416,15 @@ void CommServerConnectionPool::_onReinstate(CommMsgParser& parser, uint32_t peer
     }
     _leavePreConnections(ex, "_getConn");
     ex->peerId_ = peerId;
-    ex->transitDisconnected = false;
+    ex->numbering.endTransit();
     CommMsgBody accepted;
     accepted.composeUINT32(peerId).composeUINT32(ex->thisId_);
     ex->_postMsg(_COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED, ex->priority_, accepted);
     ex->state = CommServerConnection::_StateConnected;
     CommMsgBody granted;
     granted.composeUINT32(peerId).composeUINT32(ex->thisId_).composeUINT32(ex->sessionId_).composeBYTE(ex->priority_);
-    granted.composeUINT32(ex->thisId_).composeUINT32(ex->clientId).composeUINT32(ex->receivedNumber);
+    granted.composeUINT32(ex->thisId_).composeUINT32(ex->numbering.otherId());
+    granted.composeUINT32(ex->numbering.receivedNumber());
     _CommMsg grant(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, ex->priority_, granted);
     grant.flags = flagExtended | flagReinstate;
     _post(grant);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "plib/commsrvtime.h"
 #include "plib/pfilehandle.h"
 #include "plib/pstring.h"
+#include "rovazuz2a/commextnumbering.h"
 #include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/plibidmap.h"
@@ -134,10 +134,6 @@ private:
 class CommServerConnectionEx : public CommServerConnection
 {
 public:
-    static constexpr uint32_t defaultTransitTimeout = 30000; // ms
-    static constexpr uint32_t defaultTimerPeriod = 100;      // ms
-    static constexpr size_t receivedNumberOffset = 24;       // of a stored message 31
-
     CommServerConnectionEx();
     ~CommServerConnectionEx() override;
 
@@ -151,35 +147,22 @@ public:
     void _resendUnacknowledged();
     void _clearExtendedState();
 
-    uint32_t getTimerPeriod() const { return timerPeriod; }
-    void setTransitTimeout(uint32_t ms) { transitTimeout = ms; }
-    bool isTransitDisconnected() const { return transitDisconnected; }
-    size_t resendCount() const { return resendQueue.size(); }
+    uint32_t getTimerPeriod() const { return numbering.timerPeriod(); }
+    void setTransitTimeout(uint32_t ms) { numbering.setTransitTimeout(ms); }
+    bool isTransitDisconnected() const { return numbering.inTransit(); }
+    size_t resendCount() const { return numbering.keptCount(); }
 
 private:
     friend class CommServerConnection;
     friend class CommServerConnectionPool;
     friend class CommServerConnectionExTestAccess;
 
-    struct _Resend
-    {
-        uint32_t number;
-        CommMsgBody message; // the complete body of its message 31
-    };
-
     void _armTimer();
     void _sendAcknowledgement();
     void _startTransit();
 
-    uint32_t currentNumber = 0;
-    uint32_t receivedNumber = 0;
-    uint32_t clientId = 0;
-    uint32_t lastAckSent = 0;
-    uint32_t transitTimeout = defaultTransitTimeout;
-    uint32_t timerPeriod = defaultTimerPeriod;
-    uint32_t transitStart = 0;
-    bool transitDisconnected = false;
-    std::list<_Resend> resendQueue;
+    // The other side's id is the client's.
+    CommExtendedNumbering numbering;
 };
 
 // Creates the connections of one connection type and names the guard factories they accept.

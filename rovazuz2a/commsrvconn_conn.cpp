@@ -84,7 +84,7 @@ bool CommServerConnection::checkUserAuth(const CommMsgBody& authData)
 
 uint32_t CommServerConnection::extendedClientId() const
 {
-    return isExtended() ? static_cast<const CommServerConnectionEx*>(this)->clientId : 0;
+    return isExtended() ? static_cast<const CommServerConnectionEx*>(this)->numbering.otherId() : 0;
 }
 
 void CommServerConnection::authorizeUser(const char* guardType, const char* user, const CommMsgBody& clientBody,

@@ -5,71 +5,47 @@
 #include "rovazuz2a/commsrvconn.h"
 #include "rovazuz2a/commusermsgprefix.h"
 
-namespace
-{
-// Sequence numbers wrap: they are compared by their difference as a signed value.
-int32_t numberDiff(uint32_t a, uint32_t b)
-{
-    return static_cast<int32_t>(a - b);
-}
-
-constexpr size_t peerIdOffset = 0;
-} // namespace
-
 CommServerConnectionEx::CommServerConnectionEx() : CommServerConnection(1)
 {
 }
 
-CommServerConnectionEx::~CommServerConnectionEx()
-{
-    resendQueue.clear();
-}
+CommServerConnectionEx::~CommServerConnectionEx() = default;
 
 void CommServerConnectionEx::post(uint32_t msgId, CommMsgBody& body)
 {
     PASSERT(pool && guard);
-    if (state != _StateConnected && !transitDisconnected) {
+    if (state != _StateConnected && !numbering.inTransit()) {
         PLog("CommServerConnectionPool: Message to disconnected logical connection - ignored, thisId=%X", thisId_);
         return;
     }
     composeUserMsgPrefix(body, msgId);
-    ++currentNumber;
     CommMsgBody msg;
     _composeIds(msg);
-    msg.composeUINT32(thisId_).composeUINT32(clientId).composeUINT32(currentNumber).composeUINT32(receivedNumber);
-    msg.composeBYTE(1);
+    numbering.composeNumbered(msg, thisId_);
     guard->composeUserMessage(msg, body);
     body.clear();
-    _Resend entry{currentNumber, CommMsgBody()};
-    entry.message.copyFrom(msg);
-    resendQueue.push_back(std::move(entry));
-    if (!transitDisconnected) {
+    numbering.keep(msg);
+    if (!numbering.inTransit()) {
         _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, msg);
-        lastAckSent = receivedNumber;
+        numbering.markReported();
     }
 }
 
 bool CommServerConnectionEx::_processUserMessage(CommMsgParser& parser)
 {
     PASSERT(guard && pool);
-    uint32_t msgClientId, serverId, clientNumber, ackNumber;
-    uint8_t hasPayload;
-    parser.parseUINT32(msgClientId).parseUINT32(serverId).parseUINT32(clientNumber).parseUINT32(ackNumber);
-    parser.parseBYTE(hasPayload);
-    if (serverId != thisId_ || msgClientId != clientId || numberDiff(clientNumber, receivedNumber) > 1 ||
-        numberDiff(ackNumber, currentNumber) > 0) {
+    const CommExtendedNumbering::Header h = CommExtendedNumbering::parseHeader(parser);
+    if (!numbering.accepts(h, thisId_)) {
         PLog("CommServerConnectionEx::_processUserMessage: thisId=%X, receivedServerId=%X,clientId=%X, "
              "receivedClientId=%X, currentNumber=%u, receivedNumber=%u, currentClientNumber_=%u,"
              "receivedServerNumber_=%u",
-             thisId_, serverId, clientId, msgClientId, currentNumber, receivedNumber, clientNumber, ackNumber);
+             thisId_, h.receiverId, numbering.otherId(), h.senderId, numbering.currentNumber(),
+             numbering.receivedNumber(), h.number, h.ackNumber);
         _processErrors(18, "Incorrect parameters of extended protocol");
         return false;
     }
-    while (!resendQueue.empty() && numberDiff(resendQueue.front().number, ackNumber) < 1)
-        resendQueue.pop_front();
-    if (hasPayload == 0 || numberDiff(clientNumber, receivedNumber) != 1)
+    if (!numbering.receive(h))
         return true;
-    receivedNumber = clientNumber;
     CommMsgBody body;
     guard->parseUserMessage(body, parser);
     const uint32_t msgId = parseUserMsgPrefix(body);
@@ -91,10 +67,9 @@ void CommServerConnectionEx::_sendAcknowledgement()
 {
     CommMsgBody msg;
     _composeIds(msg);
-    msg.composeUINT32(thisId_).composeUINT32(clientId).composeUINT32(currentNumber).composeUINT32(receivedNumber);
-    msg.composeBYTE(0);
+    numbering.composeAcknowledgement(msg, thisId_);
     _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, msg);
-    lastAckSent = receivedNumber;
+    numbering.markReported();
 }
 
 void CommServerConnectionEx::_armTimer()
@@ -102,19 +77,19 @@ void CommServerConnectionEx::_armTimer()
     CommMsgBody body;
     body.composeUINT32(thisId_);
     _CommMsg msg(_COMM_MSGTYPE_SRVCONNPOOL_TIMER_CONNECTION_EX, 0, body);
-    pool->_postTimer(msg, static_cast<int>(timerPeriod));
+    pool->_postTimer(msg, static_cast<int>(numbering.timerPeriod()));
 }
 
 bool CommServerConnectionEx::processTimer()
 {
     PASSERT(pool);
-    if (transitDisconnected) {
-        if (CommServerConnectionPool::tickCount() - transitStart > transitTimeout) {
+    if (numbering.inTransit()) {
+        if (numbering.transitExpired(CommServerConnectionPool::tickCount())) {
             _clearExtendedState();
             return false;
         }
     } else if (state == _StateConnected) {
-        if (lastAckSent != receivedNumber)
+        if (numbering.isAcknowledgementDue())
             _sendAcknowledgement();
     } else {
         PLog("CommServerConnectionEx: processTimer to disconnected logical connection - ignored,thisId=%X", thisId_);
@@ -125,8 +100,7 @@ bool CommServerConnectionEx::processTimer()
 
 void CommServerConnectionEx::_startTransit()
 {
-    transitDisconnected = true;
-    transitStart = CommServerConnectionPool::tickCount();
+    numbering.startTransit(CommServerConnectionPool::tickCount());
 }
 
 void CommServerConnectionEx::_resendUnacknowledged()
@@ -136,19 +110,11 @@ void CommServerConnectionEx::_resendUnacknowledged()
         PLog("CommServerConnectionPool: Message to disconnected logical connection - ignored, thisId=%X", thisId_);
         return;
     }
-    for (const _Resend& entry : resendQueue) {
-        CommMsgBody msg;
-        msg.copyFrom(entry.message);
-        msg.patchUINT32(msg._getOffset() + peerIdOffset, peerId_);
-        msg.patchUINT32(msg._getOffset() + receivedNumberOffset, receivedNumber);
-        _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, msg);
-        lastAckSent = receivedNumber;
-    }
+    numbering.resendKept(peerId_,
+                         [this](CommMsgBody& msg) { _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, msg); });
 }
 
 void CommServerConnectionEx::_clearExtendedState()
 {
-    resendQueue.clear();
-    currentNumber = receivedNumber = clientId = lastAckSent = transitStart = 0;
-    transitDisconnected = false;
+    numbering.reset();
 }

@@ -243,8 +243,8 @@ class CommServerConnectionExTestAccess
 public:
     static void setNumbers(CommServerConnectionEx& conn, uint32_t current, uint32_t received)
     {
-        conn.currentNumber = current;
-        conn.receivedNumber = conn.lastAckSent = received;
+        conn.numbering.currentNumber_ = current;
+        conn.numbering.receivedNumber_ = conn.numbering.reportedNumber_ = received;
     }
 };
 
