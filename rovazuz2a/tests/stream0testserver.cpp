@@ -3,8 +3,6 @@
 #include <chrono>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,15 +23,6 @@ namespace
 constexpr auto waitLimit = std::chrono::seconds(30);
 constexpr size_t proxyHeadLimit = 8192;
 
-sockaddr_in loopback(int port)
-{
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-
 // Whether the descriptor became readable before the other one did; false when other did first.
 bool readableBefore(int fd, int other)
 {
@@ -45,30 +34,6 @@ bool readableBefore(int fd, int other)
     return fds[1].revents == 0;
 }
 } // namespace
-
-LoopbackListener::LoopbackListener()
-{
-    sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr = loopback(0);
-    socklen_t len = sizeof addr;
-    if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(sock, 8) != 0 ||
-        getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw PSystemError("LoopbackListener", errno);
-    boundPort = ntohs(addr.sin_port);
-}
-
-LoopbackListener::~LoopbackListener()
-{
-    if (sock >= 0)
-        close(sock);
-}
-
-int refusedLoopbackPort()
-{
-    // The port stays free once its only socket is gone.
-    LoopbackListener taken;
-    return taken.port();
-}
 
 // Serves the accepted connections one at a time.
 class Stream0TestServer::ServerThread : public _CommManageableThread

@@ -9,27 +9,7 @@
 #include <openssl/ssl.h>
 
 #include "rovazuz2a/commthreadmanager.h"
-
-// A TCP socket listening on 127.0.0.1 at a port the system chose; nothing is accepted unless the
-// owner does it, so a client's connect succeeds and then hears nothing.
-class LoopbackListener
-{
-public:
-    LoopbackListener();
-    ~LoopbackListener();
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-    int fd() const { return sock; }
-    int port() const { return boundPort; }
-
-private:
-    int sock = -1;
-    int boundPort = 0;
-};
-
-// A port on 127.0.0.1 where nobody listens: a connect there is refused.
-int refusedLoopbackPort();
+#include "rovazuz2a/tests/loopbacklistener.h"
 
 // The server end of the transport tests: accepts TCP connections on 127.0.0.1 and serves them one
 // after another on its own thread with the stream protocol in the server role, plain or inside

@@ -1,11 +1,8 @@
 #include "tools/echoservice/echoserverprocess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commtmclient.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
+#include "rovazuz2a/tests/loopbacklistener.h"
 #include "tools/echoservice/tests/echoservertestclient.h"
 
 namespace
@@ -30,28 +28,6 @@ std::string tcpAddress(int port)
 {
     return "wyxtcp0://127.0.0.1:" + std::to_string(port);
 }
-
-// A socket listening on 127.0.0.1 at a port the system chose; its port is 0 on failure.
-class TakenPort
-{
-public:
-    TakenPort()
-    {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(sock, 1) == 0 &&
-            getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            boundPort = ntohs(addr.sin_port);
-    }
-    ~TakenPort() { close(sock); }
-    int port() const { return boundPort; }
-
-private:
-    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int boundPort = 0;
-};
 
 struct ConnectCase
 {
@@ -198,7 +174,7 @@ TEST(EchoServerProcessBody, ServesUntilEitherStopSignal)
 TEST(EchoServerProcessBody, ATakenPortFailsWithoutReportingOne)
 {
     CommLogCapture log;
-    TakenPort taken;
+    LoopbackListener taken;
     ASSERT_NE(taken.port(), 0);
     EchoServerProcess::Config config;
     config.port = taken.port();
