@@ -320,13 +320,14 @@ void EchoSSLServerManager::_startConnection(int sock)
     }
     _reapEnded();
     const uint64_t deadline = nowMs() + handshakeTimeoutMs;
-    PLog("%saccepted %s", logPrefix, peerAddress(peer).c_str());
+    const PString address = peerAddress(peer);
+    PLog("%saccepted %s", logPrefix, address.c_str());
     const int n = allocThreadIndex();
-    threads[n].thread = std::make_unique<ConnectionThread>(*this, n, sock, peerAddress(peer), deadline);
+    threads[n].thread = std::make_unique<ConnectionThread>(*this, n, sock, address, deadline);
     try {
         threads[n].thread->start();
     } catch (const PError& e) {
-        PLog("%sno thread for %s: %s", logPrefix, peerAddress(peer).c_str(), e.message());
+        PLog("%sno thread for %s: %s", logPrefix, address.c_str(), e.message());
         threads[n].thread.reset(); // closes the socket
     }
 }
