@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -191,15 +192,6 @@ std::string randomPassword()
     return hex;
 }
 
-// The demo's counts for its summary.
-struct Tally
-{
-    int requests = 0;
-    int replies = 0;
-    int restarts = 0;
-    int reconnections = 0;
-};
-
 EchoEvent awaitEvent(EchoClient& client, EchoEvent::Kind kind, const char* what, const Deadline& deadline)
 {
     const std::optional<EchoEvent> event = client.nextEvent(deadline.remainingMs());
@@ -210,21 +202,22 @@ EchoEvent awaitEvent(EchoClient& client, EchoEvent::Kind kind, const char* what,
     return *event;
 }
 
-void exchange(EchoClient& client, uint32_t msgId, const char* text, Tally& tally, const Deadline& deadline)
+// Each text as a request under the next odd id (from msgId on), and its reply.
+void exchange(EchoClient& client, std::initializer_list<const char*> texts, uint32_t& msgId, const Deadline& deadline)
 {
-    if (!client.ask(msgId, text))
-        throw DemoFailure("the request was not sent: the connection is not up");
-    ++tally.requests;
-    printf("  request %2u: \"%s\"\n", msgId, text);
-    const EchoEvent reply = awaitEvent(client, EchoEvent::reply, "reply", deadline);
-    ++tally.replies;
-    printf("  reply   %2u: \"%s\"\n", reply.id, reply.text.c_str());
+    for (const char* text : texts) {
+        if (!client.ask(msgId, text))
+            throw DemoFailure("the request was not sent: the connection is not up");
+        printf("  request %2u: \"%s\"\n", msgId, text);
+        const EchoEvent reply = awaitEvent(client, EchoEvent::reply, "reply", deadline);
+        printf("  reply   %2u: \"%s\"\n", reply.id, reply.text.c_str());
+        msgId += 2;
+    }
 }
 
 void runDemo()
 {
     const Deadline deadline(totalSeconds);
-    Tally tally;
     PrivateFolder folder;
     const EchoCertificates certificates = makeEchoCertificates(folder.path, certificateName);
     printf("Made a CA and a server certificate for \"%s\" in the private folder %s\n", certificateName,
@@ -235,7 +228,6 @@ void runDemo()
     settings.password = randomPassword();
     settings.certificateFile = certificates.certificateFile;
     settings.keyFile = certificates.keyFile;
-    settings.caFile = certificates.caFile;
     const std::string settingsFile = folder.path + "/server.ini";
     settings.save(settingsFile.c_str());
 
@@ -261,12 +253,9 @@ void runDemo()
     client->connect();
     awaitEvent(*client, EchoEvent::connected, "connection", deadline);
     printf("Client: connected\n");
-    const char* const before[] = {"hello", "how are you?", "third request"};
+    const std::initializer_list<const char*> before = {"hello", "how are you?", "third request"};
     uint32_t msgId = 1;
-    for (const char* text : before) {
-        exchange(*client, msgId, text, tally, deadline);
-        msgId += 2;
-    }
+    exchange(*client, before, msgId, deadline);
 
     printf("Killing the server process %d (SIGKILL)\n", server->id());
     server->kill();
@@ -274,16 +263,11 @@ void runDemo()
     printf("Client: connection closed, code %d \"%s\" (the route to the server broke)\n", closed.code,
            closed.text.c_str());
     server.emplace(settingsFile, port, deadline);
-    ++tally.restarts;
     printf("Started a new server process %d on the same port %d\n", server->id(), server->port());
     awaitEvent(*client, EchoEvent::connected, "reconnection", deadline);
-    ++tally.reconnections;
     printf("Client: connected again, without being asked to\n");
-    const char* const after[] = {"back again", "last request"};
-    for (const char* text : after) {
-        exchange(*client, msgId, text, tally, deadline);
-        msgId += 2;
-    }
+    const std::initializer_list<const char*> after = {"back again", "last request"};
+    exchange(*client, after, msgId, deadline);
 
     client->disconnect();
     client.reset();
@@ -291,8 +275,9 @@ void runDemo()
     printf("Client disconnected; the server process stopped with status %d\n", status);
     if (status != 0)
         throw DemoFailure("the server process failed");
-    printf("Summary: %d requests, %d replies, %d server restart, %d reconnection - OK\n", tally.requests,
-           tally.replies, tally.restarts, tally.reconnections);
+    // Every step above either happened or threw: each request has had its reply.
+    const size_t exchanges = before.size() + after.size();
+    printf("Summary: %zu requests, %zu replies, 1 server restart, 1 reconnection - OK\n", exchanges, exchanges);
 }
 
 int runServer(const char* settingsFile, const char* portText)

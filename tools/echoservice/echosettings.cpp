@@ -24,7 +24,6 @@ const Field fields[] = {
     {"password", &EchoSettings::password, true},
     {"certificate", &EchoSettings::certificateFile, false},
     {"key", &EchoSettings::keyFile, false},
-    {"ca", &EchoSettings::caFile, false},
 };
 
 // An INI line ends at a line break and loses its trailing blanks.

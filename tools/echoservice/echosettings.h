@@ -13,7 +13,6 @@ struct EchoSettings
     std::string password;
     std::string certificateFile;
     std::string keyFile;
-    std::string caFile;
 
     // Written whole to a temporary file beside path (mode 0600) and renamed over it. PError on
     // failure, and for a value with a line break or trailing blanks (an INI line can't keep them).

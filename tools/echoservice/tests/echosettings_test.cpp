@@ -19,7 +19,6 @@ EchoSettings sample()
     s.password = " p=w d;#x";
     s.certificateFile = "/tmp/x/server.pem";
     s.keyFile = "/tmp/x/server.key";
-    s.caFile = "/tmp/x/ca.pem";
     return s;
 }
 
@@ -45,7 +44,6 @@ TEST(EchoSettings, SavedFileIsOwnerOnlyAndReadsBackWhole)
     EXPECT_EQ(back.password, expected.password);
     EXPECT_EQ(back.certificateFile, expected.certificateFile);
     EXPECT_EQ(back.keyFile, expected.keyFile);
-    EXPECT_EQ(back.caFile, expected.caFile);
 }
 
 TEST(EchoSettings, FilesWithoutCredentialsAreRefused)
