@@ -1,6 +1,5 @@
 #include "tools/echoservice/echoclient.h"
 
-#include <cstring>
 #include <future>
 
 #include "platform/core/messageport.h"
@@ -9,6 +8,7 @@
 #include "plib/pinifile.h"
 #include "plib/plog.h"
 #include "plib/pthread.h"
+#include "rovazuz2a/commaddress.h"
 #include "rovazuz2a/commcliconn.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commguardpwd.h"
@@ -21,13 +21,7 @@ namespace
 // The marker of markAfter: a type that neither the routing table nor the pool uses.
 constexpr uint8_t markMsgType = 0xE0;
 
-constexpr const char* tcpScheme = "wyxtcp0://";
-constexpr const char* sslScheme = "wyxssl0://";
-
-bool hasScheme(const std::string& address, const char* scheme)
-{
-    return address.compare(0, strlen(scheme), scheme) == 0;
-}
+constexpr CommHostPortScheme sslScheme("wyxssl0://");
 
 // The address becomes one word of the routing rules' INI text.
 bool isOneWord(const std::string& address)
@@ -105,10 +99,10 @@ EchoClient::EchoClient(const Config& config) : connType(config.connType)
     if (!isOneWord(config.address)) {
         throw PInternalError("EchoClient: an address is one word");
     }
-    else if (hasScheme(config.address, tcpScheme)) {
+    else if (commTcp0Scheme.isMyAddress(config.address.c_str())) {
         linkManager = std::make_unique<CommClientThreadManager>(table);
     }
-    else if (hasScheme(config.address, sslScheme)) {
+    else if (sslScheme.isMyAddress(config.address.c_str())) {
         auto ssl = std::make_unique<CommClientThreadManagerSSL>(table);
         ssl->sslClient().addTrustedCertificate(config.trustedCertificate.data(), config.trustedCertificate.size());
         ssl->sslClient().requireServerName(config.certificateName.c_str());
@@ -129,7 +123,7 @@ EchoClient::EchoClient(const Config& config) : connType(config.connType)
         auto pwd = std::make_unique<CommClientPlainTextPasswordSidGuardFactory>(
             config.user.c_str(), config.password.c_str(), config.sessionId.c_str());
         // The password travels in the clear inside the guard: only a TLS link may carry it.
-        pwd->setLinkEncrypted(hasScheme(config.address, sslScheme));
+        pwd->setLinkEncrypted(sslScheme.isMyAddress(config.address.c_str()));
         guardFactory = std::move(pwd);
     }
     else {
