@@ -20,7 +20,6 @@ constexpr int negotiationAbortedCode = 1;
 // A message 31 as processEmbeddedMessageOnTheFly reads it: three ids, the block length, the
 // USERMSG prefix and the first user byte.
 constexpr size_t embeddedHeaderSize = 21;
-constexpr size_t plainUserHeaderSize = 16;
 
 uint32_t idGeneratorSeed()
 {
@@ -570,7 +569,7 @@ void CommClientConnectionPool::_onUserMsg(_CommMsg& msg, CommMsgParser& parser)
     PASSERT(conn->guard);
     if (conn->guard->isPassThrough()) {
         parser.skip(4); // the block length: the rest of the body is the block
-        msg.body._skipPrefix(plainUserHeaderSize);
+        msg.body._skipPrefix(commUserMsgHeadSize);
         const uint32_t msgId = parseUserMsgPrefix(msg.body);
         conn->_safeProcessMessage(msgId, msg.body);
         return;
@@ -729,7 +728,7 @@ void CommClientConnectionPool::processEmbeddedMessageOnTheFly(_CommMsg& msg, uin
     if (msg.body._size() == embeddedHeaderSize)
         return;
     const uint8_t* p = msg.body._readPtr();
-    if (read_u32_be(p + plainUserHeaderSize) != msgId)
+    if (read_u32_be(p + commUserMsgHeadSize) != msgId)
         return;
     _CommMsg peek;
     peek.type = p[embeddedHeaderSize];

@@ -130,13 +130,7 @@ void CommClientConnection::post(uint32_t msgId, CommMsgBody& body)
     PASSERT(guard);
     composeUserMsgPrefix(body, msgId);
     if (guard->isPassThrough()) {
-        // The header goes into the head room: the user body is never copied.
-        const uint32_t length = static_cast<uint32_t>(body._size());
-        uint8_t* p = body._createPrefix(16);
-        write_u32_be(p, peerId);
-        write_u32_be(p + 4, thisId);
-        write_u32_be(p + 8, sessionId);
-        write_u32_be(p + 12, length);
+        composeUserMsgHead(body, peerId, thisId, sessionId);
         _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, body);
         return;
     }

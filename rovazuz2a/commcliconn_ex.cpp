@@ -90,9 +90,7 @@ void CommClientConnectionEx::_processUserMessage(CommMsgParser& parser)
 
 void CommClientConnectionEx::_processUserMessageError(int errCode, const char* errMsg)
 {
-    CommMsgBody body;
-    body.composeUINT32(peerId).composeUINT32(thisId).composeUINT16(static_cast<uint16_t>(errCode)).composeString(errMsg);
-    _postMsg(_COMM_MSGTYPE_CONNECT_CLIENT_ERROR, body);
+    pool->_sendClientError(*this, errCode, errMsg);
     state = _StateConnClientFatalError;
     PLog("CommClientConnectionEx: _processUserMessageError: thisId=%X, %02X, %s", thisId, errCode, errMsg);
     _resetExtendedState();

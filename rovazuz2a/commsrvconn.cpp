@@ -536,7 +536,7 @@ void CommServerConnectionPool::_onUserMsg(_CommMsg& msg, CommMsgParser& parser)
         // length itself is redundant and not compared.
         uint32_t length;
         parser.parseUINT32(length);
-        msg.body._skipPrefix(16);
+        msg.body._skipPrefix(commUserMsgHeadSize);
         body.moveFrom(msg.body);
     } else {
         conn->guard->parseUserMessage(body, parser);

@@ -124,13 +124,7 @@ void CommServerConnection::post(uint32_t msgId, CommMsgBody& body)
     PASSERT(guard);
     composeUserMsgPrefix(body, msgId);
     if (guard->isPassThrough()) {
-        // The head goes into the body's head room: the user body is never copied.
-        const uint32_t length = static_cast<uint32_t>(body._size());
-        uint8_t* p = body._createPrefix(16);
-        write_u32_be(p, peerId_);
-        write_u32_be(p + 4, thisId_);
-        write_u32_be(p + 8, sessionId_);
-        write_u32_be(p + 12, length);
+        composeUserMsgHead(body, peerId_, thisId_, sessionId_);
         _postMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, priority_, body);
         return;
     }
