@@ -97,6 +97,18 @@ protected:
         feed(serverMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED,
                                       {conn.getThisId(), serverPeer, conn.getSessionId()}, std::move(more), 2));
     }
+    // Takes the next posted message: the client error 34 with this code and text.
+    void expectClientError(uint16_t code, const char* text)
+    {
+        _CommMsg error = inter.take();
+        EXPECT_EQ(error.type, _COMM_MSGTYPE_CONNECT_CLIENT_ERROR);
+        uint32_t ids[2];
+        uint16_t sentCode;
+        const char* sentText;
+        CommMsgParser(error.body).parseUINT32(ids[0]).parseUINT32(ids[1]).parseUINT16(sentCode).parseString(sentText);
+        EXPECT_EQ(sentCode, code);
+        EXPECT_STREQ(sentText, text);
+    }
     std::vector<ExUserMsg> sent()
     {
         std::vector<ExUserMsg> out;
@@ -148,14 +160,7 @@ TEST_F(CommClientConnectionExTest, ServerMessagesAreDeliveredOnceAndAGapEndsTheC
     EXPECT_TRUE(inter.posted.empty()); // nothing new to report
 
     feed(serverUserMsg(3, 0, "three"));
-    _CommMsg error = inter.take();
-    EXPECT_EQ(error.type, _COMM_MSGTYPE_CONNECT_CLIENT_ERROR);
-    uint32_t ids[2];
-    uint16_t code;
-    const char* text;
-    CommMsgParser(error.body).parseUINT32(ids[0]).parseUINT32(ids[1]).parseUINT16(code).parseString(text);
-    EXPECT_EQ(code, 18);
-    EXPECT_STREQ(text, "Incorrect parameters of extended protocol");
+    expectClientError(18, "Incorrect parameters of extended protocol");
     EXPECT_EQ(conn.getState(), -3);
     EXPECT_EQ(conn.take(), (std::vector<std::string>{"closed 18 Incorrect parameters of extended protocol"}));
     EXPECT_TRUE(log.contains("CommClientConnectionEx::_processUserMessage: thisId="));
@@ -343,14 +348,7 @@ TEST_F(CommClientConnectionExTest, ReinstatementOfAConnectionNotInTransitIsRefus
     openEx();
     inter.posted.clear();
     reinstate(0);
-    _CommMsg error = inter.take();
-    EXPECT_EQ(error.type, _COMM_MSGTYPE_CONNECT_CLIENT_ERROR);
-    uint32_t ids[2];
-    uint16_t code;
-    const char* text;
-    CommMsgParser(error.body).parseUINT32(ids[0]).parseUINT32(ids[1]).parseUINT16(code).parseString(text);
-    EXPECT_EQ(code, 18);
-    EXPECT_STREQ(text, "Client has already closed connection");
+    expectClientError(18, "Client has already closed connection");
     EXPECT_EQ(conn.getState(), -3);
     EXPECT_TRUE(conn.take().empty());
     EXPECT_EQ(inter.timerCount(_COMM_MSGTYPE_CLICONNPOOL_TIMER), 1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,17 +88,11 @@ private:
 
     void request(_CommMsg& msg)
     {
-        uint32_t peer;
-        const char* server;
-        const char* object;
-        const char* type;
-        const char* name;
         CommMsgParser parser(msg.body);
-        parser.parseUINT32(peer).parseString(server).parseString(object).parseString(type);
-        bool offered = false;
-        for (parser.parseString(name); *name; parser.parseString(name))
-            offered = offered || guard == name;
-        if (std::string(type) != "echo")
+        const ConnectRequestHead head = parseConnectRequestHead(parser);
+        const uint32_t peer = head.id;
+        const bool offered = std::find(head.guards.begin(), head.guards.end(), guard) != head.guards.end();
+        if (head.type != "echo")
             return refuse(peer, 5, "Unknown connection type");
         if (!offered)
             return refuse(peer, 6, "No acceptable guard");
@@ -153,17 +148,6 @@ private:
     std::string password;
     std::map<uint32_t, Conn> conns;
     uint32_t nextId = 0x100;
-};
-
-class EchoFactory : public CommServerObjectFactory
-{
-public:
-    explicit EchoFactory(LocalEvents& events_) : events(events_) {}
-    std::unique_ptr<CommServerObject> createCommServerObject(_CommInterface& inter) override
-    {
-        return std::make_unique<EchoServer>(inter, events);
-    }
-    LocalEvents& events;
 };
 
 // The application's interface: posts go into the routing table on the application's link; the
@@ -237,7 +221,7 @@ protected:
     CommRoutingTable table;
     TestLocalManager manager{table, events};
     ClientLink link{table};
-    EchoFactory factory{events};
+    TestObjectFactory<EchoServer, LocalEvents> factory{events};
     _CommPhysicalConnection* app = nullptr;
     std::unique_ptr<RoutedInterface> inter;
     std::unique_ptr<CommClientConnectionPool> pool;

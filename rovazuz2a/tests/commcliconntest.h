@@ -18,12 +18,13 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
 #include "rovazuz2a/commusermsgprefix.h"
+#include "rovazuz2a/tests/commconntest.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "plib/pclock.h"
 
 // The pool's interface as a test sees it: posts and timers are kept in order; the test plays the
 // server side and fires the timers itself, so time never has to pass.
-class CliConnTestInterface : public _CommClientOnlyInterface
+class CliConnTestInterface : public PostRecordingInterface<_CommClientOnlyInterface>
 {
 public:
     struct Timer
@@ -32,24 +33,12 @@ public:
         int msec;
     };
 
-    void _post(_CommMsg& msg) override { posted.push_back(std::move(msg)); }
     uint32_t _postTimer(_CommMsg& msg, int msec) override
     {
         timers.push_back(Timer{std::move(msg), msec});
         return static_cast<uint32_t>(timers.size());
     }
 
-    // The oldest posted message; fails the test when there is none.
-    _CommMsg take()
-    {
-        _CommMsg msg;
-        EXPECT_FALSE(posted.empty()) << "nothing posted";
-        if (!posted.empty()) {
-            msg = std::move(posted.front());
-            posted.pop_front();
-        }
-        return msg;
-    }
     // The oldest pending timer of that type, taken out; fails the test when there is none.
     _CommMsg takeTimer(uint8_t type, int expectedMsec)
     {
@@ -72,7 +61,6 @@ public:
         return n;
     }
 
-    std::deque<_CommMsg> posted;
     std::deque<Timer> timers;
 };
 
@@ -88,27 +76,38 @@ inline std::string formatLine(const char* format, ...)
     return text;
 }
 
-// The leading UINT32 values of a body.
-inline std::vector<uint32_t> leadingIds(const _CommMsg& msg, int n)
-{
-    std::vector<uint32_t> ids(n);
-    CommMsgParser parser(msg.body);
-    for (uint32_t& id : ids)
-        parser.parseUINT32(id);
-    return ids;
-}
-
 // A message as the server (through the routing table) sends it: the UINT32 values, then more.
 inline _CommMsg serverMsg(uint8_t type, std::initializer_list<uint32_t> ids, CommMsgBody more = CommMsgBody(),
                           uint16_t flags = 0)
 {
-    CommMsgBody body;
-    for (uint32_t id : ids)
-        body.composeUINT32(id);
-    body.appendContent(more);
-    _CommMsg msg(type, 6, body);
-    msg.flags = flags;
-    return msg;
+    return routedMsg(type, ids, more, flags, 6);
+}
+
+// The head of a connect request: the client's id, the three names and the guard names up to the
+// empty one that ends them.
+struct ConnectRequestHead
+{
+    uint32_t id;
+    std::string server;
+    std::string object;
+    std::string type;
+    std::vector<std::string> guards;
+};
+// Leaves the parser at the via names.
+inline ConnectRequestHead parseConnectRequestHead(CommMsgParser& parser)
+{
+    ConnectRequestHead head;
+    const char* server;
+    const char* object;
+    const char* type;
+    const char* guard;
+    parser.parseUINT32(head.id).parseString(server).parseString(object).parseString(type);
+    head.server = server;
+    head.object = object;
+    head.type = type;
+    for (parser.parseString(guard); *guard; parser.parseString(guard))
+        head.guards.push_back(guard);
+    return head;
 }
 
 // A connection that records its callbacks as lines: "connected", "connected info",
@@ -170,21 +169,13 @@ protected:
         _CommMsg request = inter.take();
         ASSERT_EQ(request.type, _COMM_MSGTYPE_CONNECT_REQUEST);
         EXPECT_EQ(request.flags, conn.getVersion() == 1 ? 1 : 0);
-        uint32_t id;
-        const char* server;
-        const char* object;
-        const char* type;
-        const char* guard;
         CommMsgParser parser(request.body);
-        parser.parseUINT32(id).parseString(server).parseString(object).parseString(type);
-        EXPECT_EQ(id, conn.getThisId());
-        EXPECT_STREQ(server, "srv");
-        EXPECT_STREQ(object, "obj");
-        EXPECT_STREQ(type, "kind");
-        std::vector<std::string> names;
-        for (parser.parseString(guard); *guard; parser.parseString(guard))
-            names.push_back(guard);
-        EXPECT_FALSE(names.empty());
+        const ConnectRequestHead head = parseConnectRequestHead(parser);
+        EXPECT_EQ(head.id, conn.getThisId());
+        EXPECT_EQ(head.server, "srv");
+        EXPECT_EQ(head.object, "obj");
+        EXPECT_EQ(head.type, "kind");
+        EXPECT_FALSE(head.guards.empty());
         const char* via;
         parser.parseString(via);
         EXPECT_STREQ(via, "");

@@ -28,7 +28,7 @@ protected:
     {
         SrvConnPoolFixture::SetUp();
         deliver(extendedRequest(peer, 0, 1));
-        thisId = bodyIds(inter.take(), 2)[1];
+        thisId = leadingIds(inter.take(), 2)[1];
         inter.take();
         grant = guardRequest(thisId);
         conn = static_cast<CommServerConnectionEx*>(pool.getConnection(thisId));
@@ -65,7 +65,7 @@ protected:
     // The numbers of a server message 31: number, received number, hasPayload.
     static std::vector<uint32_t> numbers(const _CommMsg& msg)
     {
-        std::vector<uint32_t> ids = bodyIds(msg, 7);
+        std::vector<uint32_t> ids = leadingIds(msg, 7);
         uint8_t payload;
         CommMsgParser p(msg.body);
         uint32_t skip;
@@ -90,7 +90,7 @@ TEST_F(CommServerConnectionExTest, GrantCarriesTheClientsOwnIdAndTheTimerRuns)
     ASSERT_EQ(inter.timers.size(), 1u);
     EXPECT_EQ(inter.timerDelays[0], 100);
     EXPECT_EQ(inter.timers[0].priority, 0);
-    EXPECT_EQ(bodyIds(inter.timers[0], 2), (std::vector<uint32_t>{thisId, 0}));
+    EXPECT_EQ(leadingIds(inter.timers[0], 2), (std::vector<uint32_t>{thisId, 0}));
 }
 
 TEST_F(CommServerConnectionExTest, ClientNumbersDeliverOnceAndAGapIsAnError)
@@ -180,7 +180,7 @@ TEST_F(CommServerConnectionExTest, MessagesPostedInTransitGoOutAfterReinstatemen
 
     const uint32_t newPeer = 0xD1;
     deliver(extendedRequest(newPeer, thisId, 3));
-    EXPECT_EQ(bodyIds(inter.take(), 2), (std::vector<uint32_t>{newPeer, thisId}));
+    EXPECT_EQ(leadingIds(inter.take(), 2), (std::vector<uint32_t>{newPeer, thisId}));
     _CommMsg reinstated = inter.take();
     EXPECT_EQ(reinstated.flags, 3);
     CommMsgBody expected;
@@ -190,7 +190,7 @@ TEST_F(CommServerConnectionExTest, MessagesPostedInTransitGoOutAfterReinstatemen
     ASSERT_EQ(inter.posted.size(), 2u);
     for (uint32_t n = 1; n <= 2; ++n) {
         _CommMsg resent = inter.take();
-        EXPECT_EQ(bodyIds(resent, 1)[0], newPeer);
+        EXPECT_EQ(leadingIds(resent, 1)[0], newPeer);
         EXPECT_EQ(numbers(resent), (std::vector<uint32_t>{n, 1, 1}));
     }
     EXPECT_EQ(conn->resendCount(), 2u);

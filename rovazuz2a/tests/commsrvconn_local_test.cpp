@@ -57,17 +57,6 @@ private:
     LocalEvents& events;
 };
 
-class EchoObjectFactory : public CommServerObjectFactory
-{
-public:
-    explicit EchoObjectFactory(LocalEvents& events_) : events(events_) {}
-    std::unique_ptr<CommServerObject> createCommServerObject(_CommInterface& inter) override
-    {
-        return std::make_unique<EchoObject>(inter, events);
-    }
-    LocalEvents& events;
-};
-
 class CommServerConnectionLocalTest : public ::testing::Test
 {
 protected:
@@ -100,7 +89,7 @@ protected:
     CommRoutingTable table;
     TestLocalManager manager{table, events};
     ClientLink link{table};
-    EchoObjectFactory factory{events};
+    TestObjectFactory<EchoObject, LocalEvents> factory{events};
     _CommPhysicalConnection* app = nullptr;
 };
 
@@ -132,7 +121,7 @@ TEST_F(CommServerConnectionLocalTest, ClientConnectsThroughTheRoutingTableAndGet
     CommMsgBody guardRequest;
     guardRequest.composeUINT32(peer).composeUINT32(cliId).composeUINT32(session);
     send(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, guardRequest);
-    EXPECT_EQ(bodyIds(expect(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED), 3),
+    EXPECT_EQ(leadingIds(expect(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED), 3),
               (std::vector<uint32_t>{cliId, peer, session}));
 
     for (const char* text : {"ping", "again"}) {
@@ -148,7 +137,7 @@ TEST_F(CommServerConnectionLocalTest, ClientConnectsThroughTheRoutingTableAndGet
         const char* answer;
         CommMsgParser(reply.body).parseUINT32(ids).parseUINT32(ids).parseUINT32(ids).parseUINT32(length).parseUINT32(
             msgId).parseBYTE(mark).parseString(answer);
-        EXPECT_EQ(bodyIds(reply, 3), (std::vector<uint32_t>{cliId, peer, session}));
+        EXPECT_EQ(leadingIds(reply, 3), (std::vector<uint32_t>{cliId, peer, session}));
         EXPECT_EQ(msgId, 9u);
         EXPECT_EQ(std::string(answer), std::string("echo:") + text);
     }

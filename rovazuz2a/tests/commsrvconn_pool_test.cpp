@@ -20,8 +20,8 @@ TEST_F(CommServerConnectionPoolTest, AcceptsGrantsAndExchangesUserMessages)
     deliver(connectRequest(peer, "t", {"PPWD", "NULL"}));
     _CommMsg accepted = inter.take();
     ASSERT_EQ(accepted.type, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED);
-    const uint32_t thisId = bodyIds(accepted, 2)[1];
-    EXPECT_EQ(bodyIds(accepted, 2), (std::vector<uint32_t>{peer, thisId}));
+    const uint32_t thisId = leadingIds(accepted, 2)[1];
+    EXPECT_EQ(leadingIds(accepted, 2), (std::vector<uint32_t>{peer, thisId}));
     _CommMsg granted = inter.take();
     CommMsgBody expected;
     expected.composeUINT32(peer).composeUINT32(thisId).composeBYTE(6).composeString("NULL");
@@ -71,7 +71,7 @@ TEST_F(CommServerConnectionPoolTest, PasswordGuardChecksThePasswordOnTheServer)
         uint8_t prio;
         CommMsgParser(offered.body).parseUINT32(ids).parseUINT32(ids).parseBYTE(prio).parseString(guardName);
         EXPECT_STREQ(guardName, "PPWDSID");
-        const uint32_t thisId = bodyIds(offered, 2)[1];
+        const uint32_t thisId = leadingIds(offered, 2)[1];
         CommMsgBody creds;
         creds.composeString("alice").composeString(row.password).composeString("SID-1").composeMsgBody(CommMsgBody());
         deliver(clientMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST, {thisId, peer, session}, creds));
@@ -518,11 +518,11 @@ TEST_F(CommServerConnectionPoolTest, QualityMonitoringAndKeepAliveRequestsWaitFo
     _CommMsg monitor = inter.take();
     EXPECT_EQ(monitor.type, _COMM_MSGTYPE_CONNQUALITY_SRVMONITOR);
     EXPECT_EQ(monitor.body._size(), 8u);
-    EXPECT_EQ(bodyIds(monitor, 2), (std::vector<uint32_t>{peer, thisId}));
+    EXPECT_EQ(leadingIds(monitor, 2), (std::vector<uint32_t>{peer, thisId}));
     conn->requestIsAlive();
     _CommMsg alive = inter.take();
     EXPECT_EQ(alive.type, _COMM_MSGTYPE_CONNQUALITY_SRVREQISALIVE);
-    EXPECT_EQ(bodyIds(alive, 2), (std::vector<uint32_t>{peer, thisId}));
+    EXPECT_EQ(leadingIds(alive, 2), (std::vector<uint32_t>{peer, thisId}));
 
     EXPECT_FALSE(conn->isHighPriorityTransit());
     EXPECT_TRUE(deliver(clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_HIGHPRIORITY_TRANSITDISCONNECT, {thisId, peer})));
@@ -566,7 +566,7 @@ TEST_F(CommServerConnectionPoolTest, TypesRegisteredOnRequestAndViaNamesKept)
     EXPECT_TRUE(late._processMessage(request));
     _CommMsg accepted = inter.take();
     ASSERT_EQ(accepted.type, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED);
-    CommServerConnection* conn = late.getConnection(bodyIds(accepted, 2)[1]);
+    CommServerConnection* conn = late.getConnection(leadingIds(accepted, 2)[1]);
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(conn->incomingViaSize(), 2);
     EXPECT_STREQ(conn->incomingVia(0), "gw1");

@@ -69,7 +69,7 @@ TEST_F(CommServerConnectionRecordTest, FileHoldsEveryClientMessageWithItsDelayAn
         clock.advanceMs(250);
         const _CommMsg request = connectRequest(peer, "pwd", {"PPWDSID"});
         deliverCopy(request);
-        const uint32_t thisId = bodyIds(inter.posted[0], 2)[1];
+        const uint32_t thisId = leadingIds(inter.posted[0], 2)[1];
         expected.add<int32_t>(250).message(request);
         stamp();
         expected.add<int32_t>(static_cast<int32_t>(thisId));

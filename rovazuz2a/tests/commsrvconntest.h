@@ -20,14 +20,14 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
 #include "rovazuz2a/commsrvconn.h"
+#include "rovazuz2a/tests/commconntest.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 
 // The server object's interface as a test sees it: posts and pool timers are kept in order and
 // the test fires the timers itself, so time never has to pass.
-class SrvConnTestInterface : public _CommInterface
+class SrvConnTestInterface : public PostRecordingInterface<_CommInterface>
 {
 public:
-    void _post(_CommMsg& msg) override { posted.push_back(std::move(msg)); }
     uint32_t _postTimer(_CommMsg& msg, int msec) override
     {
         timerDelays.push_back(msec);
@@ -38,17 +38,6 @@ public:
     bool _delServerTimer(uint32_t) override { return false; }
     const char* name() const override { return "srvconntest"; }
 
-    // The oldest posted message; fails the test when there is none.
-    _CommMsg take()
-    {
-        _CommMsg msg;
-        EXPECT_FALSE(posted.empty()) << "nothing posted";
-        if (!posted.empty()) {
-            msg = std::move(posted.front());
-            posted.pop_front();
-        }
-        return msg;
-    }
     _CommMsg takeTimer()
     {
         _CommMsg msg;
@@ -61,7 +50,6 @@ public:
         return msg;
     }
 
-    std::deque<_CommMsg> posted;
     std::deque<_CommMsg> timers;
     std::vector<int> timerDelays;
 };
@@ -70,13 +58,7 @@ public:
 inline _CommMsg clientMsg(uint8_t type, std::initializer_list<uint32_t> ids, const CommMsgBody& more = CommMsgBody(),
                           uint16_t flags = 0, uint8_t priority = 6)
 {
-    CommMsgBody body;
-    for (uint32_t id : ids)
-        body.composeUINT32(id);
-    body.appendContent(more);
-    _CommMsg msg(type, priority, body);
-    msg.flags = flags;
-    return msg;
+    return routedMsg(type, ids, more, flags, priority);
 }
 
 // The connect request of a client: its id, the three names, the guard names and no via names.
@@ -101,16 +83,6 @@ inline _CommMsg clientUserMsg(uint32_t thisId, uint32_t peerId, uint32_t session
     CommMsgBody more;
     more.composeUINT32(static_cast<uint32_t>(user._size())).appendContent(user);
     return clientMsg(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, {thisId, peerId, sessionId}, more);
-}
-
-// The leading UINT32 values of a body.
-inline std::vector<uint32_t> bodyIds(const _CommMsg& msg, int n)
-{
-    std::vector<uint32_t> ids(n);
-    CommMsgParser parser(msg.body);
-    for (uint32_t& id : ids)
-        parser.parseUINT32(id);
-    return ids;
 }
 
 inline std::string hex8(uint32_t v)
@@ -274,7 +246,7 @@ protected:
         _CommMsg first = inter.take();
         if (first.type != _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED)
             return 0;
-        const uint32_t thisId = bodyIds(first, 2)[1];
+        const uint32_t thisId = leadingIds(first, 2)[1];
         _CommMsg granted = inter.take();
         EXPECT_EQ(granted.type, _COMM_MSGTYPE_CONNECT_REQUEST_GRANTED);
         return thisId;
@@ -296,7 +268,7 @@ protected:
     uint32_t passwordConnection(const char* user, uint32_t from = peer)
     {
         deliver(connectRequest(from, "pwd", {"PPWDSID"}));
-        const uint32_t thisId = bodyIds(inter.take(), 2)[1];
+        const uint32_t thisId = leadingIds(inter.take(), 2)[1];
         inter.take();
         CommMsgBody creds;
         creds.composeString(user).composeString("s3cret").composeString("SID").composeMsgBody(CommMsgBody());
