@@ -45,12 +45,16 @@ PThread::~PThread()
 
 void PThread::start()
 {
-    state = std::make_shared<_State>();
-    int err = pthread_create(&handle, nullptr, threadEntry, this);
-    if (err) {
-        state.reset();
+    PASSERT(!started);
+    // The new thread gets its own reference to the state: it never reads the member, which a
+    // later call on the object may change.
+    auto shared = std::make_shared<_State>();
+    auto start = std::make_unique<_Start>(_Start{this, shared});
+    int err = pthread_create(&handle, nullptr, threadEntry, start.get());
+    if (err)
         throw PSystemError("Unable to create thread", err);
-    }
+    start.release();
+    state = std::move(shared);
     started = true;
     // From here on run() may delete the object.
     state->handedOver.store(true);
@@ -84,9 +88,11 @@ void PThread::sleep(int ms)
 
 void* PThread::threadEntry(void* arg)
 {
-    PThread* self = static_cast<PThread*>(arg);
-    // run() may delete the object: keep our own reference to the state.
-    std::shared_ptr<_State> state = self->state;
+    // run() may delete the object: the state is our own reference.
+    std::unique_ptr<_Start> start(static_cast<_Start*>(arg));
+    PThread* self = start->thread;
+    std::shared_ptr<_State> state = std::move(start->state);
+    start.reset();
     state->handedOver.wait(false);
     try {
         self->run();

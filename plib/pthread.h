@@ -22,6 +22,7 @@ public:
     PThread& operator=(const PThread&) = delete;
 
     // PSystemError "Unable to create thread" when the system refuses; the object stays not started.
+    // Starting an object a second time is an assertion.
     void start();
     // Waits once for the thread to end; later or concurrent calls return at once. May be called
     // from any thread but the joined one.
@@ -43,6 +44,12 @@ private:
     {
         std::atomic<bool> handedOver{false}; // start() no longer touches the object
         std::atomic<bool> finished{false};   // run() has returned or thrown
+    };
+    // What start() hands to the new thread.
+    struct _Start
+    {
+        PThread* thread;
+        std::shared_ptr<_State> state;
     };
 
     pthread_t handle{};

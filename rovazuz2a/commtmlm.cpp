@@ -108,7 +108,9 @@ bool CommLMThreadManager::acceptReinstate()
 void CommLMThreadManager::_startAcceptThread(const PString& name)
 {
     acceptThreads.push_back(std::make_unique<_CommLMAcceptThread>(*this, name));
-    acceptThreads.back()->start();
+    // Before start() the new thread waits for it, which starts every accept thread.
+    if (started)
+        acceptThreads.back()->start();
 }
 
 bool CommLMThreadManager::isMyAddress(const char* address)

@@ -295,9 +295,11 @@ bool CommRWThreadManagerBase::_acceptReinstate()
         }
     }
     acceptThreads.clear();
+    // Before start() the new threads wait for it, which starts every accept thread.
     for (size_t i = 0; i < _listenCount(); ++i) {
         acceptThreads.push_back(_makeAcceptThread(i));
-        acceptThreads.back()->start();
+        if (started)
+            acceptThreads.back()->start();
     }
     acceptCancelled = false;
     return true;

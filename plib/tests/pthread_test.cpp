@@ -63,6 +63,19 @@ TEST(PThreadTest, FinishedOnceRunReturnsEvenBeforeJoin)
     EXPECT_TRUE(thread.isFinished());
 }
 
+TEST(PThreadTest, StartingAStartedObjectIsAnAssertion)
+{
+    GatedThread thread;
+    thread.start();
+    thread.entered.get_future().wait();
+    EXPECT_THROW(thread.start(), PAssert);
+    // The first thread is untouched by the refused start and ends as usual.
+    EXPECT_FALSE(thread.isFinished());
+    thread.gate.set_value();
+    thread.join();
+    EXPECT_TRUE(thread.isFinished());
+}
+
 // Joins another thread from its own thread.
 class Joiner : public PThread
 {

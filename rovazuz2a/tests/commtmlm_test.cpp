@@ -111,6 +111,18 @@ TEST(CommLMThreadManagerSetup, StatisticsNameTheAcceptPoints)
     EXPECT_EQ(bytesOf(body), bytesOf(expected));
 }
 
+TEST(CommLMThreadManagerSetup, AcceptReinstatedBeforeStartIsStartedOnceByStart)
+{
+    CommLogCapture log;
+    const int port = uniquePort();
+    SmemSide server("loc://obj");
+    serveObject(server, port);
+    server.manager.acceptCancel();
+    EXPECT_TRUE(server.manager.acceptReinstate());
+    EXPECT_NO_THROW(server.table.start());
+    EXPECT_TRUE(waitForIpcFile(CommLMThreadManager::acceptPointName(port).append("sharedMemory"), 20000));
+}
+
 // Two routing tables in this process, linked over shared memory by one logical connection.
 class CommLMThreadManagerLink : public ::testing::Test
 {
