@@ -16,6 +16,21 @@
 
 namespace
 {
+// The test binaries' own main gives every run one private folder for all the user's folders.
+TEST(TestRunFolders, TheUsersFoldersAreOnePrivateTemporaryFolder)
+{
+    const char* home = getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string folder = home;
+    EXPECT_NE(folder.find("/kestrune-test-"), std::string::npos) << folder;
+    EXPECT_EQ(fileMode(folder), S_IFDIR | 0700);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const char* value = getenv(name);
+        EXPECT_EQ(value ? value : "", folder) << name;
+    }
+    EXPECT_EQ(PIpcFolder::folder(), (folder + "/Kestrune").c_str());
+}
+
 class IpcFolder : public testing::Test
 {
 protected:

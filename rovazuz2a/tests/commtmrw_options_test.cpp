@@ -213,6 +213,8 @@ TEST(CommRWThreadManagerSetup, UnixStatisticsAndAcceptControl)
     CommRWThreadManagerUnix manager(table, false);
     manager.setName("upd");
     const PString path = PIpcFolder::path(formatString("rwstat-%d", static_cast<int>(getpid())).c_str());
+    // The socket lands in the run's private folder, never in the user's own.
+    EXPECT_EQ(std::string(path.c_str()).rfind(std::string(getenv("XDG_RUNTIME_DIR")) + "/Kestrune/", 0), 0u);
     manager.listenPath(path.c_str());
     CommMsgBody body;
     manager.getStatistics(body);
@@ -228,10 +230,11 @@ TEST(CommRWThreadManagerSetup, UnixStatisticsAndAcceptControl)
     EXPECT_TRUE(log.has("CommRWThreadManagerUnix acceptCancel() - acceptState=false"));
     EXPECT_TRUE(log.has("CommRWThreadManagerUnix acceptCancel() - acceptState=true"));
     EXPECT_TRUE(manager.acceptCancelled);
-    // Never started, so finished: the accept thread is made anew on the same path.
+    // Never started, so finished: the accept thread is made anew on the same path, and started
+    // once, by the manager's own start.
     EXPECT_TRUE(manager.acceptReinstate());
     EXPECT_FALSE(manager.acceptCancelled);
-    table.start();
+    EXPECT_NO_THROW(table.start());
     table.shutdown();
     EXPECT_TRUE(table.waitUntilTerminated(60));
     unlink(path.c_str());
