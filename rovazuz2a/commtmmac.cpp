@@ -1,8 +1,10 @@
 #include "rovazuz2a/commtmmac.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "platform/core/clock.h"
 #include "platform/core/messageport.h"
@@ -66,8 +68,29 @@ const char* const CommMac10XThreadManager::tableTransportNameFormat = "CommTrans
 class CommMac10XThreadManager::_CommDummyMac10XThread : public _CommManageableThread
 {
 public:
+    using PortData = std::array<uint8_t, portMessageSize>;
+
+    // Messages never sent still own their bodies.
+    ~_CommDummyMac10XThread() override { discardPending(); }
+    void discardPending()
+    {
+        for (PortData& data : pending)
+            discard(data);
+        pending.clear();
+    }
+    static void discard(const PortData& data)
+    {
+        _CommMsg msg;
+        readPortMessage(msg, data.data(), data.size());
+    }
+
     uint32_t channelId = 0;
+    // The sequence number of the next message packed for the transport.
     uint32_t sequence = 0;
+    // Messages waiting, in order, for the send thread: the receiver's queue was full.
+    std::deque<PortData> pending;
+    // The send thread has been asked to send the pending messages and has not finished yet.
+    bool flushing = false;
     std::shared_ptr<platform::RemoteMessagePort> remotePort;
     uint32_t messageId = 0;
     PString portName;
@@ -86,6 +109,20 @@ public:
 
 protected:
     void processTimerMessage(_CommMsg& msg) override { manager._onTimer(msg); }
+
+private:
+    CommMac10XThreadManager& manager;
+};
+
+// Sends the messages that found the receiver's queue full, waiting and retrying outside the table
+// lock; each message names the transport (slot: thread number, channelId) to send for.
+class CommMac10XThreadManager::_CommMac10XSendThread : public _CommTimerThread
+{
+public:
+    explicit _CommMac10XSendThread(CommMac10XThreadManager& manager_) : manager(manager_) {}
+
+protected:
+    void processTimerMessage(_CommMsg& msg) override { manager._flush(msg.slot, msg.channelId); }
 
 private:
     CommMac10XThreadManager& manager;
@@ -120,23 +157,29 @@ CommMac10XThreadManager::CommMac10XThreadManager(CommRoutingTable& table)
 
 CommMac10XThreadManager::CommMac10XThreadManager(CommRoutingTable& table, platform::Clock& portClock_)
     : CommThreadManager(table, flagPrivateBodies | flagOwnDelivery), portClock(portClock_),
-      timerThread(std::make_unique<_CommMac10XTimerThread>(*this))
+      timerThread(std::make_unique<_CommMac10XTimerThread>(*this)),
+      sendThread(std::make_unique<_CommMac10XSendThread>(*this))
 {
 }
 
 CommMac10XThreadManager::~CommMac10XThreadManager()
 {
-    // Outside the table lock: a due message may be waiting for it on the timer thread.
-    timerThread->shutdown();
-    timerThread->join();
+    // Outside the table lock: a due message or a send may be waiting for it on the threads.
+    for (_CommTimerThread* thread : {static_cast<_CommTimerThread*>(timerThread.get()),
+                                     static_cast<_CommTimerThread*>(sendThread.get())}) {
+        thread->shutdown();
+        thread->join();
+    }
     PLock lock(cs);
     timerThread.reset();
+    sendThread.reset();
 }
 
 void CommMac10XThreadManager::start()
 {
     PLock lock(cs);
     timerThread->start();
+    sendThread->start();
 }
 
 void CommMac10XThreadManager::deliverMessage(_CommPhysicalConnection& conn, _CommMsg& msg)
@@ -162,12 +205,13 @@ void CommMac10XThreadManager::shutdown()
     PLock lock(cs);
     CommThreadManager::shutdown();
     timerThread->shutdown();
+    sendThread->shutdown();
 }
 
 bool CommMac10XThreadManager::isTerminated()
 {
     PLock lock(cs);
-    return CommThreadManager::isTerminated() && timerThread->isFinished();
+    return CommThreadManager::isTerminated() && timerThread->isFinished() && sendThread->isFinished();
 }
 
 void CommMac10XThreadManager::setSendSettings(const SendSettings& settings)
@@ -281,23 +325,73 @@ void CommMac10XThreadManager::_sendLocked(int threadNumber, _CommMsg& msg)
         PLog(obsoleteChannelLine, msg.channelId);
         return;
     }
-    uint8_t data[portMessageSize];
-    packPortMessage(data, record->sequence, msg);
-    for (int attempt = 1;; ++attempt) {
-        const int32_t err = record->remotePort->sendRequest(static_cast<int32_t>(record->messageId), data,
-                                                            portMessageSize, sendSettings.sendTimeoutMs / 1000.0);
-        if (err == platform::messagePortSuccess) {
-            ++record->sequence;
-            return;
-        }
-        PLog("MessagePortSendRequest failed, msg=%x, err=%d", record->messageId, err);
-        if (attempt >= sendSettings.maxSendAttempts)
-            break;
-        _pause(sendSettings.retryIntervalMs);
+    _CommDummyMac10XThread::PortData data;
+    packPortMessage(data.data(), record->sequence++, msg);
+    // Nothing waits under the table lock: a message that finds no room, or finds messages before
+    // it still waiting, goes to the send thread in order.
+    if (!record->flushing && record->remotePort->sendRequest(static_cast<int32_t>(record->messageId), data.data(),
+                                                             data.size(), 0) == platform::messagePortSuccess)
+        return;
+    record->pending.push_back(data);
+    if (!record->flushing) {
+        record->flushing = true;
+        _CommMsg flush(0, 0);
+        flush.slot = static_cast<uint16_t>(threadNumber);
+        flush.channelId = record->channelId;
+        sendThread->push(flush, 0);
     }
-    // The message goes back to the caller, who destroys it.
-    readPortMessage(msg, data, portMessageSize);
-    _dropTransport(threadNumber, *record);
+}
+
+void CommMac10XThreadManager::_flush(int threadNumber, uint32_t channelId)
+{
+    for (;;) {
+        _CommDummyMac10XThread::PortData data;
+        std::shared_ptr<platform::RemoteMessagePort> port;
+        uint32_t messageId;
+        SendSettings settings;
+        {
+            PLock lock(cs);
+            _CommDummyMac10XThread* record = _record(threadNumber);
+            if (!record || record->channelId != channelId)
+                return;
+            if (record->dropped || record->pending.empty()) {
+                record->flushing = false;
+                return;
+            }
+            // From here on the message is this thread's: sent, or destroyed below.
+            data = record->pending.front();
+            record->pending.pop_front();
+            port = record->remotePort;
+            messageId = record->messageId;
+            settings = sendSettings;
+        }
+        if (_sendWaiting(*port, messageId, data, settings))
+            continue;
+        _CommDummyMac10XThread::discard(data);
+        PLock lock(cs);
+        _CommDummyMac10XThread* record = _record(threadNumber);
+        if (!record || record->channelId != channelId || record->dropped)
+            return;
+        record->flushing = false;
+        _dropTransport(threadNumber, *record);
+        return;
+    }
+}
+
+bool CommMac10XThreadManager::_sendWaiting(platform::RemoteMessagePort& port, uint32_t messageId,
+                                           const std::array<uint8_t, portMessageSize>& data,
+                                           const SendSettings& settings)
+{
+    for (int attempt = 1;; ++attempt) {
+        const int32_t err = port.sendRequest(static_cast<int32_t>(messageId), data.data(), data.size(),
+                                             settings.sendTimeoutMs / 1000.0);
+        if (err == platform::messagePortSuccess)
+            return true;
+        PLog("MessagePortSendRequest failed, msg=%x, err=%d", messageId, err);
+        if (attempt >= settings.maxSendAttempts)
+            return false;
+        _pause(settings.retryIntervalMs);
+    }
 }
 
 void CommMac10XThreadManager::_dropTransport(int threadNumber, _CommDummyMac10XThread& record)
@@ -305,6 +399,7 @@ void CommMac10XThreadManager::_dropTransport(int threadNumber, _CommDummyMac10XT
     PLog("CommMac10XThreadManager: transport '%s' channelId=%08X dropped after %d failed sends",
          record.portName.c_str(), record.channelId, sendSettings.maxSendAttempts);
     record.dropped = true;
+    record.discardPending();
     record.remotePort->invalidate();
     // Reported from the timer thread: the routing table may be inside a call to this manager now.
     _CommMsg closed(_COMM_MSGTYPE_PHYSICAL_DISCONNECT, 0);

@@ -1,6 +1,7 @@
 #ifndef rovazuz2a_commtmmac_h_included
 #define rovazuz2a_commtmmac_h_included
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,7 +52,9 @@ private:
 // Carries the routing table's messages for client objects of the user interface, by value, over
 // in-process message ports to the receiving threads of the application shell, one transport (one
 // physical connection of the "wyxmac://" address) per receiving port. Delivery is synchronous
-// under the table lock; delayed messages of the client side run on the manager's timer thread.
+// under the table lock while the receiver's queue has room; a message that finds it full, and every
+// later one of that transport, is sent in order by the manager's send thread, which waits outside
+// the table lock. Delayed messages of the client side run on the manager's timer thread.
 // Every transport is a never-started record in the thread table.
 class CommMac10XThreadManager : public CommThreadManager
 {
@@ -65,10 +68,10 @@ public:
     // A port message: the sequence number (host order), then the message record.
     static constexpr size_t portMessageSize = 76;
 
-    // How a message is sent on a transport: each attempt waits up to sendTimeoutMs for room in
-    // the receiver's queue; a failed attempt is logged and retried after retryIntervalMs, up to
-    // maxSendAttempts in all; then the transport is dropped, so that a receiver that stops reading
-    // holds the table lock for a bounded time only.
+    // How the send thread sends a message that found the receiver's queue full: each attempt waits
+    // up to sendTimeoutMs for room; a failed attempt is logged and retried after retryIntervalMs,
+    // up to maxSendAttempts in all; then the transport is dropped with the messages still waiting,
+    // so that a receiver that stops reading holds its messages for a bounded time only.
     struct SendSettings
     {
         int sendTimeoutMs = 10000;
@@ -111,14 +114,22 @@ public:
 private:
     class _CommDummyMac10XThread;
     class _CommMac10XTimerThread;
+    class _CommMac10XSendThread;
     friend class CommMac10XInterface;
     friend class _CommMac10XTimerThread;
+    friend class _CommMac10XSendThread;
 
     // The live record of the thread number, or null. The caller holds the table lock.
     _CommDummyMac10XThread* _record(int threadNumber) const;
-    // Sends on the transport of the thread number; a message that is not sent stays with the
-    // caller. The caller holds the table lock.
+    // Sends on the transport of the thread number without waiting, or hands the message to the
+    // send thread; a message for a transport that is gone stays with the caller. The caller holds
+    // the table lock.
     void _sendLocked(int threadNumber, _CommMsg& msg);
+    // On the send thread: sends the transport's waiting messages, dropping it when one fails.
+    void _flush(int threadNumber, uint32_t channelId);
+    // The attempts of one send, outside the table lock; false when every one failed.
+    bool _sendWaiting(platform::RemoteMessagePort& port, uint32_t messageId,
+                      const std::array<uint8_t, portMessageSize>& data, const SendSettings& settings);
     void _dropTransport(int threadNumber, _CommDummyMac10XThread& record);
     // Reports a dropped transport closed once no post through its interface is under way.
     void _reportDropped(int threadNumber, _CommDummyMac10XThread& record);
@@ -131,6 +142,7 @@ private:
     platform::Clock& portClock;
     SendSettings sendSettings;
     std::unique_ptr<_CommMac10XTimerThread> timerThread;
+    std::unique_ptr<_CommMac10XSendThread> sendThread;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,11 +299,35 @@ TEST_F(CommMac10XThreadManagerTest, DelayedMessagesArriveWhenDueAndOnlyOnALiveTr
     EXPECT_EQ(log.count(obsoleteLine(goneChannel)), 1);
 }
 
+TEST_F(CommMac10XThreadManagerTest, AReceiverThatStopsReadingNeverHoldsTheTableLock)
+{
+    Receiver stuck(manager, Manager::mainTransportName, Manager::mainMessageId, 1);
+    stuck.connect(); // the connect message fills the queue
+    Receiver other(manager, "CommTransport-Table-other", Manager::tableMessageId);
+    other.connect();
+    // Routing returns at once although the receiver has no room; the manager waits elsewhere.
+    std::future<void> routed = std::async(std::launch::async, [&] { Access::postShort(table, stuck.phys(), 0x30); });
+    EXPECT_EQ(routed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "routing waited for room";
+    while (routed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        portClock.advanceMs(1000);
+    Access::postShort(table, stuck.phys(), 0x31);
+    Access::postShort(table, other.phys(), 0x40);
+    EXPECT_EQ(other.await(2)[1].type, 0x40);
+    // Once the receiver reads again, what waited arrives in order without gaps.
+    const std::vector<PortMsg>& got = stuck.await(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(got[i].sequence, i);
+    EXPECT_EQ(got[1].type, 0x30);
+    EXPECT_EQ(got[2].type, 0x31);
+    EXPECT_EQ(log.count("MessagePortSendRequest failed, msg=4d61696e, err=-1"), 0);
+}
+
 TEST_F(CommMac10XThreadManagerTest, ASendTakenAtTheSecondAttemptArrivesAfterTheRetryInterval)
 {
     Receiver receiver(manager, Manager::mainTransportName, Manager::mainMessageId, 1);
     receiver.connect(); // the connect message fills the queue
-    std::thread router([&] { Access::postShort(table, receiver.phys(), 0x30); });
+    Access::postShort(table, receiver.phys(), 0x30);
     portClock.awaitReads(2);
     portClock.advanceMs(10000); // the first attempt's send time-out
     portClock.awaitReads(2);
@@ -311,8 +336,7 @@ TEST_F(CommMac10XThreadManagerTest, ASendTakenAtTheSecondAttemptArrivesAfterTheR
     portClock.awaitReads(2);
     EXPECT_EQ(receiver.serve().size(), 1u) << "sent before the retry interval";
     portClock.advanceMs(1);
-    router.join();
-    const std::vector<PortMsg>& got = receiver.serve();
+    const std::vector<PortMsg>& got = receiver.await(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].type, 0x30);
     EXPECT_EQ(got[1].sequence, 1u);
@@ -327,21 +351,21 @@ TEST_F(CommMac10XThreadManagerTest, AReceiverThatStopsReadingIsDroppedAfterBound
     other.connect();
     ASSERT_EQ(incomingLinks(), 2u);
     const uint32_t channel = stuck.phys()->channelId;
-    std::thread router([&] { Access::postShort(table, stuck.phys(), 0x30); });
+    Access::postShort(table, stuck.phys(), 0x30);
+    Access::postShort(table, stuck.phys(), 0x31); // waits behind the first, dropped with it
     portClock.awaitReads(2);
     portClock.advanceMs(10000);
     portClock.awaitReads(2);
     portClock.advanceMs(100);
     portClock.awaitReads(2);
     portClock.advanceMs(10000);
-    router.join(); // the routing table is free again
+    EXPECT_TRUE(awaitIncomingLinks(1)) << "the routing table was not told";
     EXPECT_EQ(log.count("MessagePortSendRequest failed, msg=4d61696e, err=-1"), 2);
     char dropped[120];
     snprintf(dropped, sizeof dropped,
              "CommMac10XThreadManager: transport 'CommTransport-Main' channelId=%08X dropped after 2 failed sends",
              channel);
     EXPECT_EQ(log.count(dropped), 1);
-    EXPECT_TRUE(awaitIncomingLinks(1)) << "the routing table was not told";
     EXPECT_EQ(stuck.serve().size(), 1u) << "nothing more is sent on a dropped transport";
     _CommMsg msg(0x31, 0);
     stuck.inter._post(msg);
@@ -355,12 +379,11 @@ TEST_F(CommMac10XThreadManagerTest, SendSettingsBoundTheAttempts)
     manager.setSendSettings({1000, 100, 1});
     Receiver stuck(manager, Manager::mainTransportName, Manager::mainMessageId, 1);
     stuck.connect();
-    std::thread router([&] { Access::postShort(table, stuck.phys(), 0x30); });
+    Access::postShort(table, stuck.phys(), 0x30);
     portClock.awaitReads(2);
     portClock.advanceMs(1000);
-    router.join();
-    EXPECT_EQ(log.count("MessagePortSendRequest failed, msg=4d61696e, err=-1"), 1);
     EXPECT_TRUE(awaitIncomingLinks(0));
+    EXPECT_EQ(log.count("MessagePortSendRequest failed, msg=4d61696e, err=-1"), 1);
 }
 
 TEST_F(CommMac10XThreadManagerTest, Misuse)
