@@ -15,8 +15,8 @@ const char handleOpened[] = "Handle is opened";
 const int projectNumber = 1;
 
 // False with errno when the segment was made by or handed to another user (EPERM) or the
-// system does not tell.
-bool isOwnSegment(int segment)
+// system does not tell; else true with the segment's size.
+bool isOwnSegment(int segment, size_t* size = nullptr)
 {
     shmid_ds ds;
     if (shmctl(segment, IPC_STAT, &ds) != 0)
@@ -25,6 +25,8 @@ bool isOwnSegment(int segment)
         errno = EPERM;
         return false;
     }
+    if (size)
+        *size = ds.shm_segsz;
     return true;
 }
 
@@ -108,6 +110,7 @@ void* PSharedMemory::create(size_t size, const char* path_)
     key = newKey;
     id = segment;
     address = attached;
+    segmentSize = size;
     path = path_;
     created = true;
     return address;
@@ -124,7 +127,8 @@ void* PSharedMemory::open(const char* path_)
     if (existingKey == -1)
         throw PSystemError(withPath("Unable to open key_t ", path_).c_str(), errno);
     int segment = shmget(existingKey, 0, 0600);
-    if (segment < 0 || !isOwnSegment(segment))
+    size_t size = 0;
+    if (segment < 0 || !isOwnSegment(segment, &size))
         throw PSystemError(withPath("Unable to open file mapping ", path_).c_str(), errno);
 
     void* attached = shmat(segment, nullptr, 0);
@@ -133,6 +137,7 @@ void* PSharedMemory::open(const char* path_)
     key = existingKey;
     id = segment;
     address = attached;
+    segmentSize = size;
     return address;
 }
 
@@ -141,6 +146,7 @@ void PSharedMemory::close()
     if (address) {
         shmdt(address);
         address = nullptr;
+        segmentSize = 0;
     }
     if (id >= 0) {
         if (created)

@@ -24,6 +24,8 @@ public:
     // Attaches the segment that the creator made for path.
     void* open(const char* path);
     void close();
+    // The real size of the attached segment as the system reports it; 0 when none is attached.
+    size_t size() const { return segmentSize; }
 
 private:
     void _removeStale(const char* path);
@@ -32,6 +34,7 @@ private:
     int id = -1;
     int key = -1;
     void* address = nullptr;
+    size_t segmentSize = 0;
     PString path; // kept by the creator only
     bool created = false;
 };

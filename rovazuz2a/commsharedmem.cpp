@@ -189,6 +189,13 @@ uint8_t* _CommSharedMemObjects::makeRegion(const PString& name, const char* suff
     memory = std::make_unique<PSharedMemory>();
     const PString path = PIpcFolder::path(PString(name).append(suffix).c_str());
     void* attached = create ? memory->create(size, path.c_str()) : memory->open(path.c_str());
+    // Every offset the peer writes is checked against the layout of this size.
+    if (memory->size() < size) {
+        const PString text = formatString("Shared memory %s holds %zu bytes, expected %zu", path.c_str(),
+                                          memory->size(), size);
+        memory.reset();
+        throw PInternalError(text.c_str());
+    }
     address = static_cast<uint8_t*>(attached);
     return address;
 }
@@ -434,7 +441,7 @@ void CommSharedMemory::open(const char* name_)
             objects.makeLock(0, name, lockSuffixes[0], false);
             objects.makeLock(1, name, lockSuffixes[1], false);
         }
-        objects.makeRegion(name, regionSuffix, false, 0);
+        objects.makeRegion(name, regionSuffix, false, 2 * blockSize);
         _resetSlots();
         initObject = true;
     } catch (const PError& err) {
@@ -469,7 +476,7 @@ bool CommSharedMemory::connect(const char* name_, const char* text)
         _CommSharedMemObjects::checkName(name);
         objects.makeEvent(_CommSharedMemObjects::read0, name, eventSuffixes[0], false, false);
         objects.makeLock(0, name, singleLockSuffix, false);
-        objects.makeRegion(name, regionSuffix, false, 0);
+        objects.makeRegion(name, regionSuffix, false, blockSize);
         initObject = true;
         multiConnection = true;
         posted = _postConnectionMessage(text);

@@ -80,7 +80,8 @@ public:
 
     void makeEvent(int event, const PString& name, const char* suffix, bool create, bool waiter);
     void makeLock(int lock, const PString& name, const char* suffix, bool create);
-    // create: a fresh region of size bytes; else the existing one.
+    // create: a fresh region of size bytes; else the existing one, which must hold at least size
+    // bytes (PInternalError otherwise).
     uint8_t* makeRegion(const PString& name, const char* suffix, bool create, size_t size);
     bool hasEvent(int event) const { return events[event] != nullptr; }
     void signal(int event);

@@ -10,6 +10,7 @@
 
 #include "plib/perror.h"
 #include "plib/pipcfolder.h"
+#include "plib/psharedmemory.h"
 #include "plib/tests/perrortestutil.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commsharedmemtestutil.h"
@@ -100,6 +101,41 @@ TEST(CommSharedMemoryNames, OpeningAChannelNobodyMadeFailsWithItsName)
     EXPECT_EQ(text.rfind(std::string("CommSharedMemory object '") + name.c_str() + "' - 'Unable to open event", 0), 0u)
         << text;
     EXPECT_EQ(channel.getReadHandle(), 0);
+}
+
+// A segment made smaller than the channel's layout under the channel's name: every open is
+// refused before any offset from the peer is read.
+TEST(CommSharedMemoryNames, ASegmentSmallerThanTheLayoutIsRefused)
+{
+    CommLogCapture log;
+    struct Row
+    {
+        const char* name;
+        std::function<void(CommSharedMemory&, const char*)> make;
+        std::function<void(CommSharedMemory&, const char*)> open;
+        size_t expected;
+    };
+    const Row rows[] = {
+        {"Channel", [](CommSharedMemory& c, const char* n) { c.create(n); },
+         [](CommSharedMemory& c, const char* n) { c.open(n); }, 2 * blockSize},
+        {"AcceptPoint", [](CommSharedMemory& c, const char* n) { c.createAccept(n); },
+         [](CommSharedMemory& c, const char* n) { c.connect(n, "text"); }, blockSize},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PString name = uniqueChannelName("small");
+        CommSharedMemory maker;
+        row.make(maker, name.c_str());
+        const PString path = PIpcFolder::path(PString(name).append("sharedMemory").c_str());
+        PSharedMemory small;
+        small.create(64, path.c_str()); // replaces the maker's segment under the same key file
+        CommSharedMemory opener;
+        EXPECT_EQ(errorOf([&] { row.open(opener, name.c_str()); }),
+                  formatString("CommSharedMemory object '%s' - 'Shared memory %s holds 64 bytes, expected %zu'",
+                               name.c_str(), path.c_str(), row.expected)
+                      .c_str());
+        EXPECT_EQ(opener.getReadHandle(), 0);
+    }
 }
 
 TEST_F(CommSharedMemoryTest, MessagesOfEverySizeArriveIntact)

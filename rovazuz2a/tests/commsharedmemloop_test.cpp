@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "plib/perror.h"
+#include "plib/pipcfolder.h"
+#include "plib/psharedmemory.h"
 #include "plib/tests/perrortestutil.h"
 #include "plib/tests/plogtestutil.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
@@ -50,6 +52,22 @@ public:
         return got;
     }
 };
+
+TEST(CommSharedMemoryLoopOpen, ASegmentSmallerThanTheTwoRingsIsRefused)
+{
+    CommLogCapture log;
+    const PString name = uniqueChannelName("small");
+    CommSharedMemoryLoop maker;
+    maker.create(name.c_str());
+    const PString path = PIpcFolder::path(PString(name).append("sharedMemoryL").c_str());
+    PSharedMemory small;
+    small.create(64, path.c_str()); // replaces the maker's segment under the same key file
+    CommSharedMemoryLoop opener;
+    EXPECT_EQ(errorOf([&] { opener.open(name.c_str()); }),
+              formatString("CommSharedMemoryLoop object '%s' - 'Shared memory %s holds 64 bytes, expected %zu'",
+                           name.c_str(), path.c_str(), 2 * ringSize)
+                  .c_str());
+}
 
 TEST_F(CommSharedMemoryLoopTest, MessagesOfEverySizeArriveIntact)
 {
