@@ -40,7 +40,7 @@ void PNamedMutex::open(const char* name_)
 void PNamedMutex::lock()
 {
     PASSERT(handle != SEM_FAILED);
-    while (sem_wait(handle) != 0)
+    while (semWait(handle) != 0)
         if (errno != EINTR)
             throw PSystemError("Unable to lock mutex", errno);
 }

@@ -26,6 +26,9 @@ public:
     void unlock();
     void close();
 
+    // The system's wait that lock() calls; a test replaces it to see the wait fail.
+    static inline int (*semWait)(sem_t*) = sem_wait;
+
 private:
     sem_t* handle = SEM_FAILED;
     bool created = false;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/tests/blockedin.h"
 #include "plib/tests/perrortestutil.h"
 #include "plib/perror.h"
 
@@ -53,24 +54,6 @@ inline int endingSignal(pid_t child)
     if (waitpid(child, &status, 0) != child)
         return -1;
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
-
-// True once thread tid of process pid sleeps in the system call numbered call (x86-64 numbers:
-// 7 poll, 271 ppoll, 202 futex). The bound only guards against a hang.
-inline bool waitUntilBlockedIn(pid_t pid, pid_t tid, std::initializer_list<long> calls)
-{
-    std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(file);
-        long number = -1;
-        if (in >> number)
-            for (long call : calls)
-                if (number == call)
-                    return true;
-        std::this_thread::yield();
-    }
-    return false;
 }
 
 inline mode_t fileMode(const std::string& path)

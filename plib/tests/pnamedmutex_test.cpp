@@ -69,6 +69,48 @@ TEST_F(NamedMutex, HoldsOffAnotherProcess)
     close(entered[1]);
 }
 
+TEST_F(NamedMutex, AFailedWaitRaisesAndAnInterruptedOneWaitsOn)
+{
+    struct Row
+    {
+        const char* name;
+        int (*wait)(sem_t*);
+        const char* error; // "" when the lock is taken
+    };
+    static int calls;
+    const Row rows[] = {
+        {"Failed",
+         [](sem_t*) {
+             errno = EINVAL;
+             return -1;
+         },
+         "Unable to lock mutex: Invalid argument (22=0x16)"},
+        {"Interrupted",
+         [](sem_t* s) {
+             if (++calls == 1) {
+                 errno = EINTR;
+                 return -1;
+             }
+             return sem_wait(s);
+         },
+         ""},
+    };
+    PNamedMutex mutex;
+    mutex.create(name.c_str());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls = 0;
+        PNamedMutex::semWait = row.wait;
+        EXPECT_EQ(errorOf([&] { mutex.lock(); }), row.error);
+        PNamedMutex::semWait = sem_wait;
+        if (!*row.error) {
+            EXPECT_EQ(value(), 0);
+            mutex.unlock();
+        }
+        EXPECT_EQ(value(), 1);
+    }
+}
+
 TEST_F(NamedMutex, CreateReplacesAStaleSemaphore)
 {
     sem_t* stale = sem_open(name.c_str(), O_CREAT, 0666, 0);

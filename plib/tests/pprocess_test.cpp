@@ -16,6 +16,7 @@
 #include "plib/plog.h"
 #include "plib/tests/pipctestutil.h"
 #include "plib/tests/plogtestutil.h"
+#include "plib/tests/psyscallfault.h"
 
 namespace
 {
@@ -125,6 +126,22 @@ TEST_F(Process, WithoutAChildNothingIsSignalled)
     EXPECT_THROW(process.wait(), PAssert);
     EXPECT_EQ(errorOf([&] { process.wait(); }).rfind("Assertion failed: , file plib/ppprocess.cpp, line ", 0), 0u);
     EXPECT_EQ(log().find("kill process"), std::string::npos);
+}
+
+TEST(ProcessFork, AFailedForkRaisesAndKeepsNoId)
+{
+    // In a child whose forks the system refuses; the exit code names the first check that failed.
+    const pid_t child = forkChild([] {
+        if (!failSystemCalls({SYS_clone, SYS_clone3, SYS_fork, SYS_vfork}, EAGAIN))
+            return 1;
+        PProcess process;
+        if (errorOf([&] { process.start("/bin/true", 0, nullptr); }) !=
+            "Unable to start process /bin/true: Resource temporarily unavailable (11=0xB)")
+            return 2;
+        // A kept -1 would make a later kill signal every process of the user.
+        return process.id() == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(exitCode(child), 0);
 }
 
 TEST_F(Process, ElevatedStartOfASuperuserProgramHandsTheLastArgumentOver)

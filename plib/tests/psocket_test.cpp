@@ -1,6 +1,8 @@
 #include "plib/psocket.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/tcp.h>
@@ -205,6 +207,41 @@ TEST_P(PBaseSocketClosed, ReadsThenRaisesConnectionClosed)
 
 INSTANTIATE_TEST_SUITE_P(Calls, PBaseSocketClosed, testing::ValuesIn(closedRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::atomic<int> signalsHandled{0};
+
+TEST(PBaseSocketRecvAll, ASignalDuringTheWaitNeitherFailsNorLosesBytes)
+{
+    // A handler without SA_RESTART: the signal ends the waiting recv with EINTR.
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = [](int) { ++signalsHandled; };
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
+    signalsHandled = 0;
+
+    LoopbackPair pair;
+    // Waiting: the first bytes are there at once, so the wait is the second read's.
+    pair.client.sendAll("abc", 3);
+    std::atomic<pid_t> readerId{0};
+    char buf[8] = {};
+    std::string error;
+    std::thread reader([&] {
+        readerId = gettid();
+        error = errorOf([&] { pair.peer->recvAll(buf, 8); });
+    });
+    while (readerId == 0)
+        std::this_thread::yield();
+    const long recvfromCall = 45;
+    ASSERT_TRUE(waitUntilBlockedIn(getpid(), readerId, {recvfromCall}));
+    pthread_kill(reader.native_handle(), SIGUSR2);
+    while (signalsHandled == 0)
+        std::this_thread::yield();
+    pair.client.sendAll("defgh", 5);
+    reader.join();
+    sigaction(SIGUSR2, &previous, nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+}
 
 TEST(PBaseSocketRecvTimeout, GivesZeroWhenNothingArrives)
 {

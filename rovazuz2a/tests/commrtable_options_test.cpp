@@ -342,6 +342,20 @@ TEST_F(CommRoutingTableEncryption, DecryptsWithTheFirstMatchingPrefixOnly)
     EXPECT_FALSE(log.contains("_internalEncryption: error"));
 }
 
+TEST_F(CommRoutingTableEncryption, NeitherSaltNorPasswordIsEverLogged)
+{
+    PString out;
+    run("tblA", encrypt("first password", "Holdem 5/10"), out);
+    run("tblA", encrypt("first password", "abc", 1), out);
+    // A salt too short for a key raises inside the step, which logs its error.
+    const char* shortSalt = "Qz5";
+    table.setSubscrSalt(shortSalt);
+    EXPECT_FALSE(run("tblA", encrypt("first password", "abc"), out));
+    EXPECT_TRUE(log.contains("_internalEncryption: error "));
+    for (const char* secret : {salt, shortSalt, "first password", "second"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
+}
+
 TEST_F(CommRoutingTableEncryption, ErrorsAreLoggedAndFail)
 {
     PString out;

@@ -1,5 +1,7 @@
+#include <malloc.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,11 @@
 #include "plib/tests/perrortestutil.h"
 #include "rovazuz2a/stream0protocolhandler.h"
 #include "rovazuz2a/tests/stream0testlink.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its interface header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace
 {
@@ -306,6 +313,34 @@ TEST(Stream0Blocks, InterleavedLevelsAreReassembled)
     EXPECT_EQ(rec.messages[1].body, "abcdef");
     EXPECT_EQ(rec.messages[1].type, 7);
     EXPECT_EQ(rec.messages[1].priority, 3);
+}
+
+// Bytes the process holds from the allocator now.
+size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST(Stream0Blocks, ADeclaredSizeIsNeverAllocatedBeforeTheBytesArrive)
+{
+    Stream0RawPair pair(false);
+    ASSERT_TRUE(pair.connectClient(3, 1000));
+    const uint32_t declared = 200u << 20; // below the default cap
+    ASSERT_LT(declared, Stream0ProtocolHandlerBase::defaultIncomingMessageCap);
+    // Level 3 announces a large message and sends three bytes of it; level 9 then comes whole,
+    // which shows that the first block has been read.
+    pair.peer->write(be16(3 + 4 + 4 + 3) + "\x81" + be32(declared + 4) + std::string("\x03\x00\x00\x07", 4) + "abc" +
+                     be16(3 + 4 + 2) + "\xC1" + std::string("\x09\x00\x05\x08", 4) + "hi");
+    Stream0Record& rec = pair.end->record;
+    const size_t before = allocatedBytes();
+    ASSERT_TRUE(pair.drive([&] { return rec.messages.size() == 1; }));
+    const size_t after = allocatedBytes();
+    EXPECT_LT(after - std::min(after, before), size_t(1) << 20);
 }
 
 struct ReadErrorCase
