@@ -7,16 +7,12 @@
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
-#include "plib/pcriticalsection.h"
 #include "plib/perror.h"
 #include "plib/pstring.h"
 
 namespace {
 
 std::atomic<int> libraryUserCount{0};
-
-// Set up before main and kept for the whole process.
-PCriticalSection libraryLocks[CommSSL::lockCount];
 
 // Loaded on first need and kept for the process: a failure throws and the next call tries again.
 void loadProviders()
@@ -90,15 +86,6 @@ void CommSSL::cleanupLibrary()
 int CommSSL::libraryUsers()
 {
     return libraryUserCount.load();
-}
-
-void CommSSL::lockingCallback(int mode, int n, const char*, int)
-{
-    PASSERT(n >= 0 && n < lockCount);
-    if (mode & 1)
-        libraryLocks[n].lock();
-    else
-        libraryLocks[n].unlock();
 }
 
 void CommSSL::freeThreadErrorState()

@@ -49,18 +49,14 @@ public:
     // start-up lock fails.
     static void init();
     static void cleanup();
+    // Called inside a full set-up, under the start-up lock; tests hold a set-up there.
+    static inline void (*setUpHook)() = nullptr;
     // Calls of init not yet balanced by cleanup.
     static int useCount();
     // Full set-ups performed in this process.
     static int setupCount();
     // The calling thread's identity as the library's thread-id callback gives it.
     static unsigned long threadId();
-
-    // Lock numbers of the library's locking callback, one recursive mutex each.
-    enum { lockCount = 41 };
-    // The locking callback: mode bit 0 set locks mutex n, clear unlocks it. n outside 0 to
-    // lockCount - 1 is PAssert; lock failures are PSystemError.
-    static void lockingCallback(int mode, int n, const char* file, int line);
 
     // Fills n bytes from the library's generator; a failure throws the library's error.
     static void randomBytes(uint8_t* buffer, size_t n);

@@ -70,27 +70,6 @@ TEST(CommSSL, ErrorsCarryTheLibrarysTextAndAreTakenOnce)
     EXPECT_THROW(CommSSL::throwLastAssert(nullptr, "f", 1), PAssert);
 }
 
-TEST(CommSSL, LockingCallbackMapsEachLockNumberToARecursiveMutex)
-{
-    const int lockMode = 1, unlockMode = 0;
-    for (int n : {0, CommSSL::lockCount - 1}) {
-        CommSSL::lockingCallback(lockMode, n, __FILE__, __LINE__);
-        CommSSL::lockingCallback(lockMode | 8, n, __FILE__, __LINE__); // read-lock flag, same mutex
-        CommSSL::lockingCallback(unlockMode, n, __FILE__, __LINE__);
-        CommSSL::lockingCallback(unlockMode | 8, n, __FILE__, __LINE__);
-        // Released twice: a third unlock is refused.
-        try {
-            CommSSL::lockingCallback(unlockMode, n, __FILE__, __LINE__);
-            ADD_FAILURE() << "unlocked a free mutex " << n;
-        }
-        catch (const PSystemError& e) {
-            EXPECT_EQ(strncmp(e.message(), "Unable to unlock mutex", 22), 0) << e.message();
-        }
-    }
-    for (int n : {-1, int(CommSSL::lockCount)})
-        EXPECT_THROW(CommSSL::lockingCallback(lockMode, n, __FILE__, __LINE__), PAssert) << n;
-}
-
 TEST(CommSSL, RandomBytesFillTheBuffer)
 {
     uint8_t a[32] = {}, b[32] = {};
