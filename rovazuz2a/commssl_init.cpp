@@ -37,6 +37,8 @@ void CommSSL::init()
         unsigned char first[8];
         RAND_bytes(first, sizeof(first));
         OPENSSL_cleanse(first, sizeof(first));
+        if (setUpHook)
+            setUpHook();
         ++s.setups;
     }
     ++s.useCount;

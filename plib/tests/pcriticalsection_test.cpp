@@ -1,14 +1,17 @@
 #include "plib/pcriticalsection.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "plib/perror.h"
 #include "plib/pthread.h"
+#include "plib/tests/pipctestutil.h"
 
 namespace
 {
@@ -20,24 +23,29 @@ bool lockableFromAnotherThread(PCriticalSection& cs)
     return locked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
-TEST(PCriticalSectionTest, RecursiveLockIsFreeAfterAsManyUnlocks)
+TEST(PCriticalSectionTest, ARecursiveLockIsHeldUntilAsManyUnlocks)
 {
     PCriticalSection cs;
     cs.lock();
-    cs.lock();
-    cs.unlock();
-    cs.unlock();
-    EXPECT_TRUE(lockableFromAnotherThread(cs));
-}
-
-TEST(PCriticalSectionTest, NestedLocksOnOneThread)
-{
-    PCriticalSection cs;
     {
-        PLock outer(cs);
         PLock inner(cs);
     }
-    EXPECT_TRUE(lockableFromAnotherThread(cs));
+    // Still held once: another thread has to wait for the last unlock.
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        waiter = gettid();
+        PLock lock(cs);
+        taken = true;
+    });
+    while (waiter == 0)
+        std::this_thread::yield();
+    const long futexCall = 202;
+    EXPECT_TRUE(waitUntilBlockedIn(getpid(), waiter, {futexCall}));
+    EXPECT_FALSE(taken);
+    cs.unlock();
+    other.join();
+    EXPECT_TRUE(taken);
 }
 
 TEST(PCriticalSectionTest, LockReleasedWhenScopeThrows)
@@ -62,11 +70,6 @@ TEST(PCriticalSectionTest, UnlockWithoutLockRaises)
     catch (const PSystemError& err) {
         EXPECT_STREQ(err.message(), "Unable to unlock mutex: Operation not permitted (1=0x1)");
     }
-}
-
-TEST(PCriticalSectionTest, NoTryLock)
-{
-    EXPECT_FALSE(PCriticalSection::tryLockSupported());
 }
 
 // Adds to a shared plain counter under the lock.

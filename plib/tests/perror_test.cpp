@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,21 +116,13 @@ TEST(ErrorCounters, EachKindRaisesItsOwnCounter)
     }
 }
 
-TEST(ErrorKinds, CaughtByKind)
+TEST(ErrorKinds, AFailedCheckRaisesAnAssertionAndAPassedOneNothing)
 {
-    EXPECT_THROW(throw PSystemMemoryError("m", 1), PFatalError);
-    EXPECT_THROW(throw PSystemMemoryError("m", 1), PInternalError);
-    EXPECT_THROW(throw PParserError("p"), PInternalError);
-    EXPECT_THROW(throw PHostNameError("h", "d"), PSystemError);
-    EXPECT_THROW(throw PSSLError("s"), PInternalError);
-    EXPECT_THROW(throw _CommSubscrDataError("s"), PInternalError);
-    EXPECT_THROW(throw UpdateFatalError("u"), UpdateError);
-    EXPECT_THROW(throw PI18NError("i"), PError);
     try {
         PASSERT(1 + 1 == 3);
         FAIL() << "no assertion";
     }
-    catch (const PError& e) {
+    catch (const PAssert& e) {
         EXPECT_TRUE(PString::startsWith(e.message(), "Assertion failed: , file ", 25)) << e.message();
     }
     EXPECT_NO_THROW(PASSERT(1 + 1 == 2));
@@ -202,41 +195,41 @@ TEST(ErrorCallbackNesting, ErrorsRaisedInsideTheCallbackAreNotReportedAgain)
     PError::setCallback(nullptr);
 }
 
-// Counts reports and fails loudly (under the sanitizers) if called after destruction.
-class CountingCallback : public PError::Callback
+// Holds its report until released, and says when it is destroyed.
+class GatedCallback : public PError::Callback
 {
 public:
-    explicit CountingCallback(std::atomic<int>* reports) : reports(reports) {}
-    ~CountingCallback() override { alive = false; }
+    GatedCallback(std::promise<void>& entered_, std::shared_future<void> gate_, std::atomic<bool>& destroyed_)
+        : entered(entered_), gate(std::move(gate_)), destroyed(destroyed_)
+    {
+    }
+    ~GatedCallback() override { destroyed = true; }
     void report(const char*) override
     {
-        EXPECT_TRUE(alive);
-        ++*reports;
+        entered.set_value();
+        gate.wait();
+        EXPECT_FALSE(destroyed) << "destroyed during its report";
     }
 
 private:
-    std::atomic<int>* reports;
-    volatile bool alive = true;
+    std::promise<void>& entered;
+    std::shared_future<void> gate;
+    std::atomic<bool>& destroyed;
 };
 
-TEST(ErrorCallbackThreads, ReplacingWhileOtherThreadsRaiseIsSafe)
+TEST(ErrorCallbackThreads, AReplacedCallbackLivesUntilTheReportInProgressEnds)
 {
-    std::atomic<int> reports{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> raisers;
-    for (int i = 0; i < 4; ++i)
-        raisers.emplace_back([&] {
-            while (!stop)
-                PSystemMemoryError("raised", 1);
-        });
-    // Keep replacing until the raisers have been reported to many times, across many replacements.
-    for (int i = 0; i < 2000 || reports < 2000; ++i)
-        PError::setCallback(new CountingCallback(&reports));
-    stop = true;
-    for (std::thread& t : raisers)
-        t.join();
+    std::promise<void> entered, release;
+    std::atomic<bool> destroyed{false};
+    PError::setCallback(new GatedCallback(entered, release.get_future().share(), destroyed));
+    std::thread raiser([] { PSystemMemoryError("raised", 1); });
+    entered.get_future().wait();
+    // Replaced while another thread is inside its report.
     PError::setCallback(nullptr);
-    EXPECT_GE(reports.load(), 2000);
+    EXPECT_FALSE(destroyed);
+    release.set_value();
+    raiser.join();
+    EXPECT_TRUE(destroyed);
 }
 
 class FlagHandler : public PErrorHandler

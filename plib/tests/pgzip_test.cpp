@@ -251,10 +251,13 @@ TEST_F(GzipToolTest, ReaderReadsSystemGzipOutput)
     runGzip({"-k", "-f", "-9", dir.path("hands.txt")});
     std::string packed = readFile(dir.path("hands.txt.gz"));
     ASSERT_NE(packed[3] & 0x08, 0);
-    for (size_t chunk : {size_t(1), size_t(777), SIZE_MAX})
-        for (size_t readSize : {size_t(1), size_t(16384), size_t(1) << 20})
-            if (chunk > 1 || readSize > 1)
+    for (size_t chunk : {size_t(1), size_t(777), SIZE_MAX}) {
+        for (size_t readSize : {size_t(1), size_t(16384), size_t(1) << 20}) {
+            if (chunk > 1 || readSize > 1) {
                 EXPECT_EQ(gunzip(packed, chunk, readSize), text + noise) << chunk << " " << readSize;
+            }
+        }
+    }
 }
 
 TEST(PGzipReader, MembersOneAfterTheOtherReadAsOneRun)

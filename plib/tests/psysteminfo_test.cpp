@@ -126,8 +126,9 @@ TEST_F(PSystemInfoTest, SysvolAndMacOfThisMachine)
     PString serial;
     PSystemInfo::getHardwareSerial(serial);
     EXPECT_EQ(value(pairs, "SYSVOL"), std::string(serial.c_str()).substr(0, 12));
-    std::string mac = value(pairs, "MAC");
-    EXPECT_TRUE(emptyOrDigits(mac, 12, "0123456789abcdef")) << mac;
+    const std::vector<std::string> macs = deviceMacAddresses();
+    ASSERT_NE(value(pairs, "MAC"), nullptr);
+    EXPECT_EQ(std::string(value(pairs, "MAC")), macs.empty() ? "" : macs.front());
 }
 
 struct StoreRow

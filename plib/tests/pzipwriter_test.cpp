@@ -92,8 +92,9 @@ std::string writeArchive(ArchiveTarget& target, const std::vector<EntrySpec>& en
             size_t n = std::min<size_t>(10000, e.data.size() - at);
             EXPECT_EQ(zip->write(e.data.data() + at, static_cast<unsigned>(n)), 0);
         }
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             EXPECT_EQ(zip->closeEntry(), 0);
+        }
     }
     EXPECT_EQ(zip->close(comment), 0);
     return target.bytes();

@@ -16,15 +16,24 @@ protected:
     void TearDown() override { XorIniSettings::reset(); }
 };
 
-TEST_F(XorIniSettingsTest, DefaultsAreAcceptedValues)
+TEST_F(XorIniSettingsTest, AResetRestoresTheDefaultKeyAndLimit)
 {
-    ASSERT_EQ(4u, XorIniSettings::settingCount);
-    for (size_t i = 0; i < XorIniSettings::settingCount; ++i) {
-        const XorIniSettings::Setting& s = XorIniSettings::settings[i];
-        EXPECT_TRUE(s.accepts(s.defaultValue)) << s.name;
-        EXPECT_STREQ(s.defaultValue, XorIniSettings::get(s.name)) << s.name;
-    }
-    EXPECT_EQ(nullptr, XorIniSettings::get("inixorkey"));
+    const std::string zeros(2 * XorIniSettings::keyLength, '\0');
+    const std::string defaultKey = scrambled(zeros);
+    const size_t defaultMaxSize = XorIniSettings::maxSize();
+    ASSERT_TRUE(XorIniSettings::set("inixorkeyfirst", "Z"));
+    ASSERT_TRUE(XorIniSettings::set("inixorkeytext", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQR"));
+    ASSERT_TRUE(XorIniSettings::set("inixorkeymask", "0123456789!@#$%^&*()-_=+[]{}X"));
+    ASSERT_TRUE(XorIniSettings::set("inixormaxsize", "99"));
+    ASSERT_NE(scrambled(zeros), defaultKey);
+
+    XorIniSettings::reset();
+    EXPECT_EQ(scrambled(zeros), defaultKey);
+    EXPECT_EQ(XorIniSettings::maxSize(), defaultMaxSize);
+    // Each default has the form a configured value must have.
+    for (size_t i = 0; i < XorIniSettings::settingCount; ++i)
+        EXPECT_TRUE(XorIniSettings::set(XorIniSettings::settings[i].name, XorIniSettings::settings[i].defaultValue))
+            << XorIniSettings::settings[i].name;
 }
 
 struct SetCase

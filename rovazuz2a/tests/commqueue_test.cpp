@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/tests/blockedin.h"
 #include "plib/pclock.h"
 #include "plib/perror.h"
 #include "rovazuz2a/comminterface.h"
@@ -391,11 +393,18 @@ TYPED_TEST(PQueueTest, ProducersAndBlockedConsumerOverTheVizu)
 
 TYPED_TEST(PQueueTest, ShutdownWakesABlockedConsumer)
 {
-    int rc = -1;
+    std::atomic<int> rc{-1};
+    std::atomic<pid_t> consumerId{0};
     std::thread consumer([&] {
+        consumerId = gettid();
         _CommMsg msg;
         rc = this->q.waitPop(msg, -1);
     });
+    while (consumerId == 0)
+        std::this_thread::yield();
+    const long pollCall = 7, futexCall = 202, ppollCall = 271;
+    EXPECT_TRUE(waitUntilBlockedIn(getpid(), consumerId, {pollCall, futexCall, ppollCall})) << "never blocked";
+    EXPECT_EQ(rc, -1);
     this->q.shutdown();
     consumer.join();
     EXPECT_EQ(rc, 1);

@@ -1,6 +1,11 @@
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,15 +90,30 @@ TEST(CommRoutingTableLifecycle, WaitUntilTerminated)
     }
 }
 
+// The ids of this process's threads.
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
 TEST(CommRoutingTableLifecycle, DestroyingAStartedTableStopsItsTimerThread)
 {
     CommLogCapture log;
     auto table = std::make_unique<CommRoutingTable>();
     table->setOption("performance", "1");
     table->setOption("performancetimer", "1");
+    const std::set<std::string> before = threadIds();
     table->start();
+    std::vector<std::string> started;
+    for (const std::string& id : threadIds())
+        if (!before.count(id))
+            started.push_back(id);
+    ASSERT_EQ(started.size(), 1u) << "the timer thread";
     table.reset();
-    SUCCEED();
+    EXPECT_FALSE(std::filesystem::exists("/proc/self/task/" + started[0])) << "the timer thread outlived its table";
 }
 
 TEST(CommRoutingTableLifecycle, TimerThreadRunsThePerformanceChain)

@@ -1,7 +1,10 @@
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/tests/blockedin.h"
 #include "rovazuz2a/commssl.h"
 
 namespace
@@ -43,11 +46,35 @@ TEST_F(CommSSLInitTest, CountedCallsSetUpOnlyFromZero)
 
 TEST_F(CommSSLInitTest, ConcurrentFirstCallsSetUpOnce)
 {
+    // The first call is held inside its set-up until the second has come and waits.
+    static std::promise<void> inside, release;
+    static std::atomic<int> setUps;
+    inside = {};
+    release = {};
+    setUps = 0;
+    CommSSL::setUpHook = [] {
+        if (++setUps == 1) {
+            inside.set_value();
+            release.get_future().wait();
+        }
+    };
     const int before = CommSSL::setupCount();
     std::thread a([] { CommSSL::init(); });
-    std::thread b([] { CommSSL::init(); });
+    inside.get_future().wait();
+    std::atomic<pid_t> second{0};
+    std::thread b([&] {
+        second = gettid();
+        CommSSL::init();
+    });
+    while (second == 0)
+        std::this_thread::yield();
+    const long futexCall = 202;
+    EXPECT_TRUE(waitUntilBlockedIn(getpid(), second, {futexCall})) << "the second call did not wait";
+    release.set_value();
     a.join();
     b.join();
+    CommSSL::setUpHook = nullptr;
+    EXPECT_EQ(setUps, 1);
     EXPECT_EQ(CommSSL::useCount(), 2);
     EXPECT_EQ(CommSSL::setupCount() - before, 1);
     CommSSL::cleanup();

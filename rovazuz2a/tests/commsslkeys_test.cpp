@@ -13,17 +13,6 @@ protected:
     void TearDown() override { CommSSLKeys::reset(); }
 };
 
-TEST_F(CommSSLKeysTest, EverySettingStartsAtItsDefault)
-{
-    ASSERT_EQ(CommSSLKeys::settingCount, 2u);
-    for (size_t i = 0; i < CommSSLKeys::settingCount; ++i)
-        EXPECT_STREQ(CommSSLKeys::get(CommSSLKeys::settings[i].name), CommSSLKeys::settings[i].defaultValue);
-    PBlock der(5);
-    CommSSLKeys::signedIniKey(der);
-    EXPECT_EQ(der.size(), 0u);
-    EXPECT_TRUE(CommSSLKeys::updateKeys().empty());
-}
-
 TEST_F(CommSSLKeysTest, SettingsAreSetByNameAndReset)
 {
     EXPECT_TRUE(CommSSLKeys::set("SignedIniKey", "QUJD"));
@@ -39,8 +28,14 @@ TEST_F(CommSSLKeysTest, SettingsAreSetByNameAndReset)
     EXPECT_STREQ(keys[0].c_str(), "QUJD");
     EXPECT_STREQ(keys[1].c_str(), "REVG");
 
+    // A reset leaves no key behind.
     CommSSLKeys::reset();
-    EXPECT_STREQ(CommSSLKeys::get("signedinikey"), "");
+    for (size_t i = 0; i < CommSSLKeys::settingCount; ++i)
+        EXPECT_STREQ(CommSSLKeys::get(CommSSLKeys::settings[i].name), "") << CommSSLKeys::settings[i].name;
+    PBlock none(5);
+    CommSSLKeys::signedIniKey(none);
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_TRUE(CommSSLKeys::updateKeys().empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/tests/blockedin.h"
 #include "platform/core/tests/manualclock.h"
 
 namespace platform
@@ -98,7 +99,16 @@ TEST(RunLoop, ASignalFromAnotherThreadWakesAWaitingRun)
     auto source = RunLoopSource::create([&] { ++performed; });
     loop.addSource(source, commonRunLoopModes);
     Result result = Result::finished;
-    std::thread runner([&] { result = loop.runInMode(defaultRunLoopMode, 1e12, true); });
+    std::atomic<pid_t> runnerId{0};
+    std::thread runner([&] {
+        runnerId = gettid();
+        result = loop.runInMode(defaultRunLoopMode, 1e12, true);
+    });
+    while (runnerId == 0)
+        std::this_thread::yield();
+    const long pollCall = 7, ppollCall = 271;
+    EXPECT_TRUE(waitUntilBlockedIn(getpid(), runnerId, {pollCall, ppollCall})) << "the run never waited";
+    EXPECT_EQ(performed, 0);
     source->signal();
     runner.join();
     EXPECT_EQ(result, Result::handledSource);
@@ -173,12 +183,22 @@ TEST(RunLoop, AWaitingRunNoticesItsClockMoving)
 {
     ManualClock clock;
     RunLoop loop(clock);
-    auto timer = RunLoopTimer::create(clock.monotonicUsec() + 50000, 0, [&](RunLoopTimer&) { loop.stop(); });
+    std::atomic<bool> fired{false};
+    auto timer = RunLoopTimer::create(clock.monotonicUsec() + 50000, 0, [&](RunLoopTimer&) {
+        fired = true;
+        loop.stop();
+    });
     loop.addTimer(timer, defaultRunLoopMode);
-    Result result = Result::finished;
+    std::atomic<Result> result{Result::finished};
     std::thread runner([&] { result = loop.runInMode(defaultRunLoopMode, 1e12, false); });
-    clock.advanceMs(50);
+    // The run is waiting once it reads the clock again; it reads it at every turn of its wait.
+    clock.awaitReads(2);
+    clock.advanceMs(49);
+    clock.awaitReads(2);
+    EXPECT_FALSE(fired) << "fired before its time";
+    clock.advanceMs(1);
     runner.join();
+    EXPECT_TRUE(fired);
     EXPECT_EQ(result, Result::stopped);
 }
 

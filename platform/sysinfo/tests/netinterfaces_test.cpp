@@ -70,10 +70,10 @@ TEST_P(PrimaryMacAddress, PicksTheBuiltInInterface)
 INSTANTIATE_TEST_SUITE_P(Rows, PrimaryMacAddress, testing::ValuesIn(macRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrimaryMacAddressOfThisMachine, TwelveLowerCaseDigitsOrEmpty)
+TEST(PrimaryMacAddressOfThisMachine, TheFirstDeviceBackedInterfaceAsTheSystemListsIt)
 {
-    std::string mac = sysinfo::primaryMacAddress();
-    EXPECT_TRUE(emptyOrDigits(mac, 12, "0123456789abcdef")) << mac;
+    const std::vector<std::string> macs = deviceMacAddresses();
+    EXPECT_EQ(sysinfo::primaryMacAddress(), macs.empty() ? "" : macs.front());
     EXPECT_EQ(sysinfo::primaryMacAddress("/nonexistent/net"), "");
 }
 }

@@ -1,12 +1,21 @@
 #ifndef platform_sysinfo_tests_sysinfotestutil_h_included
 #define platform_sysinfo_tests_sysinfotestutil_h_included
 
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if_arp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +83,34 @@ inline void writeWholeFile(const std::string& path, const std::string& text)
 inline bool emptyOrDigits(const std::string& text, size_t n, const char* digits)
 {
     return text.empty() || (text.size() == n && text.find_first_not_of(digits) == std::string::npos);
+}
+
+// The addresses of this machine's device-backed Ethernet interfaces with a non-zero address, as
+// 12 lowercase digits, in the kernel's numbering order; read through getifaddrs.
+inline std::vector<std::string> deviceMacAddresses()
+{
+    std::map<int, std::string> byIndex;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+        const bool zero = std::all_of(link->sll_addr, link->sll_addr + 6, [](unsigned char b) { return b == 0; });
+        if (link->sll_hatype != ARPHRD_ETHER || link->sll_halen != 6 || zero ||
+            !std::filesystem::exists(std::filesystem::path("/sys/class/net") / i->ifa_name / "device"))
+            continue;
+        char text[13];
+        for (int b = 0; b < 6; ++b)
+            snprintf(text + 2 * b, 3, "%02x", link->sll_addr[b]);
+        byIndex[link->sll_ifindex] = text;
+    }
+    freeifaddrs(list);
+    std::vector<std::string> addresses;
+    for (const auto& [index, text] : byIndex)
+        addresses.push_back(text);
+    return addresses;
 }
 
 #endif
