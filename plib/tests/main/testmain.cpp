@@ -14,6 +14,8 @@
 namespace
 {
 const char* const privateFolderVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+// Set for the processes a run starts: a test binary started by a test shares its parent's folder.
+const char* const inheritedFolderVariable = "KESTRUNE_TEST_FOLDER";
 
 std::string makePrivateFolder()
 {
@@ -29,14 +31,17 @@ std::string makePrivateFolder()
 
 int main(int argc, char** argv)
 {
-    const std::string folder = makePrivateFolder();
+    const char* inherited = getenv(inheritedFolderVariable);
+    const bool owned = !(inherited && std::filesystem::is_directory(inherited));
+    const std::string folder = owned ? makePrivateFolder() : inherited;
     const pid_t owner = getpid();
+    setenv(inheritedFolderVariable, folder.c_str(), 1);
     for (const char* name : privateFolderVariables)
         setenv(name, folder.c_str(), 1);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // A forked child that returns here leaves the folder to the process that made it.
-    if (getpid() == owner) {
+    if (owned && getpid() == owner) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
