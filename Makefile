@@ -28,8 +28,9 @@ $(RELEASE_DIR)/build.ninja: setup
 	@$(call locked,$(RELEASE_DIR)) cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON >/dev/null
 
+# The program's output alone goes to standard output (`make run | head -1`): the build's goes to standard error.
 run: setup $(RELEASE_DIR)/build.ninja
-	@$(call locked,$(RELEASE_DIR)) cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@$(call locked,$(RELEASE_DIR)) cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	@bash scripts/run.sh $(RELEASE_DIR)
 
 bench: setup $(RELEASE_DIR)/build.ninja

@@ -240,6 +240,11 @@ const StopRow stopRows[] = {
     {"OutputClosed", 0, SIGPIPE},
 };
 
+void PrintTo(const StopRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class EchoDemoStop : public ::testing::TestWithParam<StopRow>
 {
 };
