@@ -77,29 +77,17 @@ private:
     int& line;
 };
 
+// A stored value; what a reference pushes back was read from it, so stepping back suffices.
 class CommSgmlParser::_UnitSource : public CommSgmlParser::_Source
 {
 public:
     explicit _UnitSource(const std::vector<uint16_t>& units_) : units(units_) {}
-    int get() override
-    {
-        if (!pushedBack.empty()) {
-            int c = pushedBack.back();
-            pushedBack.pop_back();
-            return c;
-        }
-        return pos < units.size() ? units[pos++] : endOfInput;
-    }
-    void unget(int unit) override
-    {
-        if (unit >= 0)
-            pushedBack.push_back(unit);
-    }
+    int get() override { return pos < units.size() ? units[pos++] : (++pos, endOfInput); }
+    void unget(int) override { --pos; }
 
 private:
     const std::vector<uint16_t>& units;
     size_t pos = 0;
-    std::vector<int> pushedBack;
 };
 
 CommSgmlParser::CommSgmlParser(const PStringEncoding* encoding_, uint32_t textMode_, void* context_)
@@ -204,7 +192,8 @@ int CommSgmlParser::_skipBlanks()
 
 void CommSgmlParser::_readTag()
 {
-    std::vector<uint16_t> units;
+    std::vector<uint16_t>& units = nameUnits;
+    units.clear();
     int c = stream->get();
     while (c != endOfInput && c != '>' && c != '<' && !isBlank(c)) {
         units.push_back(static_cast<uint16_t>(c));
@@ -233,7 +222,8 @@ void CommSgmlParser::_readAttributes(AttributeList& attributes)
         if (c == '<' || c == '>' || c == endOfInput)
             return;
 
-        std::vector<uint16_t> name;
+        std::vector<uint16_t>& name = nameUnits;
+        name.clear();
         while (c != endOfInput && c != '=' && c != '<' && c != '>' && !isBlank(c)) {
             name.push_back(static_cast<uint16_t>(c));
             c = stream->get();
@@ -254,7 +244,8 @@ void CommSgmlParser::_readAttributes(AttributeList& attributes)
             attributes.push_back(std::move(attribute));
             return;
         }
-        std::vector<uint16_t> value;
+        std::vector<uint16_t>& value = valueUnits;
+        value.clear();
         bool tagEnded = _readValue(_skipBlanks(), value);
         attribute.hasValue = true;
         _convertValue(attribute.value, value);
@@ -294,7 +285,15 @@ void CommSgmlParser::_convertValue(PString& out, const std::vector<uint16_t>& un
 
 int CommSgmlParser::_readReference(_Source& source)
 {
-    std::vector<int> read; // units read after "&"
+    // Units read after "&": at most "#x", four hex digits and the unit that stopped them.
+    struct Lookahead
+    {
+        int units[8];
+        size_t n = 0;
+        void push_back(int c) { units[n++] = c; }
+        size_t size() const { return n; }
+        int operator[](size_t i) const { return units[i]; }
+    } read;
     size_t matchedLength = 0; // units of read that the match covers
     int result = '&';
 

@@ -106,6 +106,9 @@ private:
     void* context;
     int line = 0;
     _StreamSource* stream = nullptr; // during parse
+    // Units of the name and the value being read, kept between tags for their capacity.
+    std::vector<uint16_t> nameUnits;
+    std::vector<uint16_t> valueUnits;
 };
 
 #endif
