@@ -171,19 +171,15 @@ CommExtCache::_CommExtCacheItem* CommExtCache::_KeyedTypeMap<Keys>::_add(_Items&
 template <class Keys>
 void CommExtCache::_KeyedTypeMap<Keys>::_evict(_Items& items, KeyArg newKey)
 {
-    const PString newKeyText = keyText(newKey);
     for (auto it = lruList.begin(); it != lruList.end() && keys.size() > maxItems;) {
         const uint32_t handle = *it;
         ++it; // the entry goes when its item is evicted
         _CommExtCacheItem* item = items.find(handle);
-        if (!item)
-            PLog("CommExtCache::_addItem('%s',%s): to be removed item %08X is not found", name.c_str(),
-                 newKeyText.c_str(), handle);
-        else if (item->isLocked())
-            PLog("CommExtCache::_addItem('%s',%s): to be removed item %08X is locked", name.c_str(),
-                 newKeyText.c_str(), handle);
-        else
+        if (item && !item->isLocked())
             _evictItem(items, item);
+        else
+            PLog("CommExtCache::_addItem('%s',%s): to be removed item %08X is %s", name.c_str(),
+                 keyText(newKey).c_str(), handle, item ? "locked" : "not found");
     }
 }
 
