@@ -97,7 +97,8 @@ public:
         CommExtCache* cache;
 
     protected:
-        // Deletes the items without telling the owner.
+        // Not virtual: a map is deleted as its derived kind, which deletes its items without
+        // telling the owner.
         ~_CommExtCacheTypeMap() = default;
     };
 

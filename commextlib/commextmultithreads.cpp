@@ -1,6 +1,7 @@
 #include "commextlib/commextmultithreads.h"
 
 #include <exception>
+#include <mutex>
 
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -23,7 +24,7 @@ _CommMsg workItem(uint32_t msgId, CommMsgBody& body, uint32_t param)
 void CommExtMultithreads::_Event::set()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        PLock lock(mutex);
         signalled = true;
     }
     cond.notify_one();
@@ -31,7 +32,7 @@ void CommExtMultithreads::_Event::set()
 
 void CommExtMultithreads::_Event::wait()
 {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<PCriticalSection> lock(mutex);
     cond.wait(lock, [this] { return signalled; });
     signalled = false;
 }

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "commextlib/commextobject.h"
 #include "plib/pcriticalsection.h"
@@ -59,8 +58,8 @@ private:
         void wait();
 
     private:
-        std::mutex mutex;
-        std::condition_variable cond;
+        PCriticalSection mutex;
+        std::condition_variable_any cond;
         bool signalled = false;
     };
 
