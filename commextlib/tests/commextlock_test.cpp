@@ -55,6 +55,15 @@ protected:
         for (Request* r : all)
             add(*r);
     }
+    // Registers both; the holder locks key 1 of type "t", the waiter then waits for it.
+    uint32_t holdAndWait(Request& holder, Request& waiter)
+    {
+        add({&holder, &waiter});
+        uint32_t lockId = 0, unused;
+        EXPECT_TRUE(locking.lock("t", 1u, holder.requestId, lockId));
+        EXPECT_FALSE(locking.lock("t", 1u, waiter.requestId, unused));
+        return lockId;
+    }
 
     CommLogCapture log;
     CommExtLocking locking;
@@ -341,10 +350,8 @@ TEST_F(CommExtLockTest, LookupsOfUnknownIdsLogAndRaise)
 TEST_F(CommExtLockTest, MisuseFailsAnAssertionNamingTheSource)
 {
     Request holder, waiter;
-    add({&holder, &waiter});
-    uint32_t lockId, unused;
-    ASSERT_TRUE(locking.lock("t", 1u, holder.requestId, lockId));
-    ASSERT_FALSE(locking.lock("t", 1u, waiter.requestId, unused));
+    const uint32_t lockId = holdAndWait(holder, waiter);
+    uint32_t unused;
     const std::function<void()> misuses[] = {
         [&] { locking.lock("t", 2u, waiter.requestId, unused); },
         [&] { locking.transferLock(holder.requestId, waiter.requestId, lockId); },
@@ -378,10 +385,7 @@ TEST_F(CommExtLockTest, SecondLockTypeOfOneNameIsRefused)
 TEST_F(CommExtLockTest, StateDumpAtLevelZeroIsTheSummaryOnly)
 {
     Request a, b;
-    add({&a, &b});
-    uint32_t lockId, unused;
-    ASSERT_TRUE(locking.lock("t", 1u, a.requestId, lockId));
-    ASSERT_FALSE(locking.lock("t", 1u, b.requestId, unused));
+    const uint32_t lockId = holdAndWait(a, b);
     const size_t before = log.text().size();
     locking.printState(0);
     EXPECT_EQ(log.text().substr(before).find("###CommExtLocking: requests 2, ready 0, waiting 1\n") != std::string::npos,
