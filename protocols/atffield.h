@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <source_location>
+#include <tuple>
 #include <type_traits>
 
 #include "plib/commsrvtime.h"

@@ -109,7 +109,8 @@ struct FieldForms<V>
 // The validation entry of a thin protocol over its messages: false for an id of none of them
 // (nothing read), else the message's validateBody runs and the result is true.
 template <class... Msgs>
-bool validateThinMessage(uint32_t msgId, CommMsgParser& parser, AtfValidator* validator, PString& report)
+bool validateThinMessage([[maybe_unused]] uint32_t msgId, [[maybe_unused]] CommMsgParser& parser,
+                         [[maybe_unused]] AtfValidator* validator, [[maybe_unused]] PString& report)
 {
     return ((msgId == Msgs::msgId ? (Msgs::validateBody(parser, validator, report), true) : false) || ...);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -50,6 +52,31 @@ std::string errorText(F&& f)
         return e.message();
     }
     return "";
+}
+
+// Composes value, parses it back, and checks equality, the trace and that the validating read
+// walks exactly the composed bytes without reporting any left over.
+template <class T>
+void expectRoundTrip(const T& value, const std::string& trace)
+{
+    EXPECT_EQ(traced(value), trace);
+    const CommMsgBody body = bodyOf(composed(value));
+    CommMsgParser parser(body);
+    T back;
+    back.parseMsg(parser);
+    EXPECT_TRUE(parser.parseEnded());
+    EXPECT_TRUE(back.equals(value));
+    EXPECT_EQ(traced(back), trace);
+    back.clear();
+    EXPECT_TRUE(back.equals(T()));
+    CommMsgParser check(body);
+    PString report;
+    if constexpr (requires { T::msgId; })
+        T::validateBody(check, nullptr, report);
+    else
+        T::validateBody(check, nullptr, "path", report);
+    EXPECT_TRUE(check.parseEnded());
+    EXPECT_TRUE(report.isEmpty()) << report.c_str();
 }
 
 // The text up to " {", where the declaration's file and line begin.
