@@ -1,18 +1,6 @@
 #include "protocols/thinatfuserdefstructs.h"
 
-namespace
-{
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-}
+#include "plib/pnumber.h"
 
 namespace Atf
 {
@@ -25,9 +13,9 @@ void decodeTerminator(const char* text, PBlock& out)
 {
     for (const char* c = text; *c; c += 2)
     {
-        const int high = hexDigit(c[0]);
+        const int high = p_hexDigit(c[0]);
         PASSERT(high >= 0 && c[1]);
-        const int low = hexDigit(c[1]);
+        const int low = p_hexDigit(c[1]);
         PASSERT(low >= 0);
         *out._realloc(1) = static_cast<uint8_t>(high << 4 | low);
     }

@@ -2,6 +2,7 @@
 #define protocols_thinatfwalkers_h_included
 
 #include <cstddef>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -104,29 +105,74 @@ void parseFields(T& obj, CommMsgParser& parser)
     });
 }
 
-// "name=value" per present field, each after separator but the first when first is set.
-template <class T>
-void traceFields(const T& obj, PString& out, bool first)
+// The text written before a field's value: "{name=" when it opens a structure, else ",name=".
+template <size_t N>
+struct Label
 {
-    walkRows<T>([&](auto i) {
-        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
-        using F = typename std::remove_cvref_t<decltype(row)>::Forms;
-        if (!present(row, obj))
+    char text[N];
+};
+template <class T, size_t I, bool opening>
+constexpr auto makeLabel()
+{
+    constexpr const char* name = std::get<I>(atfFieldsOf<T>).name;
+    constexpr size_t length = std::char_traits<char>::length(name);
+    Label<length + 3> label{};
+    label.text[0] = opening ? '{' : ',';
+    for (size_t i = 0; i < length; ++i)
+        label.text[i + 1] = name[i];
+    label.text[length + 1] = '=';
+    return label;
+}
+template <class T, size_t I, bool opening>
+inline constexpr auto labelOf = makeLabel<T, I, opening>();
+
+template <class T>
+constexpr bool anyConditional()
+{
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        return (std::remove_cvref_t<decltype(std::get<I>(atfFieldsOf<T>))>::conditional || ...);
+    }(std::make_index_sequence<fieldCount<T>>{});
+}
+
+// ",name=value" per present field; a structure's first field opens it with "{name=value". A
+// structure whose fields may be absent finds its first field at run time.
+template <class T, bool structure>
+void traceFields(const T& obj, PString& out)
+{
+    if constexpr (structure && (anyConditional<T>() || fieldCount<T> == 0))
+    {
+        out.appendChar('{');
+        bool first = true;
+        walkRows<T>([&](auto i) {
+            constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
+            if (!present(row, obj))
+                return true;
+            out.append(labelOf<T, i, false>.text + (first ? 1 : 0));
+            first = false;
+            F::trace(out, obj.*row.member);
             return true;
-        if (!first)
-            out.appendChar(',');
-        first = false;
-        out.append(row.name).appendChar('=');
-        F::trace(out, obj.*row.member);
-        return true;
-    });
+        });
+    }
+    else
+        walkRows<T>([&](auto i) {
+            constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
+            if (present(row, obj))
+            {
+                out.append(labelOf<T, i, structure && i == 0>.text);
+                F::trace(out, obj.*row.member);
+            }
+            return true;
+        });
 }
 
 // Reads, checks and reports the fields under name; false when an end mark stopped the walk.
 template <class T, class P>
 bool validateFields(P& parser, AtfValidator* validator, const char* name, PString& report)
 {
-    [[maybe_unused]] int64_t seen[fieldCount<T> ? fieldCount<T> : 1];
+    // The values read so far, for the conditions of later fields; a field not read counts as 0.
+    [[maybe_unused]] int64_t seen[fieldCount<T> ? fieldCount<T> : 1] = {};
     return walkRows<T>([&](auto i) {
         constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
         using Row = std::remove_cvref_t<decltype(row)>;
@@ -135,8 +181,11 @@ bool validateFields(P& parser, AtfValidator* validator, const char* name, PStrin
             if (atEnd(parser))
                 return false;
         if constexpr (Row::conditional)
+        {
+            static_assert(conditionIndex<T, i>() < i, "a condition names an earlier field");
             if (!row.cond.test(seen[conditionIndex<T, i>()]))
                 return true;
+        }
         if constexpr (F::validateKind == ValidateKind::value)
         {
             const int64_t v = F::validateValue(parser, row.name);
@@ -182,14 +231,14 @@ constexpr bool hasDefaultMarker = std::is_same_v<typename T::AtfTravel, NestedBo
 namespace Atf
 {
 template <class T, class Travel>
-const T& ThinStruct<T, Travel>::defaults()
+inline const T& ThinStruct<T, Travel>::defaults()
 {
     static const T def{};
     return def;
 }
 
 template <class T, class Travel>
-void ThinStruct<T, Travel>::clear()
+inline void ThinStruct<T, Travel>::clear()
 {
     T& self = static_cast<T&>(*this);
     detail::clearFields(self);
@@ -198,13 +247,13 @@ void ThinStruct<T, Travel>::clear()
 }
 
 template <class T, class Travel>
-bool ThinStruct<T, Travel>::equals(const T& other) const
+inline bool ThinStruct<T, Travel>::equals(const T& other) const
 {
     return detail::equalFields(static_cast<const T&>(*this), other);
 }
 
 template <class T, class Travel>
-const char* ThinStruct<T, Travel>::toTraceString(PString& out) const
+inline const char* ThinStruct<T, Travel>::toTraceString(PString& out) const
 {
     const T& self = static_cast<const T&>(*this);
     if constexpr (detail::hasDefaultMarker<T>)
@@ -214,13 +263,12 @@ const char* ThinStruct<T, Travel>::toTraceString(PString& out) const
         if (self.atfIsDefault)
             return out.append("{}").c_str();
     }
-    out.appendChar('{');
-    detail::traceFields(self, out, true);
+    detail::traceFields<T, true>(self, out);
     return out.appendChar('}').c_str();
 }
 
 template <class T, class Travel>
-void ThinStruct<T, Travel>::composeMsg(CommMsgBody& body) const
+inline void ThinStruct<T, Travel>::composeMsg(CommMsgBody& body) const
 {
     const T& self = static_cast<const T&>(*this);
     if constexpr (std::is_same_v<Travel, InlineBody>)
@@ -244,7 +292,7 @@ void ThinStruct<T, Travel>::composeMsg(CommMsgBody& body) const
 }
 
 template <class T, class Travel>
-void ThinStruct<T, Travel>::parseMsg(CommMsgParser& parser)
+inline void ThinStruct<T, Travel>::parseMsg(CommMsgParser& parser)
 {
     T& self = static_cast<T&>(*this);
     if constexpr (std::is_same_v<Travel, InlineBody>)
@@ -265,7 +313,7 @@ void ThinStruct<T, Travel>::parseMsg(CommMsgParser& parser)
 }
 
 template <class T, class Travel>
-void ThinStruct<T, Travel>::validateBody(CommMsgParser& parser, AtfValidator* validator, const char* path,
+inline void ThinStruct<T, Travel>::validateBody(CommMsgParser& parser, AtfValidator* validator, const char* path,
                                          PString& report)
 {
     if constexpr (std::is_same_v<Travel, InlineBody>)
@@ -288,47 +336,47 @@ void ThinStruct<T, Travel>::validateBody(CommMsgParser& parser, AtfValidator* va
 }
 
 template <class T>
-const T& ThinMessage<T>::defaults()
+inline const T& ThinMessage<T>::defaults()
 {
     static const T def{};
     return def;
 }
 
 template <class T>
-void ThinMessage<T>::clear()
+inline void ThinMessage<T>::clear()
 {
     detail::clearFields(static_cast<T&>(*this));
 }
 
 template <class T>
-bool ThinMessage<T>::equals(const T& other) const
+inline bool ThinMessage<T>::equals(const T& other) const
 {
     return detail::equalFields(static_cast<const T&>(*this), other);
 }
 
 template <class T>
-const char* ThinMessage<T>::toTraceString(PString& out) const
+inline const char* ThinMessage<T>::toTraceString(PString& out) const
 {
     emptyText(out);
     out.append("msgid=").append(T::msgName).appendChar('(').appendUint(T::msgId).appendChar(')');
-    detail::traceFields(static_cast<const T&>(*this), out, false);
+    detail::traceFields<T, false>(static_cast<const T&>(*this), out);
     return out.c_str();
 }
 
 template <class T>
-void ThinMessage<T>::composeMsg(CommMsgBody& body) const
+inline void ThinMessage<T>::composeMsg(CommMsgBody& body) const
 {
     detail::composeFields(static_cast<const T&>(*this), body);
 }
 
 template <class T>
-void ThinMessage<T>::parseMsg(CommMsgParser& parser)
+inline void ThinMessage<T>::parseMsg(CommMsgParser& parser)
 {
     detail::parseFields(static_cast<T&>(*this), parser);
 }
 
 template <class T>
-void ThinMessage<T>::validateBody(CommMsgParser& parser, AtfValidator* validator, PString& report)
+inline void ThinMessage<T>::validateBody(CommMsgParser& parser, AtfValidator* validator, PString& report)
 {
     if (validator)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -118,6 +119,19 @@ TEST(GlobalPublisherTest, EveryClassRoundTrips)
              *l.vVessinData[0].value._realloc(1) = 'v';
              expectRoundTrip(l, "{vVessinData=[{name=k,value={...}},{name=,value={...}}]}");
          }},
+        {"NamedBlock", [] {
+             NamedBlock b;
+             b.name = "n";
+             memset(b.value._realloc(3), 7, 3);
+             expectRoundTrip(b, "{name=n,value={...}}");
+         }},
+        {"NameValuePair", [] {
+             NameValuePair p;
+             p.name = "a";
+             p.value = "b";
+             expectRoundTrip(p, "{name=a,value=b}");
+         }},
+        {"MinClientVersion", [] { expectRoundTrip(version(2, 512, 7), "{platformId=2,siteId=512,minClientVersion=7}"); }},
         {"HelpSupportPortalList", [] {
              HelpSupportPortalList l;
              l.helpSupportPortal.resize(1);

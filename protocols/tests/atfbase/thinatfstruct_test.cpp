@@ -224,8 +224,8 @@ TEST(ThinMessageTest, EndMarksStopParsingAndKeepTheLaterFields)
         char action;
         uint16_t tail;
     };
-    Bytes beforeTail = composed(filledSample());
-    beforeTail.resize(beforeTail.size() - 2);
+    const Bytes whole = composed(filledSample());
+    const Bytes beforeTail(whole.begin(), whole.end() - 2);
     const Case cases[] = {{"EmptyBody", {}, '0', 7}, {"EndsBeforeTail", beforeTail, 'B', 7}};
     for (const Case& c : cases)
     {
