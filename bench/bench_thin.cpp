@@ -13,18 +13,11 @@
 #include "bench/benchallocations.h"
 #include "plib/perror.h"
 #include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
+#include "protocols/tests/globalpublishersamples.h"
 
 namespace
 {
 using namespace GlobalPublisher;
-
-FeatureMask mask(uint64_t a, uint64_t b)
-{
-    FeatureMask m;
-    m.featureMask = a;
-    m.featureMask2 = b;
-    return m;
-}
 
 FeaturesVisibility representative()
 {
@@ -34,22 +27,22 @@ FeaturesVisibility representative()
         SiteFeatures s;
         s.brandId = 1;
         s.siteId = 512u << site;
-        s.clientFeaturesMask = mask(0xF0F0 + site, 1);
+        s.clientFeaturesMask = featureMaskOf(0xF0F0 + site, 1);
         for (uint32_t platform = 0; platform < 2; ++platform)
         {
             ClientPlatformFeatures p;
             p.clientPlatform = platform + 1;
-            p.featuresMask = mask(0x1234 + platform, 2);
+            p.featuresMask = featureMaskOf(0x1234 + platform, 2);
             for (uint32_t type = 0; type < 2; ++type)
             {
                 ClientTypeFeatures t;
                 t.clientType = type + 1;
-                t.featuresMask = mask(0x8000000000000000u >> type, 3);
+                t.featuresMask = featureMaskOf(0x8000000000000000u >> type, 3);
                 for (uint32_t device = 0; device < 2; ++device)
                 {
                     ClientDeviceFeatures d;
                     d.clientDevice = device + 1;
-                    d.featuresMask = mask(device, 4);
+                    d.featuresMask = featureMaskOf(device, 4);
                     t.clientDeviceSpecificFeatures.push_back(d);
                 }
                 p.clientTypeSpecificFeatures.push_back(std::move(t));
@@ -62,8 +55,8 @@ FeaturesVisibility representative()
     {
         CountryException e;
         e.country = country;
-        e.featureMaskOn = mask(1, 0);
-        e.featureMaskOff = mask(0, 2);
+        e.featureMaskOn = featureMaskOf(1, 0);
+        e.featureMaskOff = featureMaskOf(0, 2);
         e.brandIdMask = 1;
         e.siteVisibilityMask = 0x200;
         fv.countryExceptions.push_back(std::move(e));

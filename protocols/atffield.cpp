@@ -2,7 +2,7 @@
 
 namespace Atf
 {
-const char* srvTimeToString(const CommSrvTime& t, PString& out)
+const char* srvTimeToString(PString& out, const CommSrvTime& t)
 {
     out.appendChar('{').appendUint(t._year).appendChar('-').appendUint(t._month).appendChar('-').appendUint(t._day);
     out.appendChar(' ').appendUint(t._hour).appendChar(':').appendUint(t._minute).appendChar(':');

@@ -20,7 +20,7 @@
 namespace Atf
 {
 // Appends "{year-month-day hour:minute:second}" (no padding) and returns out's text.
-const char* srvTimeToString(const CommSrvTime& t, PString& out);
+const char* srvTimeToString(PString& out, const CommSrvTime& t);
 // Empties a text but keeps its buffer for the next text.
 void emptyText(PString& s);
 
@@ -317,7 +317,7 @@ struct FieldForms<CommSrvTime>
 
     static void compose(CommMsgBody& body, const CommSrvTime& v) { body.composeSrvTime(v); }
     static void parse(CommMsgParser& parser, CommSrvTime& v, const char*) { parser.parseSrvTime(v); }
-    static void trace(PString& out, const CommSrvTime& v) { srvTimeToString(v, out); }
+    static void trace(PString& out, const CommSrvTime& v) { srvTimeToString(out, v); }
     static bool equals(const CommSrvTime& a, const CommSrvTime& b) { return a == b; }
     static void clear(CommSrvTime& v, const CommSrvTime& def) { v = def; }
     static void validateSkip(CommMsgParser& parser) { parser.skip(8); }

@@ -8,24 +8,17 @@
 
 #include "protocols/tests/atfbase/atftestbytes.h"
 #include "protocols/tests/atfbase/recordingvalidator.h"
+#include "protocols/tests/globalpublishersamples.h"
 
 namespace
 {
 using namespace GlobalPublisher;
 
-FeatureMask mask(uint64_t a, uint64_t b)
-{
-    FeatureMask m;
-    m.featureMask = a;
-    m.featureMask2 = b;
-    return m;
-}
-
 ClientDeviceFeatures device(uint32_t kind, uint64_t bits)
 {
     ClientDeviceFeatures d;
     d.clientDevice = kind;
-    d.featuresMask = mask(bits, 0);
+    d.featuresMask = featureMaskOf(bits, 0);
     return d;
 }
 
@@ -33,7 +26,7 @@ ClientTypeFeatures typeWithTwoDevices()
 {
     ClientTypeFeatures t;
     t.clientType = 2;
-    t.featuresMask = mask(4, 0);
+    t.featuresMask = featureMaskOf(4, 0);
     t.clientDeviceSpecificFeatures = {device(1, 8), device(3, 16)};
     return t;
 }
@@ -42,8 +35,8 @@ CountryException exception(const char* countries)
 {
     CountryException e;
     e.country = countries;
-    e.featureMaskOn = mask(1, 0);
-    e.featureMaskOff = mask(0, 2);
+    e.featureMaskOn = featureMaskOf(1, 0);
+    e.featureMaskOff = featureMaskOf(0, 2);
     e.brandIdMask = 1;
     e.siteVisibilityMask = 512;
     return e;
@@ -54,11 +47,11 @@ FeaturesVisibility smallTree()
 {
     ClientPlatformFeatures platform;
     platform.clientPlatform = 2;
-    platform.featuresMask = mask(1, 0);
+    platform.featuresMask = featureMaskOf(1, 0);
     SiteFeatures site;
     site.brandId = 1;
     site.siteId = 512;
-    site.clientFeaturesMask = mask(3, 0);
+    site.clientFeaturesMask = featureMaskOf(3, 0);
     site.clientPlatformSpecificFeatures = {platform};
     FeaturesVisibility fv;
     fv.siteFeaturesVisibilities = {site};
@@ -144,7 +137,7 @@ TEST(GlobalPublisherTest, EveryClassRoundTrips)
              l.versions = {version(2, 512, 7)};
              expectRoundTrip(l, "{versions=[{platformId=2,siteId=512,minClientVersion=7}]}");
          }},
-        {"FeatureMask", [] { expectRoundTrip(mask(1, 2), "{featureMask=1,featureMask2=2}"); }},
+        {"FeatureMask", [] { expectRoundTrip(featureMaskOf(1, 2), "{featureMask=1,featureMask2=2}"); }},
         {"ClientDeviceFeatures", [] {
              expectRoundTrip(device(1, 8), "{clientDevice=1,featuresMask={featureMask=8,featureMask2=0}}");
          }},
@@ -211,7 +204,7 @@ TEST(GlobalPublisherTest, SampleBytesAndTraces)
     EXPECT_EQ(composed(ServerTimeInfo()), Bytes(16, 0));
     EXPECT_EQ(traced(ServerTimeInfo()), "{srvTime={0-0-0 0:0:0},encodedTime=0}");
 
-    const FeatureMask high = mask(1, uint64_t{1} << 63);
+    const FeatureMask high = featureMaskOf(1, uint64_t{1} << 63);
     EXPECT_EQ(composed(high), (Bytes{0xFF, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 1, 0x80, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(traced(high), "{featureMask=1,featureMask2=9223372036854775808}");
 

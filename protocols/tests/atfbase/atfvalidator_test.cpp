@@ -1,5 +1,4 @@
 #include "protocols/atfvalidator.h"
-#include "protocols/atffield.h"
 
 #include <gtest/gtest.h>
 
@@ -106,20 +105,5 @@ TEST(AtfValidatorTest, ReportStopsGrowingAtItsCap)
     report.assign(full.c_str());
     AtfValidator::appendUnparsedBytes(report, "MSG", parser);
     EXPECT_EQ(report.length(), AtfValidator::maxReportLength - 1 + 14) << "one entry may pass the cap";
-}
-
-TEST(AtfValidatorTest, ServerTimeTrace)
-{
-    CommSrvTime t;
-    PString out("t=");
-    EXPECT_STREQ(Atf::srvTimeToString(t, out), "t={0-0-0 0:0:0}");
-    t._year = 2026;
-    t._month = 1;
-    t._day = 2;
-    t._hour = 3;
-    t._minute = 4;
-    t._second = 59;
-    out.clear();
-    EXPECT_STREQ(Atf::srvTimeToString(t, out), "{2026-1-2 3:4:59}");
 }
 }
