@@ -202,6 +202,25 @@ EchoEvent awaitEvent(EchoClient& client, EchoEvent::Kind kind, const char* what,
     return *event;
 }
 
+// The tree subscription's next event of that kind; the updates applied meanwhile are counted.
+EchoEvent awaitTreeEvent(EchoClient& client, EchoEvent::Kind kind, const char* what, const Deadline& deadline)
+{
+    int updates = 0;
+    for (;;) {
+        const std::optional<EchoEvent> event = client.nextSubscriptionEvent(deadline.remainingMs());
+        if (!event)
+            throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
+        if (event->kind == kind) {
+            if (updates)
+                printf("Subscription: %d update%s of the tree applied meanwhile\n", updates, updates == 1 ? "" : "s");
+            return *event;
+        }
+        if (event->kind != EchoEvent::updated)
+            throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
+        ++updates;
+    }
+}
+
 // Each text as a request under the next odd id (from msgId on), and its reply.
 void exchange(EchoClient& client, std::initializer_list<const char*> texts, uint32_t& msgId, const Deadline& deadline)
 {
@@ -253,6 +272,9 @@ void runDemo()
     client->connect();
     awaitEvent(*client, EchoEvent::connected, "connection", deadline);
     printf("Client: connected\n");
+    client->subscribe();
+    const EchoEvent synced = awaitTreeEvent(*client, EchoEvent::synchronized, "synchronized tree", deadline);
+    printf("Subscription: the tree \"echo.tree\" is synchronized at revision %u\n", synced.id);
     const std::initializer_list<const char*> before = {"hello", "how are you?", "third request"};
     uint32_t msgId = 1;
     exchange(*client, before, msgId, deadline);
@@ -262,10 +284,15 @@ void runDemo()
     const EchoEvent closed = awaitEvent(*client, EchoEvent::closed, "close", deadline);
     printf("Client: connection closed, code %d \"%s\" (the route to the server broke)\n", closed.code,
            closed.text.c_str());
+    const EchoEvent lost = awaitTreeEvent(*client, EchoEvent::desynchronized, "desynchronized tree", deadline);
+    printf("Subscription: desynchronized at revision %u (the publisher is gone)\n", lost.id);
     server.emplace(settingsFile, port, deadline);
     printf("Started a new server process %d on the same port %d\n", server->id(), server->port());
     awaitEvent(*client, EchoEvent::connected, "reconnection", deadline);
     printf("Client: connected again, without being asked to\n");
+    const EchoEvent resynced = awaitTreeEvent(*client, EchoEvent::synchronized, "resynchronized tree", deadline);
+    printf("Subscription: synchronized again with the restarted publisher, whole tree at revision %u\n",
+           resynced.id);
     const std::initializer_list<const char*> after = {"back again", "last request"};
     exchange(*client, after, msgId, deadline);
 
