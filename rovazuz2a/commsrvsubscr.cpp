@@ -356,17 +356,21 @@ void CommServerPublisherPool::_handleRequest(const CommMsgBody& requestBody, boo
         _postFatalError(peerId, 0, unknownChannelCode, "Unknown publisher channel", refusalPriority);
         return;
     }
+    // The answer first: a request too short to read registers nothing.
+    CommMsgBody response;
+    size_t idPos;
+    response.composeUINT32(peerId).composeUINT32Placeholder(0, idPos).composeBYTE(publisher->priority);
+    publisher->processSyncRequest(response, parser);
+
     auto subscr = std::make_unique<_Subscr>(_Subscr{publisher, 0, peerId});
     subscr->thisId = subscriptions.add(subscr.get());
     _Subscr* added = subscr.release();
     publisher->subscriptions.insert(added);
+    response.patchUINT32(idPos, added->thisId);
 
     CommMsgBody accepted;
     accepted.composeUINT32(peerId).composeUINT32(added->thisId);
     _post(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST_ACCEPTED, publisher->priority, accepted);
-    CommMsgBody response;
-    response.composeUINT32(peerId).composeUINT32(added->thisId).composeBYTE(publisher->priority);
-    publisher->processSyncRequest(response, parser);
     _post(_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE, publisher->priority, response);
     if (publisher->countsRequested)
         publisher->_sendCountRequests(1);

@@ -75,6 +75,16 @@ TEST_F(CommServerPublisherPoolTest, ARequestIsAcceptedAndAnsweredWithThePublishe
     EXPECT_EQ(publisher.subscriptionCount(), 1u);
 }
 
+TEST_F(CommServerPublisherPoolTest, ARequestTooShortToAnswerRegistersNothing)
+{
+    CommMsgBody body;
+    body.composeUINT32(0x14).composeString("srv").composeString("obj").composeString(channel).composeUINT32(0);
+    _CommMsg msg(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST, 6, body);
+    EXPECT_THROW(publishers._processMessage(msg), PParserError);
+    EXPECT_EQ(publisher.subscriptionCount(), 0u);
+    EXPECT_TRUE(serverInter.posted.empty());
+}
+
 TEST_F(CommServerPublisherPoolTest, RefusalsCarryTheirCodes)
 {
     EXPECT_TRUE(feedServer(request(0x11, "nobody")));
