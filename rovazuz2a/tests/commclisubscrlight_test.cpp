@@ -267,6 +267,7 @@ TEST_F(CommLightSubscriptions, ADestroyedSubscriberLeavesItsPoolAndThrowingCallb
     exchange();
     EXPECT_EQ(publisher.subscriptionCount(), 0u);
     EXPECT_TRUE(feed(routedMsg(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_ONLINE_UPDATE, {id, 1}, CommMsgBody(), 0, 6)));
-    EXPECT_TRUE(log.has(formatLine("CommClientSubscriberLightPool: msg type=56 for unknown subscrId=%08X - ignored", id)));
+    EXPECT_TRUE(
+        log.has(formatLine("CommClientSubscriberLightPool: msg type=56 for unknown subscrId=%08X - ignored", id)));
 }
 } // namespace

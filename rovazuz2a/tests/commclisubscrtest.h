@@ -74,11 +74,16 @@ using PathIndexes = std::vector<int>;
 class TestPublisher : public CommServerPublisher
 {
 public:
-    int appendNode(const PathIndexes& path) { return inUpdate([&](UpdateMsg* u) { return CommServerPublisher::appendNode(path.data(), int(path.size()), u); }); }
+    int appendNode(const PathIndexes& path)
+    {
+        return inUpdate(
+            [&](UpdateMsg* u) { return CommServerPublisher::appendNode(path.data(), int(path.size()), u); });
+    }
     int appendLeaf(const PathIndexes& path, const std::string& text)
     {
         CommMsgBody body = subscrTextBody(text);
-        return inUpdate([&](UpdateMsg* u) { return CommServerPublisher::appendLeaf(path.data(), int(path.size()), body, u); });
+        return inUpdate(
+            [&](UpdateMsg* u) { return CommServerPublisher::appendLeaf(path.data(), int(path.size()), body, u); });
     }
     void updateLeaf(const PathIndexes& path, const std::string& text)
     {
