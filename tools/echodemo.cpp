@@ -137,6 +137,9 @@ public:
         client->connect();
         awaitConnection("connection");
         say("Client: connected\n");
+        client->subscribe();
+        const EchoEvent synced = awaitTreeEvent(EchoEvent::synchronized, "synchronized tree");
+        say("Subscription: the tree \"echo.tree\" is synchronized at revision %u\n", synced.id);
         exchange({"hello", "how are you?", "third request"});
 
         say("Killing the server process %d (SIGKILL)\n", server->id());
@@ -147,11 +150,16 @@ public:
         else
             say("Client: connection closed, code %d \"%s\" (the route to the server broke)\n", closed.code,
                 closed.text.c_str());
+        const EchoEvent lost = awaitTreeEvent(EchoEvent::desynchronized, "desynchronized tree");
+        say("Subscription: desynchronized at revision %u (the publisher is gone)\n", lost.id);
         startServer(settingsFile, port);
         ++restarts;
         say("Started a new server process %d on the same port %d\n", server->id(), server->port());
         awaitConnection("reconnection");
         say("Client: connected again, without being asked to\n");
+        const EchoEvent resynced = awaitTreeEvent(EchoEvent::synchronized, "resynchronized tree");
+        say("Subscription: synchronized again with the restarted publisher, whole tree at revision %u\n",
+            resynced.id);
         exchange({"back again", "last request"});
 
         client->disconnect();
@@ -214,6 +222,26 @@ private:
         if (event->kind != kind)
             throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
         return *event;
+    }
+
+    // The tree subscription's next event of that kind; the updates applied meanwhile are counted.
+    EchoEvent awaitTreeEvent(EchoEvent::Kind kind, const char* what)
+    {
+        unsigned updates = 0;
+        for (;;) {
+            const std::optional<EchoEvent> event = client->nextSubscriptionEvent(deadline.remainingMs());
+            if (!event)
+                throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
+            if (event->kind == kind) {
+                if (updates)
+                    say("Subscription: %s of the tree applied meanwhile\n",
+                        counted(updates, "update", "updates").c_str());
+                return *event;
+            }
+            if (event->kind != EchoEvent::updated)
+                throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
+            ++updates;
+        }
     }
 
     void awaitConnection(const char* what)

@@ -10,11 +10,14 @@
 #include "plib/pthread.h"
 #include "rovazuz2a/commaddress.h"
 #include "rovazuz2a/commcliconn.h"
+#include "rovazuz2a/commclisubscr.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commguardpwd.h"
 #include "rovazuz2a/commsslclient.h"
 #include "rovazuz2a/commtmclient.h"
 #include "tools/echoservice/echoclientconnection.h"
+#include "tools/echoservice/echoclientsubscriber.h"
+#include "tools/echoservice/echotreechanger.h"
 
 namespace
 {
@@ -131,6 +134,7 @@ EchoClient::EchoClient(const Config& config) : connType(config.connType)
     }
     connection = std::make_unique<EchoClientConnection>(*guardFactory, events);
     pool = std::make_unique<CommClientConnectionPool>(inter);
+    subscriberPool = std::make_unique<CommClientSubscriberPool>(inter);
 
     table.start();
     loopThread = std::make_unique<_LoopThread>(*this, config.portName);
@@ -179,6 +183,30 @@ bool EchoClient::ask(uint32_t msgId, const char* text)
     return taken;
 }
 
+int EchoClient::subscribe()
+{
+    int index = 0;
+    _call([&] {
+        index = static_cast<int>(subscribers.size());
+        subscribers.push_back(std::make_unique<EchoClientSubscriber>(index, subscriptionEvents));
+        subscriberPool->subscribe(*subscribers.back(), serverName, objectName, echoTreeChannel);
+    });
+    return index;
+}
+
+EchoClient::TreeSnapshot EchoClient::treeSnapshot(int index)
+{
+    TreeSnapshot snapshot;
+    _call([&] {
+        EchoClientSubscriber& copy = *subscribers.at(static_cast<size_t>(index));
+        CommMsgBody tree;
+        CommSubscription::_composeNode(tree, copy._getRoot());
+        snapshot = {copy.getState(), copy.getRootRevision(),
+                    std::string(reinterpret_cast<const char*>(tree._readPtr()), tree._size()), copy.takeCallbacks()};
+    });
+    return snapshot;
+}
+
 void EchoClient::disconnect()
 {
     _call([this] { pool->disconnect(*connection); });
@@ -212,14 +240,14 @@ void EchoClient::_received(int32_t msgId, const uint8_t* data, size_t size)
         CommMac10XThreadManager::readPortMessage(msg, data, size);
         if (msg.type == markMsgType)
             events.push({EchoEvent::mark});
-        else
+        else if (!subscriberPool->processMessage(msg))
             pool->processMessage(msg);
     }
     catch (const PError& e) {
-        PLog("EchoClient: catch '%s' in CommClientConnectionPool::processMessage", e.message());
+        PLog("EchoClient: catch '%s' in processMessage", e.message());
     }
     catch (const std::exception& e) {
-        PLog("EchoClient: STD exception '%s' in CommClientConnectionPool::processMessage", e.what());
+        PLog("EchoClient: STD exception '%s' in processMessage", e.what());
     }
 }
 
@@ -242,6 +270,8 @@ void EchoClient::_tearDown()
     }
     if (connection->isRegistered())
         pool->disconnect(*connection);
+    for (const std::unique_ptr<EchoClientSubscriber>& subscriber : subscribers)
+        subscriberPool->unsubscribe(*subscriber);
     if (inter.isBound())
         transportManager.destroyTransport(inter);
     loopThread->stop();

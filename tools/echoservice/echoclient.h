@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commrtable.h"
@@ -15,12 +16,15 @@
 #include "tools/echoservice/echoclientevents.h"
 
 class CommClientConnectionPool;
+class CommClientSubscriberPool;
 class EchoClientConnection;
+class EchoClientSubscriber;
 
 // The messaging of an echo client process as the application builds it: a routing table whose
 // rule "echo" leads to the server's address, the outgoing-link manager of that address's scheme,
-// and a message-port transport that feeds the connection pool on the client's own run-loop
-// thread, where the one echo connection lives. Every call below may come from any thread but the
+// and a message-port transport that feeds the subscriber pool and then the connection pool on the
+// client's own run-loop thread, where the one echo connection and the copies of the echo object's
+// tree live. Every call below may come from any thread but the
 // loop thread; it is carried to the loop thread and returns once it has run there (a PError of
 // the pool is raised to the caller).
 class EchoClient
@@ -64,8 +68,22 @@ public:
     bool ask(uint32_t msgId, const char* text);
     void disconnect();
 
-    // The next event, waiting at most timeoutMs.
+    // Subscribes one more copy of the echo object's tree; returns its index (0 for the first).
+    int subscribe();
+    // One copy at one moment on the loop thread: its state, root revision, the whole tree as
+    // _composeNode writes it, and its callbacks since the last snapshot.
+    struct TreeSnapshot
+    {
+        int state;
+        uint32_t revision;
+        std::string tree;
+        std::vector<std::string> callbacks;
+    };
+    TreeSnapshot treeSnapshot(int index);
+
+    // The next event, waiting at most timeoutMs: of the connection, and of the tree copies.
     std::optional<EchoEvent> nextEvent(int timeoutMs) { return events.next(timeoutMs); }
+    std::optional<EchoEvent> nextSubscriptionEvent(int timeoutMs) { return subscriptionEvents.next(timeoutMs); }
     size_t pendingEvents() const { return events.pending(); }
 
     // The connection's negotiation state, none while not registered.
@@ -87,6 +105,7 @@ private:
 
     const std::string connType;
     EchoEventQueue events;
+    EchoEventQueue subscriptionEvents;
     CommRoutingTable table;
     std::unique_ptr<CommThreadManager> linkManager;
     CommMac10XThreadManager transportManager{table};
@@ -94,6 +113,8 @@ private:
     std::unique_ptr<EchoClientConnection> connection;
     CommMac10XInterface inter;
     std::unique_ptr<CommClientConnectionPool> pool;
+    std::unique_ptr<CommClientSubscriberPool> subscriberPool;
+    std::vector<std::unique_ptr<EchoClientSubscriber>> subscribers;
     std::unique_ptr<_LoopThread> loopThread;
     std::mutex callsMutex;
     std::deque<std::function<void()>> calls;

@@ -13,6 +13,14 @@ std::string EchoEvent::line() const
         return "reply " + std::to_string(id) + " " + text;
     case mark:
         return "mark";
+    case synchronized:
+        return "synchronized " + std::to_string(code) + " " + std::to_string(id);
+    case desynchronized:
+        return "desynchronized " + std::to_string(code);
+    case updated:
+        return "updated " + std::to_string(code) + " " + std::to_string(id);
+    case subscriptionClosed:
+        return "subscription closed " + std::to_string(code) + " " + std::to_string(id) + " " + text;
     }
     return "unknown";
 }

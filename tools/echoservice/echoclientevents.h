@@ -17,6 +17,12 @@ struct EchoEvent
         closed, // code and text as the pool gave them to the connection
         reply,  // id and text of the server's answer
         mark,   // a marker that went through the client's timers (EchoClient::markAfter)
+        // The tree subscriptions' events: code is the subscription's index, id the copy's root
+        // revision after the event, text the error text of a close.
+        synchronized,
+        desynchronized,
+        updated, // an online update was applied
+        subscriptionClosed,
     };
 
     Kind kind;
@@ -24,7 +30,9 @@ struct EchoEvent
     uint32_t id = 0;
     std::string text = {};
 
-    // "connected", "closed <code> <text>", "reply <id> <text>", "mark".
+    // "connected", "closed <code> <text>", "reply <id> <text>", "mark", "synchronized <index>
+    // <revision>", "desynchronized <index>", "updated <index> <revision>", "subscription closed
+    // <index> <errCode> <text>" (the error code after the index, in id).
     std::string line() const;
 };
 
