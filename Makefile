@@ -1,6 +1,7 @@
 # make test  - install what is missing, build with sanitizers, run every test
 # make run   - install what is missing, release build, run the program's main job
 # make bench - install what is missing, release build of bench/, run the benchmarks
+# make fuzz  - install clang, build fuzz/ with libFuzzer and sanitizers, run each target FUZZ_SECONDS
 
 JOBS       ?= $(shell nproc)
 # Let ccache share results between clones in different folders.
@@ -8,8 +9,12 @@ export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 TEST_DIR   ?= build/test
 RELEASE_DIR ?= build/release
+FUZZ_DIR   ?= build/fuzz
+FUZZ_SECONDS ?= 300
+# Targets fuzzed at once.
+FUZZ_JOBS  ?= 4
 
-.PHONY: test run bench setup
+.PHONY: test run bench setup fuzz
 
 setup:
 	@bash scripts/setup.sh
@@ -32,3 +37,12 @@ run: setup $(RELEASE_DIR)/build.ninja
 bench: setup $(RELEASE_DIR)/build.ninja
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+fuzz:
+	@bash scripts/setup.sh scripts/debian-packages.txt scripts/fuzz-packages.txt
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_TESTS=OFF -DKESTRUNE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
+	@bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
