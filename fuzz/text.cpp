@@ -64,7 +64,7 @@ void utf8Routines(const std::string& text)
 {
     const char* end = text.data() + text.size();
     for (const char* pos = text.data(); pos < end;)
-        if (PUtf8::nextChar(pos, end) < 0)
+        if (PUtf8::nextChar(pos, end) <= 0)
             break;
     PUtf8::isValid(text.data(), end);
     const char* z = text.c_str();
