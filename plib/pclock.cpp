@@ -1,5 +1,7 @@
 #include "plib/pclock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <sys/time.h>
 #include <time.h>
 
@@ -31,6 +33,30 @@ uint64_t monotonicUsec()
 PClockSource* setSource(PClockSource* source)
 {
     return installedSource.exchange(source, std::memory_order_acq_rel);
+}
+
+TimedWait::TimedWait(int timeoutMs_)
+    : source(timeoutMs_ > 0 ? installedSource.load(std::memory_order_acquire) : nullptr), timeoutMs(timeoutMs_)
+{
+    if (source)
+        source->waitBegins();
+}
+
+TimedWait::~TimedWait()
+{
+    if (source)
+        source->waitEnds();
+}
+
+int TimedWait::pollMs(int leftMs) const
+{
+    return source && leftMs > 0 ? source->pollSliceMs(leftMs) : leftMs;
+}
+
+bool TimedWait::over(int polledMs, int leftMs)
+{
+    realMs += polledMs;
+    return !source || leftMs == 0 || realMs >= timeoutMs;
 }
 }
 
@@ -70,4 +96,30 @@ void PFakeClock::advanceUsec(uint64_t usec)
 {
     wallUsec.fetch_add(static_cast<int64_t>(usec));
     monoUsec.fetch_add(usec);
+}
+
+void PFakeClock::waitBegins()
+{
+    {
+        std::lock_guard<std::mutex> guard(waitersLock);
+        ++waiters;
+    }
+    waitersChanged.notify_all();
+}
+
+void PFakeClock::waitEnds()
+{
+    std::lock_guard<std::mutex> guard(waitersLock);
+    --waiters;
+}
+
+int PFakeClock::pollSliceMs(int leftMs)
+{
+    return std::min(leftMs, 1);
+}
+
+bool PFakeClock::awaitWaiters(int count, int realLimitMs)
+{
+    std::unique_lock<std::mutex> guard(waitersLock);
+    return waitersChanged.wait_for(guard, std::chrono::milliseconds(realLimitMs), [&] { return waiters >= count; });
 }

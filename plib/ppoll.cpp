@@ -7,10 +7,14 @@
 int pollRestarting(pollfd* fds, nfds_t count, int timeoutMs)
 {
     const uint64_t start = PClock::monotonicUsec();
+    PClock::TimedWait wait(timeoutMs);
     for (;;) {
-        int n = poll(fds, count, pollTimeLeft(timeoutMs, start));
-        if (n >= 0 || errno != EINTR)
+        const int pollMs = wait.pollMs(pollTimeLeft(timeoutMs, start));
+        const int n = poll(fds, count, pollMs);
+        if (n > 0 || (n < 0 && errno != EINTR))
             return n;
+        if (n == 0 && wait.over(pollMs, pollTimeLeft(timeoutMs, start)))
+            return 0;
     }
 }
 

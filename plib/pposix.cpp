@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "plib/perror.h"
+#include "plib/ppoll.h"
 
 void initRecursiveMutex(pthread_mutex_t* mutex)
 {
@@ -19,15 +20,8 @@ void initRecursiveMutex(pthread_mutex_t* mutex)
 int waitReadable(int fd, int timeoutMs)
 {
     pollfd pfd = {fd, POLLIN, 0};
-    for (;;) {
-        int n = poll(&pfd, 1, timeoutMs);
-        if (n > 0)
-            return 0;
-        if (n == 0)
-            return -2;
-        if (errno != EINTR)
-            return -1;
-    }
+    const int n = pollRestarting(&pfd, 1, timeoutMs);
+    return n > 0 ? 0 : n == 0 ? -2 : -1;
 }
 
 void createVizu(int& readFd, int& writeFd)

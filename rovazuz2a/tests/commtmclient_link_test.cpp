@@ -154,7 +154,10 @@ TEST_F(CommClientLinkTimeoutTest, HandshakeThatNeverCompletesIsDroppedOnlyWithAL
     limitedManager.connect(limited.phys);
     unlimitedManager.connect(unlimited.phys);
 
-    ASSERT_TRUE(advanceUntilReleased(limitedManager, 15001));
+    // Each thread takes its handshake's start time before its first wait; the ticks count in 10 ms.
+    ASSERT_TRUE(clock.awaitWaiters(2));
+    clock.advanceMs(15010);
+    ASSERT_TRUE(limitedManager.waitReleased(1));
     EXPECT_EQ(limited.phys.failures, StandaloneLink::failureMark + 1);
     EXPECT_EQ(log.count("SSL handshake connect 15s timeout exceeded - closing thread..."), 1);
 

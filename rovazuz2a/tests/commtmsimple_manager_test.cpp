@@ -258,13 +258,13 @@ TEST(CommSimpleFailure, HandshakeTimeLimitAndNetworkFailure)
     StandaloneLink unlimitedLink(unlimited, address);
     limited.connect(limitedLink.phys);
     unlimited.connect(unlimitedLink.phys);
-    bool ended = false;
-    // The clock may move before the thread has taken its start time: then the next step counts.
-    for (int step = 0; step < 3 && !ended; ++step) {
-        clock.advanceMs(15001);
-        ended = limited.waitReleased(1, std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(ended);
+    // A thread's waits end before it starts its handshake, which it times from before its next
+    // wait; the ticks count in 10 ms.
+    ASSERT_TRUE(silent.acceptUntilClientSends());
+    ASSERT_TRUE(silent.acceptUntilClientSends());
+    ASSERT_TRUE(clock.awaitWaiters(2));
+    clock.advanceMs(15010);
+    ASSERT_TRUE(limited.waitReleased(1));
     EXPECT_EQ(limitedLink.phys.failures, StandaloneLink::failureMark + 1);
     EXPECT_EQ(log.count("SSL handshake connect 15s timeout exceeded - closing thread..."), 1);
 

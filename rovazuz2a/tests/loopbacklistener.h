@@ -3,11 +3,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "plib/perror.h"
 
@@ -30,6 +32,8 @@ public:
     }
     ~LoopbackListener()
     {
+        for (int fd : accepted)
+            close(fd);
         if (sock >= 0)
             close(sock);
     }
@@ -40,9 +44,26 @@ public:
     int port() const { return boundPort; }
     std::string address() const { return "127.0.0.1:" + std::to_string(boundPort); }
 
+    // Accepts the next connection, keeps it open and silent for the listener's lifetime, and
+    // returns once its client has sent something (left unread); false if nothing came in 10 s.
+    bool acceptUntilClientSends()
+    {
+        const int limitMs = 10000;
+        pollfd listening{sock, POLLIN, 0};
+        if (poll(&listening, 1, limitMs) != 1)
+            return false;
+        const int fd = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return false;
+        accepted.push_back(fd);
+        pollfd readable{fd, POLLIN, 0};
+        return poll(&readable, 1, limitMs) == 1;
+    }
+
 private:
     int sock = -1;
     int boundPort = 0;
+    std::vector<int> accepted;
 };
 
 // A port on 127.0.0.1 where nobody listens: a connect there is refused.
