@@ -6,26 +6,27 @@
 #include "plib/pclock.h"
 #include "rovazuz2a/commclisubscr.h"
 #include "rovazuz2a/commclisubscrlight.h"
-#include "rovazuz2a/commmsgtypes.h"
 
 namespace
 {
 constexpr const char* channels[2] = {"first", "second"};
 
-void subscribeFull(CommClientSubscriberPool& pool, CommClientSubscriber& s, int k)
+template <class Pool, class Subscriber>
+void subscribe(Pool& pool, Subscriber (&subscribers)[2], int k)
 {
-    pool.subscribe(s, "server", "object", channels[k]);
+    pool.subscribe(subscribers[k], "server", "object", channels[k]);
 }
 
 // An owner action from one byte: which subscription, then what to do with it.
-void actFull(CommClientSubscriberPool& pool, CommClientSubscriber (&subscribers)[2], uint8_t action)
+void act(CommClientSubscriberPool& pool, CommClientSubscriber (&subscribers)[2], uint8_t action)
 {
-    CommClientSubscriber& s = subscribers[action & 1];
+    const int k = action & 1;
+    CommClientSubscriber& s = subscribers[k];
     if (!s.isSubscribed()) {
         if (action & 2)
-            pool.subscribeFrozen(s, "server", "object", channels[action & 1]);
+            pool.subscribeFrozen(s, "server", "object", channels[k]);
         else
-            subscribeFull(pool, s, action & 1);
+            subscribe(pool, subscribers, k);
         return;
     }
     switch ((action >> 1) % 3) {
@@ -35,48 +36,29 @@ void actFull(CommClientSubscriberPool& pool, CommClientSubscriber (&subscribers)
     }
 }
 
-void runFull(FuzzInput& in, FuzzPoolInterface& inter)
+void act(CommClientSubscriberLightPool& pool, CommClientSubscriberLight (&subscribers)[2], uint8_t action)
 {
-    CommClientSubscriberPool pool(inter);
-    CommClientSubscriber subscribers[2];
-    fuzzRun([&] {
-        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
-        pool.processMessage(up);
-        for (int k = 0; k < 2; ++k)
-            subscribeFull(pool, subscribers[k], k);
-        fuzzPoolMessages(
-            in, inter, [&](_CommMsg& msg) { pool.processMessage(msg); },
-            [&](FuzzInput& input) { actFull(pool, subscribers, input.byte()); });
-    });
-    fuzzRun([&] {
-        for (CommClientSubscriber& s : subscribers)
-            if (s.isSubscribed())
-                pool.unsubscribe(s);
-    });
+    const int k = action & 1;
+    if (subscribers[k].isSubscribed())
+        pool.unsubscribe(subscribers[k]);
+    else
+        subscribe(pool, subscribers, k);
 }
 
-void runLight(FuzzInput& in, FuzzPoolInterface& inter)
+template <class Pool, class Subscriber, class Process>
+void run(FuzzInput& in, FuzzPoolInterface& inter, Process process)
 {
-    CommClientSubscriberLightPool pool(inter);
-    CommClientSubscriberLight subscribers[2];
+    Pool pool(inter);
+    Subscriber subscribers[2];
+    fuzzConnectedPool(
+        in, inter, [&](_CommMsg& msg) { process(pool, msg); },
+        [&] {
+            for (int k = 0; k < 2; ++k)
+                subscribe(pool, subscribers, k);
+        },
+        [&](FuzzInput& input) { act(pool, subscribers, input.byte()); });
     fuzzRun([&] {
-        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
-        pool._processMessage(up);
-        for (int k = 0; k < 2; ++k)
-            pool.subscribe(subscribers[k], "server", "object", channels[k]);
-        fuzzPoolMessages(
-            in, inter, [&](_CommMsg& msg) { pool._processMessage(msg); },
-            [&](FuzzInput& input) {
-                const uint8_t action = input.byte();
-                CommClientSubscriberLight& s = subscribers[action & 1];
-                if (s.isSubscribed())
-                    pool.unsubscribe(s);
-                else
-                    pool.subscribe(s, "server", "object", channels[action & 1]);
-            });
-    });
-    fuzzRun([&] {
-        for (CommClientSubscriberLight& s : subscribers)
+        for (Subscriber& s : subscribers)
             if (s.isSubscribed())
                 pool.unsubscribe(s);
     });
@@ -91,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzPoolInterface inter;
     // The first byte picks the pool: bit 0 set for the light one.
     if (in.byte() & 1)
-        runLight(in, inter);
+        run<CommClientSubscriberLightPool, CommClientSubscriberLight>(
+            in, inter, [](CommClientSubscriberLightPool& pool, _CommMsg& msg) { pool._processMessage(msg); });
     else
-        runFull(in, inter);
+        run<CommClientSubscriberPool, CommClientSubscriber>(
+            in, inter, [](CommClientSubscriberPool& pool, _CommMsg& msg) { pool.processMessage(msg); });
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "fuzz/fuzzinput.h"
 #include "rovazuz2a/comminterface.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
 
 // A pool's interface without a routing table: posts go nowhere, timers are kept for the input to
@@ -91,6 +92,19 @@ void fuzzPoolMessages(FuzzInput& in, FuzzPoolInterface& inter, Process&& process
     fuzzPoolMessages(in, inter, process, [&](FuzzInput& input) {
         _CommMsg msg = fuzzMessage(input);
         process(msg);
+    });
+}
+
+// Lets setup register what the input talks to, connects the pool (process takes its messages), then
+// hands it the input with owner actions; refusals end the input.
+template <class Process, class Setup, class Act>
+void fuzzConnectedPool(FuzzInput& in, FuzzPoolInterface& inter, Process&& process, Setup&& setup, Act&& act)
+{
+    fuzzRun([&] {
+        setup();
+        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
+        process(up);
+        fuzzPoolMessages(in, inter, process, act);
     });
 }
 

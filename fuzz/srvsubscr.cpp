@@ -60,40 +60,31 @@ private:
     int leaves = 0; // at the root, after the node
 };
 
-void runFull(FuzzInput& in, FuzzPoolInterface& inter)
+// The light publisher's owner posts an update or asks for counts.
+void act(CommServerPublisherLightPool& pool, CommServerPublisherLight& publisher, FuzzInput& in)
 {
-    CommServerPublisherPool pool(inter);
-    Publisher publisher;
-    fuzzRun([&] {
-        pool.publish(channel, publisher);
-        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
-        pool._processMessage(up);
-        fuzzPoolMessages(
-            in, inter, [&](_CommMsg& msg) { pool._processMessage(msg); },
-            [&](FuzzInput& input) { publisher.act(input); });
-    });
+    const uint8_t action = in.byte();
+    CommMsgBody body = fuzzBody(in.record());
+    switch (action % 3) {
+    case 0: pool.postUpdate(publisher, body); break;
+    case 1: pool.requestSubscriberCounts(publisher); break;
+    default: pool.stopSubscriberCounts(publisher); break;
+    }
 }
 
-void runLight(FuzzInput& in, FuzzPoolInterface& inter)
+void act(CommServerPublisherPool&, Publisher& publisher, FuzzInput& in)
 {
-    CommServerPublisherLightPool pool(inter);
-    CommServerPublisherLight publisher;
-    fuzzRun([&] {
-        pool.publish(channel, publisher);
-        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
-        pool._processMessage(up);
-        fuzzPoolMessages(
-            in, inter, [&](_CommMsg& msg) { pool._processMessage(msg); },
-            [&](FuzzInput& input) {
-                const uint8_t action = input.byte();
-                CommMsgBody body = fuzzBody(input.record());
-                switch (action % 3) {
-                case 0: pool.postUpdate(publisher, body); break;
-                case 1: pool.requestSubscriberCounts(publisher); break;
-                default: pool.stopSubscriberCounts(publisher); break;
-                }
-            });
-    });
+    publisher.act(in);
+}
+
+template <class Pool, class Published>
+void run(FuzzInput& in, FuzzPoolInterface& inter)
+{
+    Pool pool(inter);
+    Published publisher;
+    fuzzConnectedPool(
+        in, inter, [&](_CommMsg& msg) { pool._processMessage(msg); }, [&] { pool.publish(channel, publisher); },
+        [&](FuzzInput& input) { act(pool, publisher, input); });
 }
 } // namespace
 
@@ -104,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzPoolInterface inter;
     // The first byte picks the pool: bit 0 set for the light one.
     if (in.byte() & 1)
-        runLight(in, inter);
+        run<CommServerPublisherLightPool, CommServerPublisherLight>(in, inter);
     else
-        runFull(in, inter);
+        run<CommServerPublisherPool, Publisher>(in, inter);
     return 0;
 }
