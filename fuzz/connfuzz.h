@@ -3,11 +3,13 @@
 
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "fuzz/fuzzinput.h"
 #include "rovazuz2a/comminterface.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
 
 // A pool's interface without a routing table: posts go nowhere, timers are kept for the input to
@@ -41,27 +43,39 @@ private:
     std::deque<_CommMsg> timers;
 };
 
+// A message body of the input's bytes as they stand.
+inline CommMsgBody fuzzBody(std::string_view bytes)
+{
+    CommMsgBody body;
+    body._composeFixedBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return body;
+}
+
 // A routed message from the input: type, priority, flags, then the body as a record.
 inline _CommMsg fuzzMessage(FuzzInput& in)
 {
     const uint8_t type = in.byte();
     const uint8_t priority = in.byte() % _CommMsg::numPriorities;
     const uint16_t flags = in.u16();
-    const std::string_view bytes = in.record();
-    CommMsgBody body;
-    body._composeFixedBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    CommMsgBody body = fuzzBody(in.record());
     _CommMsg msg(type, priority, body);
     msg.flags = flags;
     return msg;
 }
 
-// Hands a pool the input's messages, or (a byte 0xFF) the oldest timer it asked for, one by one.
-template <class Process>
-void fuzzPoolMessages(FuzzInput& in, FuzzPoolInterface& inter, Process&& process)
+// Hands a pool the input's messages, or (a byte 0xFF) the oldest timer it asked for, one by one; a
+// byte 0xFE hands the input to act instead (what the pool's owner does in between).
+template <class Process, class Act>
+void fuzzPoolMessages(FuzzInput& in, FuzzPoolInterface& inter, Process&& process, Act&& act)
 {
     while (!in.empty()) {
         _CommMsg msg;
-        if (in.byte() == 0xFF) {
+        const uint8_t op = in.byte();
+        if (op == 0xFE) {
+            act(in);
+            continue;
+        }
+        if (op == 0xFF) {
             if (!inter.takeTimer(msg))
                 continue;
         } else {
@@ -69,6 +83,29 @@ void fuzzPoolMessages(FuzzInput& in, FuzzPoolInterface& inter, Process&& process
         }
         process(msg);
     }
+}
+
+// As above, without owner actions: a byte 0xFE starts a message too.
+template <class Process>
+void fuzzPoolMessages(FuzzInput& in, FuzzPoolInterface& inter, Process&& process)
+{
+    fuzzPoolMessages(in, inter, process, [&](FuzzInput& input) {
+        _CommMsg msg = fuzzMessage(input);
+        process(msg);
+    });
+}
+
+// Lets setup register what the input talks to, connects the pool (process takes its messages), then
+// hands it the input with owner actions; refusals end the input.
+template <class Process, class Setup, class Act>
+void fuzzConnectedPool(FuzzInput& in, FuzzPoolInterface& inter, Process&& process, Setup&& setup, Act&& act)
+{
+    fuzzRun([&] {
+        setup();
+        _CommMsg up(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0);
+        process(up);
+        fuzzPoolMessages(in, inter, process, act);
+    });
 }
 
 #endif

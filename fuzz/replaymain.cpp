@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ void replay(const std::filesystem::path& file)
         fprintf(stderr, "cannot read %s\n", file.c_str());
         exit(2);
     }
-    // A copy of exactly the input's size, so that a read past its end is caught.
-    std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    // A copy of exactly the input's size, so that a read past its end is caught; never a null
+    // pointer, even for an empty input, as libFuzzer hands it.
+    const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), data.get());
+    LLVMFuzzerTestOneInput(data.get(), bytes.size());
 }
 } // namespace
 
