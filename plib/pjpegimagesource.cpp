@@ -5,6 +5,7 @@
 
 #include "plib/perror.h"
 #include "plib/pjpegerror.h"
+#include "plib/pstring.h"
 
 namespace
 {
@@ -101,8 +102,9 @@ void PJpegImageSource::_start(FILE* file, const uint8_t* data, size_t size)
 {
     jpeg_decompress_struct* d = &rec->d;
     d->err = jpeg_std_error(&rec->e);
-    auto body = [&] {
+    auto header = [&] {
         jpeg_CreateDecompress(d, JPEG_LIB_VERSION, sizeof *d);
+        d->mem->max_memory_to_use = maxMemory;
         j_common_ptr common = reinterpret_cast<j_common_ptr>(d);
         Source* s = static_cast<Source*>((*d->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(Source)));
         s->buffer = static_cast<JOCTET*>((*d->mem->alloc_small)(common, JPOOL_PERMANENT, inputBufferSize));
@@ -120,10 +122,18 @@ void PJpegImageSource::_start(FILE* file, const uint8_t* data, size_t size)
         d->src = &s->pub;
 
         jpeg_read_header(d, TRUE);
+    };
+    PJpegRun(header);
+    if (int64_t(d->image_width) * d->image_height > maxPixels) {
+        PString text("JPEG: picture of ");
+        text.appendUint(d->image_width).append(" x ").appendUint(d->image_height).append(" pixels exceeds the limit");
+        throw PInternalError(text.c_str());
+    }
+    auto start = [&] {
         d->out_color_space = JCS_RGB;
         startResult = jpeg_start_decompress(d);
     };
-    PJpegRun(body);
+    PJpegRun(start);
 }
 
 PJpegImageSource::~PJpegImageSource()

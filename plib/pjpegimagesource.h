@@ -10,10 +10,16 @@
 
 // A JPEG picture decoded by libjpeg, line by line as RGB. A libjpeg error raises PInternalError
 // "JPEG: <message>" (the source is unusable after it); an input without a single byte raises
-// "JPEG: empty file"; an input cut off later decodes as if its data ended there.
+// "JPEG: empty file"; an input cut off later decodes as if its data ended there. A header asking
+// for more than maxPixels raises "JPEG: picture of <w> x <h> pixels exceeds the limit" before any
+// decoding; libjpeg itself may hold at most maxMemory bytes (a progressive picture keeps all its
+// coefficients), beyond which its own error is raised ("JPEG: Backing store not supported").
 class PJpegImageSource : public PImageSource
 {
 public:
+    static constexpr int64_t maxPixels = int64_t(1) << 26;
+    static constexpr long maxMemory = 256L << 20;
+
     // Reads from the stream's current position; the stream stays the caller's to close and must
     // outlive the source.
     explicit PJpegImageSource(FILE* file);

@@ -89,12 +89,19 @@ bool XorIniFile::_readScrambled(PString& out, const char* path, const PStringEnc
     long size = regularFileSize(f);
     if (size <= 0 || static_cast<uint64_t>(size) > XorIniSettings::maxSize()) {
         fclose(f);
-        PASSERT(false);
+        if (size < 0)
+            throw PInternalError("XorIniFile: not a regular file");
+        if (size == 0)
+            throw PInternalError("XorIniFile: empty file");
+        PString text("XorIniFile: file exceeds the limit of ");
+        text.appendUint64(XorIniSettings::maxSize()).append(" bytes");
+        throw PInternalError(text.c_str());
     }
     PBlock block(static_cast<size_t>(size));
     size_t got = fread(block.ptr(), 1, block.size(), f);
     fclose(f);
-    PASSERT(got == block.size());
+    if (got != block.size())
+        throw PInternalError("XorIniFile: file read error");
 
     _descramble(block);
     _inflate(block);
@@ -113,9 +120,8 @@ void XorIniFile::_descramble(_PBlock& block)
 
 void XorIniFile::_inflate(_PBlock& block)
 {
-    PASSERT(block.size() >= 2);
-    PASSERT(block.ptr()[0] == 0x1F);
-    PASSERT(block.ptr()[1] == 0x8B);
+    if (block.size() < 2 || block.ptr()[0] != 0x1F || block.ptr()[1] != 0x8B)
+        throw PInternalError("XorIniFile: not a gzip stream");
 
     PMemInputStream in(block);
     PGzipReader reader(in);

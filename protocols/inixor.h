@@ -17,17 +17,19 @@ class XorIniFile : public EncIniFile
 {
 public:
     // Replaces the sections by the file's. A file that does not open changes nothing, and so does one
-    // whose text is empty. With checkSignature a missing or wrong signature raises (PAssert without a
-    // line feed, PInternalError "CommSSLVerify: verify failed") and leaves the sections as they were.
+    // whose text is empty. With checkSignature a missing or wrong signature raises PInternalError
+    // "CommSSLVerify: verify failed" and leaves the sections as they were.
     void load(const char* path, const PStringEncoding* pathEncoding, bool checkSignature);
     void load(const char* path, const PStringEncoding* pathEncoding);
 
     // Reads, descrambles and inflates the whole file into out; false when the file does not open,
-    // otherwise whether the text is not empty. An empty, unreadable or oversized file: PAssert.
+    // otherwise whether the text is not empty. An empty, unreadable or oversized file raises
+    // PInternalError "XorIniFile: ..." naming the fault.
     static bool _readScrambled(PString& out, const char* path, const PStringEncoding* pathEncoding);
     // XOR with the key over the whole block, in place; applying it twice restores the block.
     static void _descramble(_PBlock& block);
-    // Replaces a gzip stream (all its members) by its bytes; not a gzip stream: PAssert.
+    // Replaces a gzip stream (all its members) by its bytes; not a gzip stream: PInternalError
+    // "XorIniFile: not a gzip stream"; damaged data: the gzip reader's errors.
     static void _inflate(_PBlock& block);
     // Replaces the bytes by a gzip stream of them at the default level.
     static void _deflate(_PBlock& block);

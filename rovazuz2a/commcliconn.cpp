@@ -502,7 +502,11 @@ void CommClientConnectionPool::_onGuardGranted(_CommMsg& msg, CommMsgParser& par
             _logIncorrectVersion(thisId);
             return;
         }
-        PASSERT(clientId == conn->thisId);
+        if (clientId != conn->thisId) {
+            PLog("CommClientConnectionPool: grant for connId=%08X names clientId=%08X", thisId, clientId);
+            _clientFatalError(*conn, extendedProtocolCode, "Incorrect parameters of extended protocol");
+            return;
+        }
         static_cast<CommClientConnectionEx*>(conn)->numbering.setOtherId(serverId);
     }
     conn->state = CommClientConnection::_StateConnOk;
@@ -723,7 +727,8 @@ void CommClientConnectionPool::processEmbeddedMessageOnTheFly(_CommMsg& msg, uin
 {
     if (msg.type != _COMM_MSGTYPE_CONNECT_SERVER_USERMSG)
         return;
-    PASSERT(msg.body._size() >= embeddedHeaderSize);
+    if (msg.body._size() < embeddedHeaderSize)
+        throw PParserError("CommClientConnectionPool::processEmbeddedMessageOnTheFly: message too short");
     // A user message with an empty body embeds nothing; it goes on to its connection untouched.
     if (msg.body._size() == embeddedHeaderSize)
         return;

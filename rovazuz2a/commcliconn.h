@@ -209,7 +209,7 @@ public:
         ~CommEmbeddedMessageOnTheFlyCallback() = default;
     };
     // Lets another thread look at the user body of a message 31 with that user message id without
-    // taking it; the message is left as it came.
+    // taking it; the message is left as it came. One too short for its head raises PParserError.
     static void processEmbeddedMessageOnTheFly(_CommMsg& msg, uint32_t msgId, CommEmbeddedMessageOnTheFlyCallback& cb);
 
 private:

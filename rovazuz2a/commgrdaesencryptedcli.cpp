@@ -26,12 +26,6 @@ void CommClientAesEncryptedGuard::composeFirstRequest(CommMsgBody& msg)
     msg.composeMsgBody(use->extra);
 }
 
-bool CommClientAesEncryptedGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
-{
-    PASSERT(0); // one round trip only
-    return false;
-}
-
 bool CommClientAesEncryptedGuard::processGranted(CommMsgParser& parser)
 {
     // The credentials are asked for only once the block is read and open.
@@ -93,6 +87,9 @@ std::unique_ptr<CommClientGuard> CommClientAesEncryptedGuardFactory::createGuard
     auto* aesAuth = dynamic_cast<_CommClientAesEncryptedGuardAuth*>(auth);
     PASSERT(aesAuth);
     PASSERT(aesAuth->callback || !aesAuth->creds.user.isEmpty());
-    PASSERT(key.size());
+    if (!key.size()) {
+        PLog("CommClientAesEncryptedGuardFactory: no key from the server - guard not served");
+        return nullptr;
+    }
     return std::make_unique<CommClientAesEncryptedGuard>(aesAuth->creds, aesAuth->callback, key);
 }

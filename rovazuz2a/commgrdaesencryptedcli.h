@@ -19,7 +19,6 @@ public:
 
     // UINT32 1, STRING user, BLOCK encrypted user name, MSGBODY extra.
     void composeFirstRequest(CommMsgBody& msg) override;
-    bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     // True only when the grant's BLOCK decrypts to exactly the user name.
     bool processGranted(CommMsgParser& parser) override;
     void composeGuardNames(CommMsgBody& msg) const override { msg.composeString(guardName); }
@@ -54,7 +53,7 @@ public:
     void setAuth(const char* user, const CommMsgBody* extra = nullptr);
     // The callback is not owned.
     void setAuthCallback(CommClientAuthCallback* callback_);
-    // INT32 peer version, BLOCK key (not empty: assertion).
+    // INT32 peer version, BLOCK key (empty: PInternalError, and the factory serves no guard).
     void setServerAuthData(CommMsgParser& parser);
     // Drops user name, extra body, callback and key.
     void resetAuth();
@@ -63,7 +62,7 @@ public:
 
     std::unique_ptr<CommClientGuardAuth> createAuth() override;
     void composeGuardNames(CommMsgBody& msg) const override;
-    // The name is not examined. Without a key: an assertion (a guard keyed from nothing would
+    // The name is not examined. Without a key none is served (a guard keyed from nothing would
     // encrypt under a key anybody can derive).
     std::unique_ptr<CommClientGuard> createGuard(const char* name, CommClientGuardAuth* auth) override;
 

@@ -108,7 +108,8 @@ std::unique_ptr<CommClientGuard> CommClientEncryptedPwdGuardFactory::createGuard
                                                                                  CommClientGuardAuth* auth)
 {
     bool withSid = isName(name, CommClientEncryptedPwdGuard::guardName);
-    PASSERT(withSid || isName(name, CommClientEncryptedPwdGuard::guardNameNoSid));
+    if (!withSid && !isName(name, CommClientEncryptedPwdGuard::guardNameNoSid))
+        return nullptr;
     auto& sidAuth = _CommClientCallbackGuardAuth::checked<_CommClientPlainTextPasswordSidGuardAuth>(auth);
     return std::make_unique<CommClientEncryptedPwdGuard>(withSid, sidAuth.creds, sidAuth.callback);
 }

@@ -64,6 +64,8 @@ void CommClientGuardEncryption::composeKeyRequest(CommMsgBody& msg)
 void CommClientGuardEncryption::processKeyResponse(CommMsgParser& parser)
 {
     commGuardWipe(secret);
+    if (!dh && !ecdh)
+        throw PInternalError("CommClientGuardEncryption: key response without a key request");
     parser.parseINT32(serverVersion);
     if (clientVersion == ecdhVersion && serverVersion != ecdhVersion)
         throw PError("CommClientGuardEncryption: incompatible server version");
@@ -71,13 +73,10 @@ void CommClientGuardEncryption::processKeyResponse(CommMsgParser& parser)
     size_t n;
     parser._parseVarBlock(peerKey, n);
     PBlock computed;
-    if (clientVersion == ecdhVersion) {
-        PASSERT(ecdh);
+    if (ecdh)
         ecdh->generateSecret(peerKey, n, computed);
-    } else {
-        PASSERT(dh);
+    else
         dh->generateSecret(peerKey, n, computed);
-    }
     dropKeyAgreement();
     secret.moveFrom(computed);
 }
@@ -110,7 +109,9 @@ void CommClientGuardEncryption::decryptBytes(const uint8_t* p, size_t n, PBlock&
 {
     if (n == 0)
         return;
-    PASSERT(n > saltSize && hasSessionKey());
+    PASSERT(hasSessionKey());
+    if (n <= saltSize)
+        throw PInternalError("CommClientGuardEncryption: protected block too short");
     const uint8_t* salt = p;
     p += saltSize;
     n -= saltSize;

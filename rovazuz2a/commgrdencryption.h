@@ -30,8 +30,9 @@ public:
     // Appends UINT32 client version, then BLOCK prime and BLOCK public key (or BLOCK point for
     // version 3). Starts over: an earlier secret is dropped.
     void composeKeyRequest(CommMsgBody& msg);
-    // Reads INT32 server version and BLOCK server public key and computes the secret. Needs a key
-    // request first (assertion); an unusable key throws and leaves no secret.
+    // Reads INT32 server version and BLOCK server public key and computes the secret. A response
+    // without a key request pending (a second one) or an unusable key throws PError and leaves no
+    // secret.
     void processKeyResponse(CommMsgParser& parser);
     bool hasSessionKey() const { return secret.size() != 0; }
 
@@ -39,8 +40,8 @@ public:
     // (assertion).
     void encryptBlock(const CommMsgBody& in, PBlock& out) const { encryptBytes(in._readPtr(), in._size(), out); }
     void encryptBytes(const uint8_t* p, size_t n, PBlock& out) const;
-    // A protected block of 1 to 8 bytes is an assertion. A wrong key is not detected here: the
-    // caller's own check of what comes out fails.
+    // A protected block of 1 to 8 bytes (no room for data after the salt) raises PInternalError. A
+    // wrong key is not detected here: the caller's own check of what comes out fails.
     void decryptBlock(const uint8_t* p, size_t n, CommMsgBody& out) const;
     void decryptBytes(const uint8_t* p, size_t n, PBlock& out) const;
 

@@ -44,7 +44,8 @@ void CommClientRsaGuard::composeFirstRequest(CommMsgBody& msg)
 
 bool CommClientRsaGuard::processAddResponse(CommMsgBody& msg, CommMsgParser& parser)
 {
-    PASSERT(firstLogin); // a reconnect is granted in one round trip
+    if (!firstLogin) // a reconnect is granted in one round trip
+        return CommClientGuard::processAddResponse(msg, parser);
     _CommClientGuardCredentials use(creds, callback, _CommClientGuardCredentials::keepPassword);
     CommSSLDH dh;
     dh.parseParams(parser);
@@ -93,9 +94,10 @@ void CommClientRsaGuardFactory::setServerAuthData(CommMsgParser& parser)
     commGuardWipe(ticket);
     commGuardParseServerAuthData(parser, "CommClientRsaGuardFactory", rsaVersion, key);
     parser.parsePBlockAny(ticket);
-    if (!ticket.size())
+    if (!ticket.size()) {
         commGuardWipe(key); // no reconnect without a ticket
-    PASSERT(ticket.size());
+        throw PInternalError("CommClientRsaGuardFactory: empty ticket in the server's data");
+    }
 }
 
 void CommClientRsaGuardFactory::resetAuth()

@@ -25,8 +25,8 @@ public:
 
     // UINT32 2, STRING user, BOOL first log-in, [BLOCK encrypted ticket], MSGBODY extra.
     void composeFirstRequest(CommMsgBody& msg) override;
-    // First log-in only (assertion otherwise): reads BLOCK prime, BLOCK generator, BLOCK server key;
-    // appends BLOCK client key, BLOCK encrypted user name.
+    // First log-in only (a reconnect refuses it): reads BLOCK prime, BLOCK generator, BLOCK server
+    // key; appends BLOCK client key, BLOCK encrypted user name.
     bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     // True only when the grant's BLOCK decrypts to exactly the user name; refused before a key.
     bool processGranted(CommMsgParser& parser) override;
@@ -61,7 +61,8 @@ public:
     void setAuth(const char* user, const char* password, const CommMsgBody* extra = nullptr);
     // The callback is not owned.
     void setAuthCallback(CommClientAuthCallback* callback_);
-    // INT32 peer version, BLOCK key, BLOCK ticket (neither empty: assertion). Later guards reconnect.
+    // INT32 peer version, BLOCK key, BLOCK ticket (either empty: PInternalError and no key kept).
+    // Later guards reconnect.
     void setServerAuthData(CommMsgParser& parser);
     // Drops credentials, key and ticket (back to first log-in); an installed callback stays.
     void resetAuth();

@@ -33,12 +33,6 @@ void CommClientTokenGuard::composeFirstRequest(CommMsgBody& msg)
     encryption.composeKeyRequest(msg);
 }
 
-bool CommClientTokenGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
-{
-    PASSERT(0); // one round trip only
-    return false;
-}
-
 bool CommClientTokenGuard::processGranted(CommMsgParser& parser)
 {
     if (!parser.parseEnded())
@@ -109,10 +103,12 @@ void CommClientTokenGuardFactory::composeGuardNames(CommMsgBody& msg) const
 
 std::unique_ptr<CommClientGuard> CommClientTokenGuardFactory::createGuard(const char* name, CommClientGuardAuth* auth)
 {
-    PASSERT(name && strcmp(name, CommClientTokenGuard::guardName) == 0);
+    if (!name || strcmp(name, CommClientTokenGuard::guardName) != 0)
+        return nullptr;
     auto* tokenAuth = dynamic_cast<_CommClientTokenGuardAuth*>(auth);
     PASSERT(tokenAuth);
     PASSERT(tokenAuth->callback || !tokenAuth->creds.user.isEmpty());
-    checkLinkEncrypted(factoryClass);
+    if (!servesOnThisLink(factoryClass))
+        return nullptr;
     return std::make_unique<CommClientTokenGuard>(tokenAuth->creds, token, tokenAuth->callback);
 }

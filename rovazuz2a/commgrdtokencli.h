@@ -20,7 +20,6 @@ public:
 
     // INT32 2, STRING user, BLOCK token, MSGBODY extra, then the session key request.
     void composeFirstRequest(CommMsgBody& msg) override;
-    bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     // Reads the server's key reply when the grant carries one.
     bool processGranted(CommMsgParser& parser) override;
     void composeGuardNames(CommMsgBody& msg) const override { msg.composeString(guardName); }
@@ -59,7 +58,7 @@ public:
     void setAuth(const char* user, const CommMsgBody* extra = nullptr);
     // The callback is not owned.
     void setAuthCallback(CommClientAuthCallback* callback_);
-    // INT32 peer version, BLOCK token (not empty: assertion).
+    // INT32 peer version, BLOCK token (empty: PInternalError).
     void setServerAuthData(CommMsgParser& parser);
     // Drops user name, token and callback; the extra body stays.
     void resetAuth();

@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include "plib/perror.h"
+#include "plib/plog.h"
 #include "rovazuz2a/commmsgtypes.h"
 
 namespace {
@@ -35,6 +36,12 @@ void commGuardWipe(CommMsgBody& body)
     if (!body._isShared() && body._getBuf().size())
         OPENSSL_cleanse(const_cast<uint8_t*>(body._getBuf().ptr()), body._getBuf().size());
     body.clear();
+}
+
+bool CommClientGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
+{
+    PLog("%s: intermediate response to a guard of one round trip - refused", name);
+    return false;
 }
 
 void CommClientGuard::encryptBlock(const CommMsgBody& in, PBlock& out)

@@ -37,8 +37,10 @@ public:
 
     // Appends the request that follows the three identifiers of the guard request.
     virtual void composeFirstRequest(CommMsgBody& msg) = 0;
-    // Reads the server's intermediate response and appends the next request; false = failed.
-    virtual bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) = 0;
+    // Reads the server's intermediate response and appends the next request; false = failed. A guard
+    // of one round trip keeps this default: an intermediate response is a server's fault, logged and
+    // refused.
+    virtual bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser);
     // Reads the guard's part of the grant; false = failed.
     virtual bool processGranted(CommMsgParser& parser) = 0;
     // The type names this guard class answers to, as STRINGs.

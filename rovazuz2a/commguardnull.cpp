@@ -15,12 +15,6 @@ void CommClientNullGuard::composeFirstRequest(CommMsgBody& msg)
         msg.composeMsgBody(extraBody);
 }
 
-bool CommClientNullGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
-{
-    PASSERT(0); // one round trip only
-    return false;
-}
-
 bool CommClientNullGuard::processGranted(CommMsgParser&)
 {
     return true;
@@ -49,7 +43,8 @@ void CommClientNullGuardFactory::composeGuardNames(CommMsgBody& msg) const
 
 std::unique_ptr<CommClientGuard> CommClientNullGuardFactory::createGuard(const char* name, CommClientGuardAuth* auth)
 {
-    PASSERT(name && strcmp(name, CommClientNullGuard::guardName) == 0);
+    if (!name || strcmp(name, CommClientNullGuard::guardName) != 0)
+        return nullptr;
     auto* nullAuth = dynamic_cast<_CommClientNullGuardAuth*>(auth);
     PASSERT(nullAuth);
     return std::make_unique<CommClientNullGuard>(nullAuth->extraBody);
@@ -67,7 +62,7 @@ void CommServerNullGuard::processFirstRequest(CommMsgParser& parser)
 
 void CommServerNullGuard::processAddRequest(CommMsgParser&)
 {
-    PASSERT(0); // one round trip only
+    throw PInternalError("CommServerNullGuard: intermediate request to a guard of one round trip");
 }
 
 bool CommServerNullGuard::processAuthResult(uint16_t errCode, const char* errText, const CommMsgBody* body)

@@ -12,7 +12,6 @@ public:
     explicit CommClientNullGuard(const CommMsgBody& extra);
 
     void composeFirstRequest(CommMsgBody& msg) override;
-    bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     bool processGranted(CommMsgParser& parser) override;
     void composeGuardNames(CommMsgBody& msg) const override;
     void wrapUserMsg(CommMsgBody& out, const CommMsgBody& in) override { commGuardWrapPlain(out, in); }
@@ -40,7 +39,7 @@ public:
 
     std::unique_ptr<CommClientGuardAuth> createAuth() override;
     void composeGuardNames(CommMsgBody& msg) const override;
-    // Serves only "NULL"; any other name is an assertion.
+    // Serves only "NULL"; null for any other name.
     std::unique_ptr<CommClientGuard> createGuard(const char* name, CommClientGuardAuth* auth) override;
 
 private:

@@ -84,17 +84,11 @@ void _CommClientClearPasswordGuardFactory::offerNames(CommMsgBody& msg, const ch
         msg.composeString(names[i]);
 }
 
-void _CommClientClearPasswordGuardFactory::checkLinkEncrypted(const char* factoryName) const
+bool _CommClientClearPasswordGuardFactory::servesOnThisLink(const char* factoryName) const
 {
     if (!linkEncrypted)
         PLog("%s: clear-text password refused on a link that is not encrypted", factoryName);
-    PASSERT(linkEncrypted);
-}
-
-bool CommClientPlainTextPasswordGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
-{
-    PASSERT(0); // one round trip only
-    return false;
+    return linkEncrypted;
 }
 
 CommClientPlainTextPasswordGuardFactory::CommClientPlainTextPasswordGuardFactory(const char* user,
@@ -145,10 +139,12 @@ void CommClientPlainTextPasswordGuardFactory::composeGuardNames(CommMsgBody& msg
 std::unique_ptr<CommClientGuard> CommClientPlainTextPasswordGuardFactory::createGuard(const char* name,
                                                                                       CommClientGuardAuth* auth)
 {
-    PASSERT(isName(name, servedName()));
+    if (!isName(name, servedName()))
+        return nullptr;
     auto* pwdAuth = dynamic_cast<_CommClientPlainTextPasswordGuardAuth*>(auth);
     PASSERT(pwdAuth && !pwdAuth->creds.user.isEmpty());
-    checkLinkEncrypted(factoryName());
+    if (!servesOnThisLink(factoryName()))
+        return nullptr;
     return newGuard(pwdAuth->creds);
 }
 
@@ -180,12 +176,6 @@ void CommClientPlainTextPasswordSidGuard::composeFirstRequest(CommMsgBody& msg)
     callback->getAuthData(fetched.user, fetched.password, fetched.sid, fetched.extra);
     fetched.compose(msg, withSid);
     // fetched wipes itself here
-}
-
-bool CommClientPlainTextPasswordSidGuard::processAddResponse(CommMsgBody&, CommMsgParser&)
-{
-    PASSERT(0); // one round trip only
-    return false;
 }
 
 void CommClientPlainTextPasswordSidGuard::composeGuardNames(CommMsgBody& msg) const
@@ -242,8 +232,10 @@ std::unique_ptr<CommClientGuard> CommClientPlainTextPasswordSidGuardFactory::cre
                                                                                          CommClientGuardAuth* auth)
 {
     bool withSid = isName(name, CommClientPlainTextPasswordSidGuard::guardName);
-    PASSERT(withSid || isName(name, CommClientPlainTextPasswordGuard::guardName));
+    if (!withSid && !isName(name, CommClientPlainTextPasswordGuard::guardName))
+        return nullptr;
     auto& sidAuth = _CommClientCallbackGuardAuth::checked<_CommClientPlainTextPasswordSidGuardAuth>(auth);
-    checkLinkEncrypted("CommClientPlainTextPasswordSidGuardFactory");
+    if (!servesOnThisLink("CommClientPlainTextPasswordSidGuardFactory"))
+        return nullptr;
     return std::make_unique<CommClientPlainTextPasswordSidGuard>(withSid, sidAuth.creds, sidAuth.callback);
 }

@@ -91,8 +91,8 @@ public:
 protected:
     // Appends the names when the link is encrypted.
     void offerNames(CommMsgBody& msg, const char* const* names, size_t count) const;
-    // An assertion on a link in clear, logged first.
-    void checkLinkEncrypted(const char* factoryName) const;
+    // False, logged, on a link in clear: the names were not offered there.
+    bool servesOnThisLink(const char* factoryName) const;
 
 private:
     bool linkEncrypted = false;
@@ -109,7 +109,6 @@ public:
     }
 
     void composeFirstRequest(CommMsgBody& msg) override { creds.compose(msg, false); }
-    bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     bool processGranted(CommMsgParser&) override { return true; }
     void composeGuardNames(CommMsgBody& msg) const override { msg.composeString(getName()); }
     void wrapUserMsg(CommMsgBody& out, const CommMsgBody& in) override { commGuardWrapPlain(out, in); }
@@ -204,7 +203,6 @@ public:
                                         CommClientAuthCallback* callback_);
 
     void composeFirstRequest(CommMsgBody& msg) override;
-    bool processAddResponse(CommMsgBody& msg, CommMsgParser& parser) override;
     bool processGranted(CommMsgParser&) override { return true; }
     void composeGuardNames(CommMsgBody& msg) const override;
     void wrapUserMsg(CommMsgBody& out, const CommMsgBody& in) override { commGuardWrapPlain(out, in); }

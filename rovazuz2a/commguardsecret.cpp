@@ -20,7 +20,11 @@ void commGuardParseServerAuthData(CommMsgParser& parser, const char* factoryClas
     if (version != current)
         PLog("%s wrong peer version %d, current %d", factoryClass, version, current);
     parser.parsePBlockAny(out);
-    PASSERT(out.size());
+    if (!out.size()) {
+        PString text(factoryClass);
+        text.append(": empty secret in the server's data");
+        throw PInternalError(text.c_str());
+    }
 }
 
 _CommClientGuardCredentials::_CommClientGuardCredentials(const _CommClientPasswordCredentials& own,

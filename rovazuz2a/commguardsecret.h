@@ -8,8 +8,8 @@
 void commGuardWipe(_PBlock& block);
 
 // The head of the data a server hands a factory: INT32 peer version (another than current is only
-// logged as "<factoryClass> wrong peer version %d, current %d"), then a BLOCK into out, which must
-// not be empty (assertion). out is wiped first.
+// logged as "<factoryClass> wrong peer version %d, current %d"), then a BLOCK into out; an empty one
+// raises PInternalError "<factoryClass>: empty secret in the server's data". out is wiped first.
 void commGuardParseServerAuthData(CommMsgParser& parser, const char* factoryClass, int32_t current, _PBlock& out);
 
 // The credentials one guard step composes from: the guard's own copies, or, with a callback, a

@@ -9,7 +9,7 @@
 
 // Composes request heads; every composer appends to the caller's text. Composing adds the content
 // headers to the list, so compose a fresh or cleared request each time. A host, path, method or
-// header holding CR or LF is refused with PInternalError before anything is appended.
+// header holding CR, LF or NUL is refused with PInternalError before anything is appended.
 class CommHttpRequest : public CommHttpUrl
 {
 public:

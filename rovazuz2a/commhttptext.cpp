@@ -9,6 +9,10 @@ bool CommHttpText::readLineCRLF(PString& line, const uint8_t*& p, size_t n)
     if (n == 0)
         return false;
     const void* lf = std::memchr(p, '\n', n);
+    // A text ends at a NUL: a line holding one would arrive cut short.
+    const size_t span = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - p) : n;
+    if (std::memchr(p, 0, span))
+        throw PInternalError("CommHttpText: NUL in a line");
     if (!lf) {
         line.appendN(reinterpret_cast<const char*>(p), static_cast<ptrdiff_t>(n));
         p += n;
@@ -71,4 +75,6 @@ void CommHttpText::checkLineText(const char* owner, const char* what, const PStr
 {
     if (std::strpbrk(text.c_str(), "\r\n"))
         throw PInternalError(formatString("%s: CR or LF in %s", owner, what).c_str());
+    if (std::memchr(text.c_str(), 0, text.length()))
+        throw PInternalError(formatString("%s: NUL in %s", owner, what).c_str());
 }

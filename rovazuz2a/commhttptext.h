@@ -18,7 +18,8 @@ class CommHttpText
 public:
     // Appends bytes from p onto line up to the next LF and moves p past it, dropping a CR directly
     // before the LF (also when the CR came in an earlier call): true. When the n bytes end first:
-    // false, all of them appended and p at their end (the line stays for the next call).
+    // false, all of them appended and p at their end (the line stays for the next call). A NUL
+    // among the line's bytes raises PInternalError "CommHttpText: NUL in a line".
     static bool readLineCRLF(PString& line, const uint8_t*& p, size_t n);
 
     // Reads a number from the start of text: at least one digit, no overflow past max. Returns
@@ -26,8 +27,8 @@ public:
     static const char* parseDecimal(const char* text, uint32_t max, uint32_t& value);
     static const char* parseHex(const char* text, uint32_t max, uint32_t& value);
 
-    // Throws PInternalError "<owner>: CR or LF in <what>" when text holds either (a PString holds
-    // no NUL: it ends the text).
+    // Throws PInternalError "<owner>: CR or LF in <what>" when text holds either, and
+    // "<owner>: NUL in <what>" when its length counts a NUL (a text built from raw bytes).
     static void checkLineText(const char* owner, const char* what, const PString& text);
 };
 

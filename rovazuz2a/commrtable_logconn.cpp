@@ -340,7 +340,8 @@ void CommRoutingTable::_onConnectRequest(_RouteFrame& f)
     if (f.msg.extFlags & 0x01) {
         uint32_t clientId;
         parser.parseUINT32(clientId).parseINT32(grantValue);
-        PASSERT(!(f.msg.extFlags & 0x02) || grantValue != 0);
+        if ((f.msg.extFlags & 0x02) && grantValue == 0)
+            throw PParserError("CommRoutingTable: extended connect request without a grant value");
         request.composeUINT32(clientId);
         version = 1;
     }

@@ -39,10 +39,16 @@ void CommRoutingTable::_onSubscrResponseEx(_RouteFrame& f)
     if (!subscr)
         return;
     _countSubscrTraffic(subscr, _trafficFromSrv, f.msg.body._size());
+    // After a fall-back to the plain request a late extended answer may still arrive.
+    if (subscr->version != 1) {
+        PLog("CommRoutingTable: extended subscription response msg type=%02X for subscrId=%08X requested in the "
+             "plain form - ignored",
+             f.msg.type, thisId);
+        return;
+    }
     bool risen = false;
     if (!_takeResponse(subscr, f.msg.type, thisId, peerId, priority, risen))
         return;
-    PASSERT(subscr->version == 1);
     bool anySync = false;
     for (const _SubscrLeaf* leaf : subscr->leaves)
         anySync = anySync || leaf->sync;

@@ -1,5 +1,6 @@
 #include "rovazuz2a/commssldh.h"
 
+#include <atomic>
 #include <cstring>
 
 #include <openssl/asn1.h>
@@ -19,6 +20,8 @@ const unsigned long generatorParam = 5;
 // Safe primes p with p mod 10 = 3, for which 5 fits as a generator.
 const unsigned long primeStep = 10;
 const unsigned long primeRest = 3;
+
+std::atomic<int> maxPeerPrimeBitsSetting{CommSSLDH::defaultMaxPeerPrimeBits};
 
 struct BNCtxFree
 {
@@ -107,6 +110,16 @@ void CommSSLDH::setParams(const uint8_t* prime, size_t len, unsigned long genera
     checkGenerator();
 }
 
+int CommSSLDH::maxPeerPrimeBits()
+{
+    return maxPeerPrimeBitsSetting.load();
+}
+
+void CommSSLDH::setMaxPeerPrimeBits(int bits)
+{
+    maxPeerPrimeBitsSetting.store(bits);
+}
+
 void CommSSLDH::parseParams(CommMsgParser& parser)
 {
     discard();
@@ -114,6 +127,12 @@ void CommSSLDH::parseParams(CommMsgParser& parser)
     size_t n;
     parser._parseVarBlock(bytes, n);
     CommSSLBNPtr prime = bnFromBytes(bytes, n);
+    const int bits = BN_num_bits(prime.get());
+    if (bits > maxPeerPrimeBits()) {
+        PString text("CommSSLDH::parseParams: prime of ");
+        text.appendInt(bits).append(" bits exceeds the limit of ").appendInt(maxPeerPrimeBits()).append(" bits");
+        throw PInternalError(text.c_str());
+    }
     parser._parseVarBlock(bytes, n);
     CommSSLBNPtr generator = bnFromBytes(bytes, n);
     if (!BN_is_odd(prime.get()) || BN_cmp(prime.get(), BN_value_one()) <= 0 || BN_num_bits(prime.get()) < 3 ||

@@ -35,8 +35,14 @@ public:
     // Local parameters; a generator outside 1 < g < p - 1 is an assertion.
     void setParams(const uint8_t* prime, size_t len, unsigned long generator);
     // p then g as two BLOCKs, as a peer sends them; parameters unfit for key agreement (p even or
-    // below 5, g outside 1 < g < p - 1) throw PInternalError and leave no parameters.
+    // below 5, g outside 1 < g < p - 1) or a prime longer than maxPeerPrimeBits() throw
+    // PInternalError and leave no parameters.
     void parseParams(CommMsgParser& parser);
+    // The longest prime accepted from a peer: key generation costs the cube of the length, so a
+    // huge prime would block the connection's thread for minutes. A setting; any thread may read it.
+    static constexpr int defaultMaxPeerPrimeBits = 8192;
+    static int maxPeerPrimeBits();
+    static void setMaxPeerPrimeBits(int bits);
     void composeParams(CommMsgBody& body) const;
     void copyParams(const CommSSLDH& other);
     // Fresh parameters of the bit length with generator 5: p prime and 5 fit for it.

@@ -15,6 +15,7 @@
 namespace {
 
 const char noKeyText[] = "CommSSLVerify: no public key";
+const char verifyFailedText[] = "CommSSLVerify: verify failed";
 
 struct BIOFree
 {
@@ -80,14 +81,16 @@ void CommSSLVerify::verify(const uint8_t* signature, size_t len)
     // A mismatch is an answer, not a library failure: its queued reasons must not reach a later call.
     ERR_clear_error();
     if (!ok)
-        throw PInternalError("CommSSLVerify: verify failed");
+        throw PInternalError(verifyFailedText);
 }
 
 void CommSSLVerify::checkSignedText(PString& text, const uint8_t* der, size_t derLen)
 {
     const char* start = text.c_str();
     const char* lf = static_cast<const char*>(memchr(start, '\n', text.length()));
-    PASSERT(lf);
+    // A text without its signature line, or with a zero inside it, carries no signature to check.
+    if (!lf || memchr(start, 0, lf - start))
+        throw PInternalError(verifyFailedText);
     if (derLen == 0)
         throw PInternalError(noKeyText);
     const char* line = *start == '#' ? start + 1 : start;

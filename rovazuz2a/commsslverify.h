@@ -45,7 +45,8 @@ public:
 
     // A signed text: its first line (up to the first line feed, one leading '#' skipped) is the Base64
     // signature over every byte after that line feed. On success the line and its line feed are removed.
-    // No line feed: PAssert; a signature that does not match: the errors of verify.
+    // No line feed, or a zero byte in the first line: PInternalError "CommSSLVerify: verify failed";
+    // a signature that does not match: the errors of verify.
     static void checkSignedText(PString& text, const uint8_t* der, size_t derLen);
     // A signed file list: the entries, in order, as addItem feeds them, against the Base64 signature and a
     // key given as Base64 text of its DER bytes. Throws as verify does, or PAssert for an unusable key.

@@ -25,6 +25,19 @@ bool isWireKind(uint8_t kind)
 {
     return kind == CommSubscription::_kindNode || kind == CommSubscription::_kindLeaf;
 }
+
+const char tooManyChildren[] = "CommSubscription: node with more than 65534 children";
+}
+
+CommSubscription::_Node& CommSubscription::_appendChild(_Node& node, uint32_t id, uint32_t revision, uint8_t kind)
+{
+    if (node.children.size() >= maxChildren)
+        throw _CommSubscrDataError(tooManyChildren);
+    _Node& child = *node.children.emplace_back(std::make_unique<_Node>());
+    child.id = id;
+    child.revision = revision;
+    child.isLeaf = kind;
+    return child;
 }
 
 CommSubscription::CommSubscription(bool notify_) : notify(notify_) {}
@@ -87,7 +100,8 @@ void CommSubscription::_onlineUpdateAttachment(uint32_t value, const CommMsgBody
 
 void CommSubscription::_pushPath(Path& path, int index)
 {
-    PASSERT(path.depth < maxPathDepth - 1);
+    if (path.depth >= maxPathDepth - 1)
+        throw _CommSubscrDataError("CommSubscription: path deeper than 15 levels");
     path.path[path.depth++] = index;
 }
 
@@ -167,6 +181,8 @@ void CommSubscription::_load(CommSubscription* subscription, Path* path, _Node& 
         throw PInternalError("CommSubscription::load(): tree too deep");
     uint16_t count;
     parser.parseUINT16(count);
+    if (count > maxChildren)
+        throw _CommSubscrDataError(tooManyChildren);
     node.children.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t kind;
@@ -175,10 +191,10 @@ void CommSubscription::_load(CommSubscription* subscription, Path* path, _Node& 
         parser.parseBYTE(kind).parseUINT32(id).parseUINT32(revision);
         if (!isWireKind(kind))
             throw PInternalError("CommSubscription::load(): unexpected isLeaf flag value");
-        _Node& child = *node.children.emplace_back(std::make_unique<_Node>());
-        child.isLeaf = kind;
-        child.id = id;
-        child.revision = revision;
+        // Lookups by id are binary searches over the siblings.
+        if (i > 0 && id <= node.children.back()->id)
+            throw _CommSubscrDataError("CommSubscription::load(): children ids not ascending");
+        _Node& child = _appendChild(node, id, revision, kind);
         if (kind == _kindLeaf) {
             parser.parseMsgBody(child.body);
             if (subscription)

@@ -24,6 +24,9 @@ public:
     static constexpr int maxPathDepth = 16;
     // Nesting limit for trees and structures read from a peer: keeps recursion off the stack's end.
     static constexpr int maxLoadDepth = 64;
+    // The most children a node may have: the count travels as a UINT16 and a resync request must
+    // still be able to name every child. More from a peer is a data error.
+    static constexpr size_t maxChildren = 65534;
 
     struct _Node;
 
@@ -127,7 +130,9 @@ public:
     // Position of the child with this id, or -1; PAssert on a leaf.
     static int _findChild(const _Node& node, uint32_t id);
     // Reads a subtree into an empty node; silent form, then the notifying form, which reports
-    // every element top-down through subscription (extending path in place).
+    // every element top-down through subscription (extending path in place). Siblings must come in
+    // ascending id order, at most maxChildren of them (else _CommSubscrDataError); the notifying
+    // form also refuses a tree deeper than a callback path holds.
     static void load(_Node& node, CommMsgParser& parser);
     static void load(CommSubscription& subscription, Path& path, _Node& node, CommMsgParser& parser);
     static void _composeNode(CommMsgBody& body, const _Node& node);
@@ -138,7 +143,8 @@ public:
     void clearDelItems();
 
 protected:
-    // Extends a path by one index; PAssert when it is already 15 deep.
+    // Extends a path by one index; _CommSubscrDataError when it is already 15 deep (the depth
+    // comes from the peer's tree).
     static void _pushPath(Path& path, int index);
 
     // The callback wrappers: nothing unless notify; a throwing callback is logged.
@@ -162,6 +168,7 @@ protected:
 private:
     const _Node& _resolve(const int* path, int depth) const;
     static void _load(CommSubscription* subscription, Path* path, _Node& node, CommMsgParser& parser, int level);
+    // Appends after the last child; _CommSubscrDataError beyond maxChildren.
     static _Node& _appendChild(_Node& node, uint32_t id, uint32_t revision, uint8_t kind);
     // Frees the child at pos with its subtree and reports the removal at its old position.
     void _removeChild(_Node& node, Path& path, int pos, bool leaf);

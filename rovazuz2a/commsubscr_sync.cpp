@@ -31,6 +31,12 @@ void parseInstanceId(CommMsgParser& parser, const uint8_t*& id)
     parser._parseFixedBlock(id, 16);
 }
 
+[[noreturn]] void notNewError(bool leaf)
+{
+    throw PInternalError(leaf ? "CommSubscription::processSyncResponse: leaf to be added is not a new one"
+                              : "CommSubscription::processSyncResponse: node to be added is not a new one");
+}
+
 void skipUpdatePath(CommMsgParser& parser)
 {
     uint16_t depth;
@@ -275,15 +281,6 @@ bool CommSubscription::processSyncResponseEx(CommMsgParser& parser)
     return true;
 }
 
-CommSubscription::_Node& CommSubscription::_appendChild(_Node& node, uint32_t id, uint32_t revision, uint8_t kind)
-{
-    _Node& child = *node.children.emplace_back(std::make_unique<_Node>());
-    child.id = id;
-    child.revision = revision;
-    child.isLeaf = kind;
-    return child;
-}
-
 void CommSubscription::_removeChild(_Node& node, Path& path, int pos, bool leaf)
 {
     _clearNode(*node.children[pos]);
@@ -394,8 +391,7 @@ void CommSubscription::_addPlain(_Node& node, CommMsgParser& parser, bool leaf)
     } else {
         child = node.children[pos].get();
         if (child->isLeaf != _kindPlaceholder)
-            throw PInternalError(leaf ? "CommSubscription::processSyncResponse: leaf to be added is not a new one"
-                                      : "CommSubscription::processSyncResponse: node to be added is not a new one");
+            notNewError(leaf);
     }
     child->revision = revision;
     child->isLeaf = leaf ? _kindLeaf : _kindNode;
@@ -410,7 +406,8 @@ void CommSubscription::_addEx(_Node& node, Path& path, CommMsgParser& parser, bo
     uint32_t id;
     uint32_t revision;
     parser.parseUINT32(id).parseUINT32(revision);
-    PASSERT(_findChild(node, id) < 0);
+    if (_findChild(node, id) >= 0)
+        notNewError(leaf);
     _Node& child = _appendChild(node, id, revision, leaf ? _kindLeaf : _kindNode);
     if (leaf) {
         parser.parseMsgBody(child.body);
@@ -550,7 +547,8 @@ CommSubscription::_Node& CommSubscription::_walkUpdatePath(CommMsgParser& parser
     root.revision = revision;
     uint16_t depth;
     parser.parseUINT16(depth);
-    PASSERT(depth <= maxPathDepth);
+    if (depth > maxPathDepth)
+        throw _CommSubscrDataError("CommSubscription::processOnlineUpdate: path deeper than 16 levels");
     _Node* node = &root;
     for (uint16_t k = 0; k < depth; ++k) {
         uint16_t pos;

@@ -17,4 +17,19 @@ std::string errorOf(Fn fn)
     return "";
 }
 
+// As errorOf, but an assertion comes back as "PAssert: <message>": for input that must raise a
+// data error, never an assertion.
+template<class Fn>
+std::string dataErrorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const PAssert& e) {
+        return std::string("PAssert: ") + e.message();
+    } catch (const PError& e) {
+        return e.message();
+    }
+    return "";
+}
+
 #endif

@@ -188,7 +188,6 @@ struct BadFileRow
 {
     const char* name;
     std::vector<uint8_t> (*bytes)();
-    bool assertion; // a broken expectation rather than bad data
 };
 
 // Header, screen and global map, and then the given bytes.
@@ -201,21 +200,21 @@ std::vector<uint8_t> screenThen(std::vector<uint8_t> rest)
 }
 
 const BadFileRow badFileRows[] = {
-    {"TerminatorBeforeImage", [] { return screenThen({0x3B}); }, false},
-    {"EndOfRecordsBeforeImage", [] { return screenThen({}); }, false},
-    {"UnknownRecord", [] { return screenThen({0x99, 0x3B}); }, false},
+    {"TerminatorBeforeImage", [] { return screenThen({0x3B}); }},
+    {"EndOfRecordsBeforeImage", [] { return screenThen({}); }},
+    {"UnknownRecord", [] { return screenThen({0x99, 0x3B}); }},
     {"CutInImageData",
      [] {
          std::vector<uint8_t> b = writeGif(pattern(), 8, false, {});
          b.erase(b.end() - 8, b.end());
          return b;
-     },
-     false},
-    {"HugeImage", [] { return handGif(0xFFFF, 0xFFFF, true); }, false},
-    {"AboveThePixelLimit", [] { return handGif(0xFFFF, 0x0401, true); }, false},
-    {"ZeroWidth", [] { return handGif(0, 1, true); }, false},
-    {"NotAGif", [] { return std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0}; }, true},
-    {"NoColourMap", [] { return handGif(1, 1, false); }, true},
+     }},
+    {"HugeImage", [] { return handGif(0xFFFF, 0xFFFF, true); }},
+    {"AboveThePixelLimit", [] { return handGif(0xFFFF, 0x0401, true); }},
+    {"ZeroWidth", [] { return handGif(0, 1, true); }},
+    {"Empty", [] { return std::vector<uint8_t>{}; }},
+    {"NotAGif", [] { return std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0}; }},
+    {"NoColourMap", [] { return handGif(1, 1, false); }},
 };
 
 class GifBadFile : public testing::TestWithParam<BadFileRow>
@@ -231,11 +230,8 @@ TEST_P(GifBadFile, Raises)
             open(input, bytes);
             ADD_FAILURE() << "decoded";
         } catch (const PAssert& e) {
-            EXPECT_TRUE(row.assertion);
-            EXPECT_EQ(std::string(e.message()).rfind("Assertion failed: , file plib/ungif/ppgif, line ", 0), 0u)
-                << e.message();
+            ADD_FAILURE() << e.message();
         } catch (const PInternalError& e) {
-            EXPECT_FALSE(row.assertion);
             EXPECT_STREQ(e.message(), "GIF format error");
         }
     }

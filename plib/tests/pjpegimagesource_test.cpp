@@ -60,7 +60,7 @@ Picture gradient(int size)
 }
 
 // Full quality, no chroma subsampling: decoding gives the pixels back within a few levels.
-std::vector<uint8_t> encodeJpeg(const Picture& picture)
+std::vector<uint8_t> encodeJpeg(const Picture& picture, bool progressive = false)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr e{};
@@ -78,6 +78,8 @@ std::vector<uint8_t> encodeJpeg(const Picture& picture)
         jpeg_set_quality(&c, 100, TRUE);
         for (int i = 0; i < c.num_components; ++i)
             c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        if (progressive)
+            jpeg_simple_progression(&c);
         jpeg_start_compress(&c, TRUE);
         for (int y = 0; y < picture.height; ++y) {
             JSAMPROW row = const_cast<uint8_t*>(picture.at(0, y));
@@ -217,6 +219,72 @@ TEST_P(JpegError, RaisesLibraryMessage)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, JpegError, testing::ValuesIn(errorRows),
                          [](const testing::TestParamInfo<ErrorRow>& info) { return info.param.name; });
+
+// A small picture whose frame header claims other dimensions, as a hostile file does.
+std::vector<uint8_t> claiming(bool progressive, uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> bytes = encodeJpeg(quadrants(3), progressive);
+    const uint8_t frame = progressive ? 0xC2 : 0xC0;
+    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == frame) {
+            // marker, length (2), precision (1), height (2), width (2)
+            bytes[i + 5] = uint8_t(height >> 8);
+            bytes[i + 6] = uint8_t(height);
+            bytes[i + 7] = uint8_t(width >> 8);
+            bytes[i + 8] = uint8_t(width);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+struct HostileRow
+{
+    const char* name;
+    bool progressive;
+    uint16_t width;
+    uint16_t height;
+    const char* expected;
+};
+
+const HostileRow hostileRows[] = {
+    {"BaselineOfFourGigapixels", false, 65500, 65500, "JPEG: picture of 65500 x 65500 pixels exceeds the limit"},
+    {"ProgressiveOfFourGigapixels", true, 65500, 65500, "JPEG: picture of 65500 x 65500 pixels exceeds the limit"},
+    {"OneLineAboveThePixelLimit", false, 8192, 8193, "JPEG: picture of 8192 x 8193 pixels exceeds the limit"},
+    {"ProgressiveBeyondTheMemoryLimit", true, 8192, 8192, "JPEG: Backing store not supported"},
+};
+
+class JpegHostileHeader : public testing::TestWithParam<HostileRow>
+{
+};
+
+// The header is checked before libjpeg sets aside memory for the whole picture.
+TEST_P(JpegHostileHeader, IsRefusedBeforeDecoding)
+{
+    const HostileRow& row = GetParam();
+    std::vector<uint8_t> bytes = claiming(row.progressive, row.width, row.height);
+    try {
+        PJpegImageSource source(bytes.data(), bytes.size());
+        FAIL() << "constructed " << source.width() << " x " << source.height();
+    } catch (const PAssert& e) {
+        FAIL() << e.message();
+    } catch (const PInternalError& e) {
+        EXPECT_STREQ(e.message(), row.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, JpegHostileHeader, testing::ValuesIn(hostileRows),
+                         [](const testing::TestParamInfo<HostileRow>& info) { return info.param.name; });
+
+TEST(JpegImageSource, PictureAtThePixelLimitStarts)
+{
+    std::vector<uint8_t> bytes = claiming(false, 8192, 8192);
+    PJpegImageSource source(bytes.data(), bytes.size());
+    EXPECT_TRUE(source.started());
+    EXPECT_EQ(source.width(), 8192);
+    EXPECT_EQ(source.height(), 8192);
+}
 
 TEST_F(JpegReports, CutOffPictureDecodesWholeSilently)
 {

@@ -88,7 +88,8 @@ void PGifImageSource::_decode(int (*read)(GifFileType*, uint8_t*, int), void* in
 {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(input, read, &error));
-    expect(gif != nullptr, __LINE__);
+    if (!gif)
+        formatError();
 
     for (;;) {
         GifRecordType type;
@@ -126,7 +127,8 @@ void PGifImageSource::_decode(int (*read)(GifFileType*, uint8_t*, int), void* in
         }
 
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        expect(map != nullptr, __LINE__);
+        if (!map)
+            formatError();
         colours.resize(size_t(map->ColorCount) * 3);
         for (int i = 0; i < map->ColorCount; ++i) {
             colours[size_t(i) * 3] = map->Colors[i].Red;

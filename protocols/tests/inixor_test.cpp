@@ -142,9 +142,9 @@ struct FailureCase
 const std::string validGzip = gzipMembers({"[a]\nx=1\n"});
 
 const FailureCase failureCases[] = {
-    {"OneByte", "\x1F", "Assertion failed: ", true},
-    {"FirstByteNotGzip", "[a]\nx=1\n", "Assertion failed: ", true},
-    {"SecondByteNotGzip", "\x1F\x8C" + validGzip.substr(2), "Assertion failed: ", true},
+    {"OneByte", "\x1F", "XorIniFile: not a gzip stream", true},
+    {"FirstByteNotGzip", "[a]\nx=1\n", "XorIniFile: not a gzip stream", true},
+    {"SecondByteNotGzip", "\x1F\x8C" + validGzip.substr(2), "XorIniFile: not a gzip stream", true},
     {"CorruptData", validGzip.substr(0, 10) + std::string(20, '\xFF'), "GZIP: read error", true},
     {"DamagedChecksum", validGzip.substr(0, validGzip.size() - 8) + std::string(8, '\0'), "GZIP: read error", true},
     {"LineWithoutEquals", gzipMembers({"[a]\nx=1\nbroken\n"}), "EncIniFile: Error in line #3", false},
@@ -171,8 +171,10 @@ TEST_F(XorIniFileTest, FilesThatCannotBeReadWholeAreRefused)
     std::string empty = file("");
     std::string folder = dir.path("folder");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
-    for (const std::string& path : {empty, folder}) {
-        EXPECT_EQ(0u, errorOf([&] { ini.load(path.c_str(), nullptr); }).find("Assertion failed: ")) << path;
+    const std::pair<std::string, const char*> cases[] = {{empty, "XorIniFile: empty file"},
+                                                         {folder, "XorIniFile: not a regular file"}};
+    for (const auto& [path, error] : cases) {
+        EXPECT_EQ(errorOf([&] { ini.load(path.c_str(), nullptr); }), error) << path;
         EXPECT_EQ(kept, sectionsOf(ini));
     }
 }
@@ -187,7 +189,7 @@ TEST_F(XorIniFileTest, SizeLimitCoversFileAndText)
 
     std::string big = file(scrambledFile({std::string(2000, '\n')}));
     ASSERT_TRUE(XorIniSettings::set("inixormaxsize", "20"));
-    EXPECT_EQ(0u, errorOf([&] { ini.load(big.c_str(), nullptr); }).find("Assertion failed: "));
+    EXPECT_EQ(errorOf([&] { ini.load(big.c_str(), nullptr); }), "XorIniFile: file exceeds the limit of 20 bytes");
     EXPECT_EQ(kept, sectionsOf(ini));
 }
 
@@ -195,7 +197,7 @@ TEST_F(XorIniFileTest, FileScrambledWithAnotherKeyIsRefused)
 {
     std::string path = file(scrambledFile({"[a]\nx=1\n"}));
     ASSERT_TRUE(XorIniSettings::set("inixorkeyfirst", "#"));
-    EXPECT_EQ(0u, errorOf([&] { ini.load(path.c_str(), nullptr); }).find("Assertion failed: "));
+    EXPECT_EQ(errorOf([&] { ini.load(path.c_str(), nullptr); }), "XorIniFile: not a gzip stream");
     EXPECT_EQ(kept, sectionsOf(ini));
 }
 

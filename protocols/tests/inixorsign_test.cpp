@@ -114,7 +114,11 @@ const RefusedCase refusedCases[] = {
      },
      "CommSSLVerify: verify failed"},
     {"UnsignedFile", [](const std::string&) { return std::string("#\n") + body; }, "CommSSLVerify: verify failed"},
-    {"NoLineFeed", [](const std::string& line) { return line.substr(0, line.size() - 2); }, "Assertion failed: "},
+    {"NoLineFeed", [](const std::string& line) { return line.substr(0, line.size() - 2); },
+     "CommSSLVerify: verify failed"},
+    {"ZeroInTheSignatureLine",
+     [](const std::string& line) { return line.substr(0, 10) + std::string(1, '\0') + line.substr(10) + body; },
+     "CommSSLVerify: verify failed"},
 };
 
 class XorIniSignRefusedTest : public XorIniSignTest, public ::testing::WithParamInterface<RefusedCase>

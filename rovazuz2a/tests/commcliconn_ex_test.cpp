@@ -327,19 +327,24 @@ TEST_F(CommClientConnectionExTest, ServerMessagesThatBreakTheNumberingEndTheConn
     }
 }
 
-TEST_F(CommClientConnectionExTest, ExtendedGrantForAnotherClientIsAnAssertion)
+TEST_F(CommClientConnectionExTest, ExtendedGrantForAnotherClientIsAProtocolError)
 {
     physicalConnect();
     pool.connect(conn, "srv", "obj", "kind");
     grant(conn);
+    inter.posted.clear();
     CommMsgBody ids;
     ids.composeUINT32(serverId).composeUINT32(conn.getThisId() + 1);
     CommMsgBody rest;
     rest.composeBYTE(6).appendContent(ids);
     _CommMsg msg = serverMsg(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED,
                              {conn.getThisId(), serverPeer, conn.getSessionId()}, std::move(rest), 1);
-    EXPECT_THROW(pool.processMessage(msg), PAssert);
-    EXPECT_TRUE(conn.take().empty());
+    pool.processMessage(msg);
+    EXPECT_TRUE(log.has(formatLine("CommClientConnectionPool: grant for connId=%08X names clientId=%08X",
+                                   conn.getThisId(), conn.getThisId() + 1)));
+    expectClientError(18, "Incorrect parameters of extended protocol");
+    EXPECT_EQ(conn.getState(), CommClientConnection::_StateConnClientFatalError);
+    EXPECT_EQ(conn.take(), (std::vector<std::string>{"closed 18 Incorrect parameters of extended protocol"}));
     pool.disconnect(conn);
 }
 

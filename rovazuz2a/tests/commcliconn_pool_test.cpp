@@ -7,6 +7,7 @@
 
 #include "plib/pclock.h"
 #include "plib/perror.h"
+#include "plib/tests/perrortestutil.h"
 #include "rovazuz2a/commcliconn.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commmsgtypes.h"
@@ -745,7 +746,8 @@ TEST_F(CommClientConnectionPoolTest, EmbeddedMessageIsSeenInPlaceAndLeftAsItCame
     CommClientConnectionPool::processEmbeddedMessageOnTheFly(msg, 257, peek); // another id: not looked at
     EXPECT_EQ(peek.seen.size(), 1u);
     _CommMsg tooShort = serverMsg(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, {1, 2, 3, 4, 256});
-    EXPECT_THROW(CommClientConnectionPool::processEmbeddedMessageOnTheFly(tooShort, 256, peek), PAssert);
+    EXPECT_EQ(dataErrorOf([&] { CommClientConnectionPool::processEmbeddedMessageOnTheFly(tooShort, 256, peek); }),
+              "CommClientConnectionPool::processEmbeddedMessageOnTheFly: message too short");
 
     // A complete user message with an empty body (21 bytes) embeds nothing and stays deliverable.
     CommMsgBody none;

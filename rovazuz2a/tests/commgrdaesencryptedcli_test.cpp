@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plib/perror.h"
+#include "plib/tests/perrortestutil.h"
 #include "rovazuz2a/tests/commguardtestcrypto.h"
 #include "rovazuz2a/tests/commguardtestlink.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
@@ -173,19 +174,18 @@ TEST(CommGrdAesEncrypted, FactoryKeyAndCredentials)
     EXPECT_THROW(factory.createAuth(), PAssert);
     factory.setAuth("alice");
     auto auth = factory.createAuth();
-    EXPECT_THROW(factory.createGuard("AES_ENCRYPTED", auth.get()), PAssert) << "no key";
+    EXPECT_EQ(factory.createGuard("AES_ENCRYPTED", auth.get()), nullptr) << "no key";
     setServerKey(factory, serverKey, 2);
     EXPECT_TRUE(log.has("CommClientAesEncryptedGuardFactory wrong peer version 2, current 1"));
     EXPECT_TRUE(factory.isReady());
     EXPECT_TRUE(factory.createGuard("anything at all", auth.get()));
     EXPECT_THROW(factory.createGuard("AES_ENCRYPTED", nullptr), PAssert);
-    CommMsgBody names, out;
+    CommMsgBody names;
     factory.composeGuardNames(names);
     EXPECT_EQ(GuardTestLink::bytesOf(names), "AES_ENCRYPTED\0"s);
-    CommMsgParser p(names);
-    EXPECT_THROW(factory.createGuard("AES_ENCRYPTED", auth.get())->processAddResponse(out, p), PAssert);
 
-    EXPECT_THROW(setServerKey(factory, ""), PAssert);
+    EXPECT_EQ(dataErrorOf([&] { setServerKey(factory, ""); }),
+              "CommClientAesEncryptedGuardFactory: empty secret in the server's data");
     EXPECT_FALSE(factory.isReady()) << "the old key went first";
 
     GuardTestCallback callback;

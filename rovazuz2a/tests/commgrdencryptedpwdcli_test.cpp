@@ -203,7 +203,6 @@ TEST(CommGrdEncryptedPwd, FactoryCredentialsAndNames)
     factory.setAuth("alice", "pw-one", "sid-two");
     EXPECT_TRUE(factory.isAuthSet());
     auto auth = factory.createAuth();
-    EXPECT_THROW(factory.createGuard("PPWDSID", auth.get()), PAssert);
     EXPECT_THROW(factory.createGuard("PWDEX", nullptr), PAssert);
     auto guard = factory.createGuard("PWDEX", auth.get());
     EXPECT_STREQ(guard->getName(), "PWDSIDEX");

@@ -4,6 +4,7 @@
 
 #include "plib/pclock.h"
 #include "plib/perror.h"
+#include "plib/tests/perrortestutil.h"
 #include "rovazuz2a/commssldh.h"
 #include "rovazuz2a/tests/commguardtestcrypto.h"
 #include "rovazuz2a/tests/commguardtestlink.h"
@@ -100,7 +101,9 @@ TEST(CommClientGuardEncryption, EmptyAndShortBlocks)
     EXPECT_EQ(out.size(), 0u);
     std::string eight(8, 'x');
     for (size_t n : {1, 8})
-        EXPECT_THROW(a.client.decryptBytes(bytes(eight), n, out), PAssert) << n;
+        EXPECT_EQ(dataErrorOf([&] { a.client.decryptBytes(bytes(eight), n, out); }),
+                  "CommClientGuardEncryption: protected block too short")
+            << n;
 }
 
 TEST(CommClientGuardEncryption, NoBlockIsProtectedBeforeTheAgreement)
@@ -113,7 +116,8 @@ TEST(CommClientGuardEncryption, NoBlockIsProtectedBeforeTheAgreement)
     CommMsgBody reply;
     reply.composeINT32(2).composePBlock(bytes("\x05"), 1);
     CommMsgParser p(reply);
-    EXPECT_THROW(enc.processKeyResponse(p), PAssert) << "no key request";
+    EXPECT_EQ(dataErrorOf([&] { enc.processKeyResponse(p); }),
+              "CommClientGuardEncryption: key response without a key request");
 }
 
 TEST(CommClientGuardEncryption, UnusableServerKeysAreRefused)

@@ -242,13 +242,12 @@ TEST(CommGrdRsa, ServerAuthData)
     setServerData(factory, serverKey, serverTicket, 3);
     EXPECT_TRUE(log.has("CommClientRsaGuardFactory wrong peer version 3, current 2"));
     auto auth = factory.createAuth();
-    auto reconnect = factory.createGuard("ANY", auth.get());
-    CommMsgBody out, in;
-    CommMsgParser p(in);
-    EXPECT_THROW(reconnect->processAddResponse(out, p), PAssert) << "a reconnect has no intermediate step";
+    CommMsgBody reconnectRequest;
+    factory.createGuard("ANY", auth.get())->composeFirstRequest(reconnectRequest);
+    EXPECT_EQ(GuardTestLink::bytesOf(reconnectRequest).substr(0, 11), "\0\0\0\x02"s "alice\0\x00"s);
 
-    EXPECT_THROW(setServerData(factory, "", serverTicket), PAssert);
-    EXPECT_THROW(setServerData(factory, serverKey, ""), PAssert);
+    EXPECT_THROW(setServerData(factory, "", serverTicket), PInternalError);
+    EXPECT_THROW(setServerData(factory, serverKey, ""), PInternalError);
     // Without a ticket the factory is back to first log-in.
     CommMsgBody first;
     factory.createGuard("RSA", auth.get())->composeFirstRequest(first);

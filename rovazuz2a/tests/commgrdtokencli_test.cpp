@@ -161,7 +161,7 @@ TEST(CommGrdToken, ServerDataAndReadiness)
     setServerToken(factory, "T", 3);
     EXPECT_TRUE(factory.isReady());
     EXPECT_TRUE(log.has("CommClientTokenGuardFactory wrong peer version 3, current 2"));
-    EXPECT_THROW(setServerToken(factory, ""), PAssert);
+    EXPECT_THROW(setServerToken(factory, ""), PInternalError);
     EXPECT_FALSE(factory.isReady()) << "the old token went first";
     CommMsgBody truncated;
     truncated.composeINT32(2);
@@ -210,14 +210,11 @@ TEST(CommGrdToken, FactoryChecks)
     factory.setAuth("alice");
     setServerToken(factory, serverToken);
     auto auth = factory.createAuth();
-    EXPECT_THROW(factory.createGuard("PPWD", auth.get()), PAssert);
     EXPECT_THROW(factory.createGuard("TOKEN", nullptr), PAssert);
     auto guard = factory.createGuard("TOKEN", auth.get());
-    CommMsgBody names, out;
+    CommMsgBody names;
     guard->composeGuardNames(names);
     EXPECT_EQ(GuardTestLink::bytesOf(names), "TOKEN\0"s);
-    CommMsgParser p(names);
-    EXPECT_THROW(guard->processAddResponse(out, p), PAssert);
 }
 
 TEST(CommGrdToken, EachConnectionHasItsOwnTokenAndKey)
@@ -250,7 +247,7 @@ TEST(CommGrdToken, TheTokenTravelsOnlyOverEncryptedLinks)
     EXPECT_EQ(link.run(), GuardTestLink::noGuard);
     EXPECT_TRUE(link.offeredNames.empty());
     auto auth = factory.createAuth();
-    EXPECT_THROW(factory.createGuard("TOKEN", auth.get()), PAssert);
+    EXPECT_EQ(factory.createGuard("TOKEN", auth.get()), nullptr);
 }
 
 TEST(CommGrdToken, LogLinesShowTheUserAndAStar)

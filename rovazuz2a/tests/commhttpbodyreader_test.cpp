@@ -127,6 +127,8 @@ struct BadSizeRow
 };
 
 const BadSizeRow badSizeRows[] = {
+    {"NulInChunkLine", "Transfer-Encoding: chunked\r\n", std::string("1\0;x\r\nA\r\n0\r\n\r\n", 14),
+     "CommHttpText: NUL in a line"},
     {"ContentLengthNotANumber", "Content-Length: abc\r\n", "", "CommHttpBodyReader: invalid Content-Length"},
     {"ContentLengthNegative", "Content-Length: -1\r\n", "", "CommHttpBodyReader: invalid Content-Length"},
     {"ContentLengthTrailingText", "Content-Length: 12x\r\n", "", "CommHttpBodyReader: invalid Content-Length"},

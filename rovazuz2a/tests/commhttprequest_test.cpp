@@ -5,6 +5,7 @@
 
 #include "rovazuz2a/commhttprequest.h"
 #include "plib/perror.h"
+#include "plib/tests/pstringtestutil.h"
 
 namespace
 {
@@ -144,6 +145,30 @@ const LineBreakRow lineBreakRows[] = {
          r.composeConnect10(o);
      },
      "CommHttpRequest: CR or LF in host"},
+    {"NulInHost",
+     [](CommHttpRequest& r, PString& o) {
+         r.host = pstringOfBytes(std::string("h\0.evil", 7));
+         r.composeGet11(o);
+     },
+     "CommHttpRequest: NUL in host"},
+    {"NulInPath",
+     [](CommHttpRequest& r, PString& o) {
+         r.path = pstringOfBytes(std::string("/a\0b", 4));
+         r.composeGet10(o);
+     },
+     "CommHttpRequest: NUL in path"},
+    {"NulInHeaderValue",
+     [](CommHttpRequest& r, PString& o) {
+         r.headers.emplace_back(PString("X-B"), pstringOfBytes(std::string("v\0w", 3)));
+         r.composeGet11(o);
+     },
+     "CommHttpRequest: NUL in header"},
+    {"NulInHeaderName",
+     [](CommHttpRequest& r, PString& o) {
+         r.headers.emplace_back(pstringOfBytes(std::string("X\0Y", 3)), PString("v"));
+         r.composeGet11(o);
+     },
+     "CommHttpRequest: NUL in header"},
     {"LfInProxyHost",
      [](CommHttpRequest& r, PString& o) {
          r.setProxy("p\n", 1);
@@ -162,6 +187,8 @@ TEST(CommHttpRequestTest, LineBreaksAreRefusedBeforeWriting)
         try {
             row.compose(request, out);
             ADD_FAILURE() << "no error";
+        } catch (const PAssert& e) {
+            ADD_FAILURE() << e.message();
         } catch (const PInternalError& e) {
             EXPECT_STREQ(e.message(), row.error);
         }

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,33 @@ TEST(CommHttpResponseTest, MalformedStatusLines)
             ADD_FAILURE() << "no error";
         } catch (const PInternalError& e) {
             EXPECT_STREQ(e.message(), row.error);
+        }
+    }
+}
+
+// A NUL would end the text early: the line is refused instead of arriving cut short.
+TEST(CommHttpResponseTest, NulInTheHeadIsRefused)
+{
+    const std::pair<const char*, std::string> rows[] = {
+        {"StatusLine", std::string("HTTP/1.1 200 O\0K\r\n\r\n", 20)},
+        {"HeaderName", std::string("HTTP/1.1 200 OK\r\nX\0Y: v\r\n\r\n", 27)},
+        {"HeaderValue", std::string("HTTP/1.1 200 OK\r\nX: v\0w\r\n\r\n", 27)},
+    };
+    for (const auto& [name, head] : rows) {
+        for (size_t piece : {size_t(1), head.size()}) {
+            SCOPED_TRACE(std::string(name) + " piece " + std::to_string(piece));
+            CommHttpResponse response;
+            const uint8_t* p = bytes(head.data());
+            const uint8_t* end = p + head.size();
+            try {
+                while (p < end && !response.parse(p, std::min<size_t>(piece, size_t(end - p)))) {
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const PAssert& e) {
+                ADD_FAILURE() << e.message();
+            } catch (const PInternalError& e) {
+                EXPECT_STREQ(e.message(), "CommHttpText: NUL in a line");
+            }
         }
     }
 }

@@ -251,6 +251,20 @@ TEST_F(CommRoutingTableLogConn, VersionOneRequestCarriesClientIdAndGrantValue)
                                              .composeINT32(0x777)));
 }
 
+// A request from a client is peer data: a malformed one closes the client's link as a parse error
+// does, without an assertion.
+TEST_F(CommRoutingTableLogConn, VersionOneRequestWithoutAGrantValueIsAParseError)
+{
+    addRoute("srv", {{"tcp://s1", 1, ""}});
+    const auto asserts = PError::assertCount.load();
+    send(client, _COMM_MSGTYPE_CONNECT_REQUEST, 5,
+         connectRequest(cliId, "srv", "obj", "ch").composeUINT32(cliId).composeINT32(0), 0x03);
+    EXPECT_EQ(PError::assertCount.load(), asserts);
+    EXPECT_TRUE(log.contains("physical connection will be closed: 'CommRoutingTable: extended connect request "
+                             "without a grant value'"));
+    EXPECT_TRUE(srv.connects.empty());
+}
+
 TEST_F(CommRoutingTableLogConn, HandshakeEdgeCases)
 {
     const std::string accepted = "CommRoutingTable: unexpected _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED msg for connId=";

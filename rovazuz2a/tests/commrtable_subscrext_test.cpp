@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plib/perror.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commrtablesubscrtest.h"
 
@@ -75,6 +76,27 @@ TEST_F(CommRoutingTableSubscrExt, APublisherWithoutTheExtendedFormGetsThePlainRe
     EXPECT_EQ(srv.ofType(_COMM_MSGTYPE_SUBSCRIPTION_REQUEST).size(), 1u);
     EXPECT_EQ(cli.ofType(_COMM_MSGTYPE_SUBSCRIPTION_FATALERROR).size(), 1u);
     EXPECT_EQ(Access::subscrCount(table), 0u);
+}
+
+// An extended answer to a subscription asked for in the plain form (as after a fall-back) is
+// dropped; the plain answer still synchronises the copy.
+TEST_F(CommRoutingTableSubscrExt, AnExtendedAnswerToAPlainRequestIsIgnored)
+{
+    Subscriber s{client, 0x401};
+    subscribe(s);
+    publisherUp();
+    const RecordedMsg req = lastRequest();
+    ASSERT_EQ(req.type, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST);
+    const auto asserts = PError::assertCount.load();
+    sendAnswer(_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE_EX_PHASE1, published.answer(stateOf(req), true));
+    EXPECT_EQ(PError::assertCount.load(), asserts);
+    EXPECT_EQ(Access::subscr(table, "srv", "obj", "ch")->state, 2);
+    EXPECT_TRUE(cli.ofType(_COMM_MSGTYPE_SUBSCRIPTION_RESPONSE).empty());
+
+    respond();
+    size_t taken = 0;
+    deliver(s, taken);
+    EXPECT_EQ(treeOf(s.copy), treeOf(published.tree));
 }
 
 // After a break the publisher's history no longer reaches back to the copy's revision: it asks for

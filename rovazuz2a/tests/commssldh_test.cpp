@@ -148,6 +148,57 @@ TEST(CommSSLDH, ParamsTravelAsTwoMinimalBlocksAndBadOnesAreRefused)
     EXPECT_THROW(dh.setParams(bytes(p), p.size(), 1), PAssert);
 }
 
+struct PrimeLimitCase
+{
+    const char* name;
+    size_t primeBytes; // all 0xFF: odd, 8 bits a byte
+    int limitBits;     // 0: the default
+    bool accepted;
+};
+
+class CommSSLDHPrimeLimit : public testing::TestWithParam<PrimeLimitCase>
+{
+protected:
+    void TearDown() override { CommSSLDH::setMaxPeerPrimeBits(CommSSLDH::defaultMaxPeerPrimeBits); }
+};
+
+// A huge prime would block the thread in key generation for minutes: it is refused as it is read.
+TEST_P(CommSSLDHPrimeLimit, PeerPrimeLongerThanTheLimitIsRefused)
+{
+    const PrimeLimitCase& c = GetParam();
+    if (c.limitBits)
+        CommSSLDH::setMaxPeerPrimeBits(c.limitBits);
+    const std::string prime(c.primeBytes, '\xFF');
+    CommMsgBody m;
+    m.composePBlock(bytes(prime), prime.size()).composePBlock(bytes("\x02"), 1);
+    CommMsgParser mp(m);
+    CommSSLDH d;
+    if (c.accepted) {
+        d.parseParams(mp);
+        EXPECT_TRUE(d.hasParams());
+        return;
+    }
+    try {
+        d.parseParams(mp);
+        FAIL() << "accepted";
+    } catch (const PAssert& e) {
+        FAIL() << e.message();
+    } catch (const PInternalError& e) {
+        PString want("CommSSLDH::parseParams: prime of ");
+        want.appendInt(int(c.primeBytes * 8)).append(" bits exceeds the limit of ").appendInt(CommSSLDH::maxPeerPrimeBits()).append(" bits");
+        EXPECT_STREQ(e.message(), want.c_str());
+    }
+    EXPECT_FALSE(d.hasParams());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommSSLDHPrimeLimit,
+                         testing::Values(PrimeLimitCase{"AtTheDefault", 1024, 0, true},
+                                         PrimeLimitCase{"AboveTheDefault", 1025, 0, false},
+                                         PrimeLimitCase{"ThirtyTwoThousandBits", 4000, 0, false},
+                                         PrimeLimitCase{"AboveALowerSetting", 129, 1024, false},
+                                         PrimeLimitCase{"WithinARaisedSetting", 1025, 8200, true}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(CommSSLDH, OperationsWithoutParamsOrKeysAreAssertions)
 {
     CommSSLDH dh;

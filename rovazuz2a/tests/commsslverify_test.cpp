@@ -7,6 +7,7 @@
 
 #include "plib/perror.h"
 #include "plib/pstring.h"
+#include "plib/tests/pstringtestutil.h"
 #include "rovazuz2a/commsslbase64.h"
 #include "rovazuz2a/commsslkeys.h"
 #include "rovazuz2a/tests/openssltool.h"
@@ -94,12 +95,28 @@ TEST_F(CommSSLVerifyTest, AnyChangeOrAnotherKeyFailsWithTheVerifyText)
     EXPECT_EQ(check(text, "a"), "CommSSLVerify: verify failed");
 }
 
-TEST_F(CommSSLVerifyTest, TextWithoutLineFeedIsAnAssertion)
+TEST_F(CommSSLVerifyTest, TextWithoutAWholeSignatureLineFailsWithTheVerifyText)
 {
-    for (const char* t : {"", "#c2lnbmF0dXJl"}) {
-        PString text(t);
-        std::string d = der("a");
-        EXPECT_THROW(CommSSLVerify::checkSignedText(text, bytes(d), d.size()), PAssert) << t;
+    const std::string line = "#" + base64(sign("a", body));
+    const std::string texts[] = {
+        "",
+        "#c2lnbmF0dXJl",
+        line,                                                            // no line feed
+        line.substr(0, 20) + std::string(1, '\0') + line.substr(20) + "\n" + body, // a zero inside the line
+        std::string(1, '\0') + "\n" + body,
+    };
+    std::string d = der("a");
+    for (const std::string& t : texts) {
+        PString text = pstringOfBytes(t);
+        try {
+            CommSSLVerify::checkSignedText(text, bytes(d), d.size());
+            ADD_FAILURE() << "verified";
+        } catch (const PAssert& e) {
+            ADD_FAILURE() << e.message();
+        } catch (const PInternalError& e) {
+            EXPECT_STREQ(e.message(), "CommSSLVerify: verify failed");
+        }
+        EXPECT_EQ(std::string(text.c_str(), text.length()), t) << "a refused text stays as it was";
     }
 }
 

@@ -357,13 +357,37 @@ TEST(CommSubscriptionSync, ResponseForAnotherRevisionChangesNothing)
     }
 }
 
+// A whole tree whose siblings the id search cannot walk is refused before the copy takes it.
+TEST(CommSubscriptionSync, WholeTreeWithSiblingsOutOfOrderIsRefused)
+{
+    for (bool extended : {false, true}) {
+        CommSubscrTestCopy copy;
+        loadSample(copy);
+        CommMsgBody response;
+        response.composeUINT32(10).composeUINT32(12).composeBYTE('0');
+        const uint8_t instance[16] = {};
+        response._composeFixedBlock(instance, sizeof instance);
+        response.composeUINT16(2);
+        for (uint32_t id : {7u, 6u})
+            response.composeBYTE(0xFF).composeUINT32(id).composeUINT32(id).composeMsgBody(subscrTextBody("x"));
+        CommMsgParser parser(response);
+        EXPECT_EQ(dataErrorOf([&] {
+                      if (extended)
+                          copy.processSyncResponseEx(parser);
+                      else
+                          copy.processSyncResponse(parser);
+                  }),
+                  "CommSubscription::load(): children ids not ascending")
+            << extended;
+    }
+}
+
 TEST(CommSubscriptionSync, ApplyErrorsNameTheCommand)
 {
     enum Kind
     {
         Data,
-        Internal,
-        Assert
+        Internal
     };
     struct Row
     {
@@ -414,8 +438,13 @@ TEST(CommSubscriptionSync, ApplyErrorsNameTheCommand)
          }),
          "CommSubscription::processSyncResponse: leaf to be added is not a new one", Internal},
         {"add existing node, extended", true,
-         list([](CommMsgBody& b) { b.composeBYTE('A').composeUINT32(3).composeUINT32(11).composeUINT16(0); }), "",
-         Assert},
+         list([](CommMsgBody& b) { b.composeBYTE('A').composeUINT32(3).composeUINT32(11).composeUINT16(0); }),
+         "CommSubscription::processSyncResponse: node to be added is not a new one", Internal},
+        {"add existing leaf, extended", true,
+         list([&](CommMsgBody& b) {
+             b.composeBYTE('a').composeUINT32(1).composeUINT32(11).composeMsgBody(subscrTextBody(leafBody));
+         }),
+         "CommSubscription::processSyncResponse: leaf to be added is not a new one", Internal},
         {"add-or-update leaf as node", true,
          list([](CommMsgBody& b) { b.composeBYTE('V').composeUINT32(3).composeUINT32(11); }),
          "CommSubscription::processSyncResponse: leaf cannot be changed to node in update", Data},
@@ -457,8 +486,8 @@ TEST(CommSubscriptionSync, ApplyErrorsNameTheCommand)
         try {
             act();
             ADD_FAILURE() << row.name << ": no error";
-        } catch (const PAssert&) {
-            EXPECT_EQ(row.kind, Assert) << row.name;
+        } catch (const PAssert& e) {
+            ADD_FAILURE() << row.name << ": " << e.message();
         } catch (const _CommSubscrDataError& e) {
             EXPECT_EQ(row.kind, Data) << row.name;
             EXPECT_STREQ(e.message(), row.text) << row.name;
@@ -671,8 +700,8 @@ TEST(CommSubscriptionSync, OnlineUpdateErrors)
     {
         const char* name;
         std::function<void(CommMsgBody&)> commands; // after the base revision 10
-        const char* text;                           // "" for PAssert
-        bool internal = false;                      // PInternalError rather than a data error
+        const char* text;
+        bool internal = false; // PInternalError rather than a data error
     };
     auto path = [](CommMsgBody& b, std::initializer_list<uint16_t> indexes) {
         b.composeUINT16(static_cast<uint16_t>(indexes.size()));
@@ -732,7 +761,7 @@ TEST(CommSubscriptionSync, OnlineUpdateErrors)
              for (int i = 0; i < 17; ++i)
                  b.composeUINT16(0);
          },
-         ""},
+         "CommSubscription::processOnlineUpdate: path deeper than 16 levels"},
     };
     for (const Row& row : rows) {
         CommSubscrTestCopy copy;
@@ -741,13 +770,11 @@ TEST(CommSubscriptionSync, OnlineUpdateErrors)
         update.composeUINT32(10);
         row.commands(update);
         CommMsgParser parser(update);
-        if (!*row.text) {
-            EXPECT_THROW(copy.processOnlineUpdate(parser), PAssert) << row.name;
-            continue;
-        }
         try {
             copy.processOnlineUpdate(parser);
             ADD_FAILURE() << row.name;
+        } catch (const PAssert& e) {
+            ADD_FAILURE() << row.name << ": " << e.message();
         } catch (const _CommSubscrDataError& e) {
             EXPECT_FALSE(row.internal) << row.name;
             EXPECT_STREQ(e.message(), row.text) << row.name;
@@ -758,7 +785,7 @@ TEST(CommSubscriptionSync, OnlineUpdateErrors)
     }
 }
 
-TEST(CommSubscriptionSync, DeleteReportAtDepthFifteenAsserts)
+TEST(CommSubscriptionSync, DeleteReportBelowDepthFifteenIsADataError)
 {
     CommMsgBody chain;
     for (int i = 0; i < 16; ++i)
@@ -774,7 +801,8 @@ TEST(CommSubscriptionSync, DeleteReportAtDepthFifteenAsserts)
         update.composeUINT16(0).composeBYTE('0').composeUINT32(21);
         CommMsgParser parser(update);
         if (depth == 15) {
-            EXPECT_THROW(copy.processOnlineUpdate(parser), PAssert);
+            EXPECT_EQ(dataErrorOf([&] { copy.processOnlineUpdate(parser); }),
+                      "CommSubscription: path deeper than 15 levels");
         } else {
             copy.processOnlineUpdate(parser);
             EXPECT_EQ(copy.calls, std::vector<std::string>{"nodeRemoved /0/0/0/0/0/0/0/0/0/0/0/0/0/0/0"});

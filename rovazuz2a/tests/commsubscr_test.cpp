@@ -162,7 +162,7 @@ TEST(CommSubscriptionTree, NotifyingLoadHoldsFifteenLevels)
             EXPECT_EQ(copy.calls.size(), 15u);
             EXPECT_EQ(copy.calls.back(), "nodeAppended /0/0/0/0/0/0/0/0/0/0/0/0/0/0");
         } else {
-            EXPECT_THROW(act(), PAssert);
+            EXPECT_EQ(dataErrorOf(act), "CommSubscription: path deeper than 15 levels");
         }
     }
 }
@@ -175,6 +175,76 @@ TEST(CommSubscriptionTree, SilentLoadRefusesTreesDeeperThanTheLimit)
         CommMsgParser parser(wire);
         const std::string error = errorOf([&] { CommSubscription::load(copy.rootNode(), parser); });
         EXPECT_EQ(error, n == CommSubscription::maxLoadDepth ? "" : "CommSubscription::load(): tree too deep");
+    }
+}
+
+// Siblings are searched by id: a tree the search cannot walk, or one the copy could not name again
+// in its own resync request, is refused as it is read.
+TEST(CommSubscriptionTree, LoadRefusesSiblingsTheSearchCannotFind)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<CommMsgBody()> wire;
+        const char* error; // "" when accepted
+    };
+    auto children = [](uint32_t count) {
+        CommMsgBody body;
+        body.composeUINT16(static_cast<uint16_t>(count));
+        for (uint32_t id = 1; id <= count; ++id)
+            body.composeBYTE(0).composeUINT32(id).composeUINT32(id).composeUINT16(0);
+        return body;
+    };
+    const Row rows[] = {
+        {"OutOfOrder",
+         [] {
+             CommMsgBody b;
+             b.composeUINT16(2);
+             composeLeaf(b, 5, 5, "B");
+             composeLeaf(b, 3, 3, "A");
+             return b;
+         },
+         "CommSubscription::load(): children ids not ascending"},
+        {"RepeatedId",
+         [] {
+             CommMsgBody b;
+             b.composeUINT16(2);
+             composeLeaf(b, 4, 4, "A");
+             composeNodeHead(b, 4, 4, 0);
+             return b;
+         },
+         "CommSubscription::load(): children ids not ascending"},
+        {"RepeatedIdDeeper",
+         [] {
+             CommMsgBody b;
+             b.composeUINT16(1);
+             composeNodeHead(b, 1, 3, 2);
+             composeLeaf(b, 2, 2, "A");
+             composeLeaf(b, 2, 3, "B");
+             return b;
+         },
+         "CommSubscription::load(): children ids not ascending"},
+        {"MostChildren", [&] { return children(65534); }, ""},
+        {"OneChildTooMany", [&] { return children(65535); }, "CommSubscription: node with more than 65534 children"},
+    };
+    for (const Row& row : rows) {
+        const CommMsgBody wire = row.wire();
+        for (bool notifying : {false, true}) {
+            TestCopy copy;
+            CommSubscription::Path path;
+            CommMsgParser parser(wire);
+            const std::string error = dataErrorOf([&] {
+                if (notifying)
+                    CommSubscription::load(copy, path, copy.rootNode(), parser);
+                else
+                    CommSubscription::load(copy.rootNode(), parser);
+            });
+            EXPECT_EQ(error, row.error) << row.name;
+            if (!*row.error) {
+                CommMsgBody resync;
+                EXPECT_NO_THROW(copy.composeSyncRequest(resync)) << row.name;
+            }
+        }
     }
 }
 
