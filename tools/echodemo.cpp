@@ -4,44 +4,59 @@
 // the server process itself.
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
 
 #include "plib/perror.h"
 #include "plib/pipcfolder.h"
+#include "plib/plog.h"
 #include "rovazuz2a/commssl.h"
 #include "tools/echoservice/echocertificates.h"
 #include "tools/echoservice/echoclient.h"
+#include "tools/echoservice/echodemocleanup.h"
+#include "tools/echoservice/echoserverchild.h"
 #include "tools/echoservice/echoserverprocess.h"
 #include "tools/echoservice/echosettings.h"
 
 namespace
 {
-constexpr int totalSeconds = 60;                  // the whole demo, however far it gets
+constexpr int totalSeconds = 60;                     // the whole demo, however far it gets
 constexpr const char* certificateName = "localhost"; // the server certificate's CommonName
 constexpr const char* demoUser = "demo";
-constexpr int portDescriptor = 3; // where a server process reports its port
 
 struct DemoFailure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+
+// Standard output was closed (as by "echodemo | head -1"): nobody reads on.
+struct OutputClosed
+{
+};
+
+// A line on standard output; OutputClosed when it can't be written.
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = vprintf(format, args);
+    va_end(args);
+    if (written < 0 || ferror(stdout))
+        throw OutputClosed();
+}
 
 void wipe(std::string& secret)
 {
@@ -62,122 +77,6 @@ private:
     const std::chrono::steady_clock::time_point end;
 };
 
-// A private folder for the run's certificates and settings, removed with everything in it.
-class PrivateFolder
-{
-public:
-    PrivateFolder()
-    {
-        std::string pattern = std::string(PIpcFolder::folder().c_str()) + "/echodemo-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw DemoFailure("cannot make a private folder: " + std::string(strerror(errno)));
-        path = pattern;
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    std::string path;
-};
-
-// This program in server mode, as a child process; killed when still running at the end.
-class ServerProcess
-{
-public:
-    ServerProcess(const std::string& settingsFile, int port, const Deadline& deadline)
-    {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            throw DemoFailure("cannot make a pipe: " + std::string(strerror(errno)));
-        const std::string portText = std::to_string(port);
-        pid = fork();
-        if (pid == 0) {
-            // Only exec-safe calls between fork and exec: this process runs threads. A pipe end that
-            // already is the port descriptor keeps its close-on-exec flag through dup2: clear it.
-            const bool placed = ready[1] == portDescriptor ? fcntl(portDescriptor, F_SETFD, 0) == 0
-                                                           : dup2(ready[1], portDescriptor) == portDescriptor;
-            if (placed)
-                execl("/proc/self/exe", "echodemo", "server", settingsFile.c_str(), portText.c_str(),
-                      static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        if (pid < 0) {
-            close(ready[0]);
-            throw DemoFailure("cannot start the server process: " + std::string(strerror(errno)));
-        }
-        const bool reported = readPort(ready[0], deadline);
-        close(ready[0]);
-        if (!reported) {
-            kill();
-            throw DemoFailure("the server process did not start listening");
-        }
-    }
-    ~ServerProcess() { kill(); }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    int port() const { return boundPort; }
-    pid_t id() const { return pid; }
-    // SIGKILL, as a crash would end it.
-    void kill() { end(SIGKILL); }
-    // SIGTERM: the server shuts down in order; its exit status. Killed when it has not ended by the
-    // deadline.
-    int stop(const Deadline& deadline)
-    {
-        if (pid <= 0)
-            return -1;
-        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        ::kill(pid, SIGTERM);
-        pollfd pfd{exited, POLLIN, 0};
-        const bool ended = exited >= 0 && poll(&pfd, 1, deadline.remainingMs()) == 1;
-        if (exited >= 0)
-            close(exited);
-        const int status = end(ended ? 0 : SIGKILL);
-        if (!ended)
-            throw DemoFailure("the server process did not stop in time");
-        return status;
-    }
-
-private:
-    bool readPort(int fd, const Deadline& deadline)
-    {
-        int32_t port = 0;
-        size_t got = 0;
-        while (got < sizeof port) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, deadline.remainingMs()) <= 0)
-                return false;
-            const ssize_t n = read(fd, reinterpret_cast<char*>(&port) + got, sizeof port - got);
-            if (n <= 0)
-                return false;
-            got += static_cast<size_t>(n);
-        }
-        boundPort = port;
-        return port > 0;
-    }
-    // Sends the signal (none for 0) and reaps the process.
-    int end(int signal)
-    {
-        if (pid <= 0)
-            return -1;
-        if (signal)
-            ::kill(pid, signal);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    pid_t pid = -1;
-    int boundPort = 0;
-};
-
 std::string randomPassword()
 {
     uint8_t bytes[16];
@@ -192,96 +91,212 @@ std::string randomPassword()
     return hex;
 }
 
-EchoEvent awaitEvent(EchoClient& client, EchoEvent::Kind kind, const char* what, const Deadline& deadline)
+// "1 reply", "2 replies".
+std::string counted(unsigned n, const char* one, const char* many)
 {
-    const std::optional<EchoEvent> event = client.nextEvent(deadline.remainingMs());
-    if (!event)
-        throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
-    if (event->kind != kind)
-        throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
-    return *event;
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Each text as a request under the next odd id (from msgId on), and its reply.
-void exchange(EchoClient& client, std::initializer_list<const char*> texts, uint32_t& msgId, const Deadline& deadline)
+// One run of the demo: what it has started and what it has seen so far.
+class DemoRun
 {
-    for (const char* text : texts) {
-        if (!client.ask(msgId, text))
-            throw DemoFailure("the request was not sent: the connection is not up");
-        printf("  request %2u: \"%s\"\n", msgId, text);
-        const EchoEvent reply = awaitEvent(client, EchoEvent::reply, "reply", deadline);
-        printf("  reply   %2u: \"%s\"\n", reply.id, reply.text.c_str());
-        msgId += 2;
+public:
+    explicit DemoRun(EchoDemoCleanup& cleanup_) : cleanup(cleanup_) {}
+    ~DemoRun()
+    {
+        // The client first: its reconnections would otherwise go on against a dying server.
+        client.reset();
+        server.reset();
     }
+
+    void run()
+    {
+        const EchoCertificates certificates = makeCertificates();
+        const std::string settingsFile = cleanup.file("server.ini");
+        writeSettings(settingsFile, certificates);
+
+        startServer(settingsFile, 0);
+        const int port = server->port();
+        say("Started the server process %d: object \"echo\" behind TLS on 127.0.0.1:%d\n", server->id(), port);
+
+        // The client's credentials come from the file the server reads.
+        EchoSettings settings = EchoSettings::load(settingsFile.c_str());
+        EchoClient::Config config;
+        config.address = "wyxssl0://127.0.0.1:" + std::to_string(port);
+        config.passwordGuard = true;
+        config.user = settings.user;
+        config.password = settings.password;
+        config.trustedCertificate = certificates.caPem;
+        config.certificateName = certificateName;
+        settings.wipe();
+        client.emplace(config);
+        wipe(config.password);
+
+        say("Client: connecting to \"%s\" over %s as \"%s\" with the PPWDSID guard\n", EchoClient::serverName,
+            config.address.c_str(), config.user.c_str());
+        client->connect();
+        awaitConnection("connection");
+        say("Client: connected\n");
+        exchange({"hello", "how are you?", "third request"});
+
+        say("Killing the server process %d (SIGKILL)\n", server->id());
+        server->kill();
+        const EchoEvent closed = awaitEvent(EchoEvent::closed, "close");
+        if (closed.text.empty())
+            say("Client: connection closed, code %d (the route to the server broke)\n", closed.code);
+        else
+            say("Client: connection closed, code %d \"%s\" (the route to the server broke)\n", closed.code,
+                closed.text.c_str());
+        startServer(settingsFile, port);
+        ++restarts;
+        say("Started a new server process %d on the same port %d\n", server->id(), server->port());
+        awaitConnection("reconnection");
+        say("Client: connected again, without being asked to\n");
+        exchange({"back again", "last request"});
+
+        client->disconnect();
+        client.reset();
+        const int status = server->stop(deadline.remainingMs());
+        server.reset();
+        say("Client disconnected; the server process stopped with status %d\n", status);
+        if (status != 0)
+            throw DemoFailure("the server process failed");
+        finished = true;
+    }
+
+    // What happened, counted; OK only for a run that went to its end with every request answered
+    // and every restart followed by a reconnection.
+    void summary() const
+    {
+        const bool ok = finished && replies == requests && reconnections == restarts;
+        say("Summary: %s, %s, %s, %s - %s\n", counted(requests, "request", "requests").c_str(),
+            counted(replies, "reply", "replies").c_str(),
+            counted(restarts, "server restart", "server restarts").c_str(),
+            counted(reconnections, "reconnection", "reconnections").c_str(), ok ? "OK" : "FAILED");
+    }
+
+private:
+    EchoCertificates makeCertificates()
+    {
+        auto held = cleanup.hold();
+        EchoCertificates certificates = makeEchoCertificates(cleanup.folder(), certificateName);
+        held.unlock();
+        say("Made a CA and a server certificate for \"%s\" in the private folder %s\n", certificateName,
+            cleanup.folder().c_str());
+        return certificates;
+    }
+
+    void writeSettings(const std::string& path, const EchoCertificates& certificates)
+    {
+        EchoSettings settings;
+        settings.user = demoUser;
+        settings.password = randomPassword();
+        settings.certificateFile = certificates.certificateFile;
+        settings.keyFile = certificates.keyFile;
+        auto held = cleanup.hold();
+        settings.save(path.c_str());
+        settings.wipe();
+    }
+
+    void startServer(const std::string& settingsFile, int port)
+    {
+        server.reset();
+        ++serversStarted;
+        server.emplace(cleanup, settingsFile, port, cleanup.file("server-" + std::to_string(serversStarted) + ".log"),
+                       deadline.remainingMs());
+    }
+
+    EchoEvent awaitEvent(EchoEvent::Kind kind, const char* what)
+    {
+        const std::optional<EchoEvent> event = client->nextEvent(deadline.remainingMs());
+        if (!event)
+            throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
+        if (event->kind != kind)
+            throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
+        return *event;
+    }
+
+    void awaitConnection(const char* what)
+    {
+        awaitEvent(EchoEvent::connected, what);
+        if (connections++)
+            ++reconnections;
+    }
+
+    // Each text as a request under the next odd id, and its reply.
+    void exchange(std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts) {
+            const uint32_t msgId = 2 * requests + 1;
+            if (!client->ask(msgId, text))
+                throw DemoFailure("the request was not sent: the connection is not up");
+            ++requests;
+            say("  request %2u: \"%s\"\n", msgId, text);
+            const EchoEvent reply = awaitEvent(EchoEvent::reply, "reply");
+            ++replies;
+            say("  reply   %2u: \"%s\"\n", reply.id, reply.text.c_str());
+        }
+    }
+
+    EchoDemoCleanup& cleanup;
+    const Deadline deadline{totalSeconds};
+    std::optional<EchoServerChild> server;
+    std::optional<EchoClient> client;
+    unsigned serversStarted = 0;
+    unsigned connections = 0;
+    unsigned requests = 0;
+    unsigned replies = 0;
+    unsigned restarts = 0;
+    unsigned reconnections = 0;
+    bool finished = false;
+};
+
+void reportFailure(const char* what, EchoDemoCleanup& cleanup)
+{
+    fprintf(stderr, "echodemo: failed: %s\n", what);
+    fprintf(stderr, "echodemo: the logs of this run are kept (the key and the settings are removed):\n");
+    for (const std::string& log : cleanup.keepLogs())
+        fprintf(stderr, "  %s\n", log.c_str());
 }
 
-void runDemo()
+int runDemo()
 {
-    const Deadline deadline(totalSeconds);
-    PrivateFolder folder;
-    const EchoCertificates certificates = makeEchoCertificates(folder.path, certificateName);
-    printf("Made a CA and a server certificate for \"%s\" in the private folder %s\n", certificateName,
-           folder.path.c_str());
-
-    EchoSettings settings;
-    settings.user = demoUser;
-    settings.password = randomPassword();
-    settings.certificateFile = certificates.certificateFile;
-    settings.keyFile = certificates.keyFile;
-    const std::string settingsFile = folder.path + "/server.ini";
-    settings.save(settingsFile.c_str());
-
-    std::optional<ServerProcess> server;
-    server.emplace(settingsFile, 0, deadline);
-    const int port = server->port();
-    printf("Started the server process %d: object \"echo\" behind TLS on 127.0.0.1:%d\n", server->id(), port);
-
-    EchoClient::Config config;
-    config.address = "wyxssl0://127.0.0.1:" + std::to_string(port);
-    config.passwordGuard = true;
-    config.user = settings.user;
-    config.password = settings.password;
-    config.trustedCertificate = certificates.caPem;
-    config.certificateName = certificateName;
-    settings.wipe();
-    std::optional<EchoClient> client;
-    client.emplace(config);
-    wipe(config.password);
-
-    printf("Client: connecting to \"%s\" over %s as \"%s\" with the PPWDSID guard\n", EchoClient::serverName,
-           config.address.c_str(), demoUser);
-    client->connect();
-    awaitEvent(*client, EchoEvent::connected, "connection", deadline);
-    printf("Client: connected\n");
-    const std::initializer_list<const char*> before = {"hello", "how are you?", "third request"};
-    uint32_t msgId = 1;
-    exchange(*client, before, msgId, deadline);
-
-    printf("Killing the server process %d (SIGKILL)\n", server->id());
-    server->kill();
-    const EchoEvent closed = awaitEvent(*client, EchoEvent::closed, "close", deadline);
-    printf("Client: connection closed, code %d \"%s\" (the route to the server broke)\n", closed.code,
-           closed.text.c_str());
-    server.emplace(settingsFile, port, deadline);
-    printf("Started a new server process %d on the same port %d\n", server->id(), server->port());
-    awaitEvent(*client, EchoEvent::connected, "reconnection", deadline);
-    printf("Client: connected again, without being asked to\n");
-    const std::initializer_list<const char*> after = {"back again", "last request"};
-    exchange(*client, after, msgId, deadline);
-
-    client->disconnect();
-    client.reset();
-    const int status = server->stop(deadline);
-    printf("Client disconnected; the server process stopped with status %d\n", status);
-    if (status != 0)
-        throw DemoFailure("the server process failed");
-    // Every step above either happened or threw: each request has had its reply.
-    const size_t exchanges = before.size() + after.size();
-    printf("Summary: %zu requests, %zu replies, 1 server restart, 1 reconnection - OK\n", exchanges, exchanges);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::optional<EchoDemoCleanup> cleanup;
+    cleanup.emplace(PIpcFolder::folder().c_str());
+    {
+        auto held = cleanup->hold();
+        PLogInit(new PLogFile(cleanup->file("echodemo.log").c_str(), PLogFile::flagTime));
+    }
+    int status = 1;
+    bool outputClosed = false;
+    try {
+        DemoRun run(*cleanup);
+        try {
+            run.run();
+            status = 0;
+        } catch (const PError& e) {
+            reportFailure(e.message(), *cleanup);
+        } catch (const std::exception& e) {
+            reportFailure(e.what(), *cleanup);
+        }
+        run.summary();
+    } catch (const OutputClosed&) {
+        outputClosed = true;
+    }
+    PLogDestroy();
+    cleanup.reset();
+    // Ended as a program that writes to a closed pipe without cleaning up is.
+    if (outputClosed)
+        EchoDemoCleanup::endBySignal(SIGPIPE);
+    return status;
 }
 
 int runServer(const char* settingsFile, const char* portText)
 {
+    // The log goes to standard output, which the demo keeps in a file of its private folder.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    PLogInit(new PLogFile(nullptr, PLogFile::flagStdout | PLogFile::flagTime));
     EchoSettings settings = EchoSettings::load(settingsFile);
     EchoServerProcess::Config config;
     config.tls = true;
@@ -291,7 +306,9 @@ int runServer(const char* settingsFile, const char* portText)
     config.user = settings.user;
     config.password = settings.password;
     settings.wipe();
-    const int status = EchoServerProcess::runUntilSignalled(config, portDescriptor);
+    // Started by hand, nobody waits for the port on its descriptor.
+    const int portFd = fcntl(EchoServerChild::portDescriptor, F_GETFD) >= 0 ? EchoServerChild::portDescriptor : -1;
+    const int status = EchoServerProcess::runUntilSignalled(config, portFd);
     wipe(config.password);
     return status;
 }
@@ -307,12 +324,7 @@ int main(int argc, char** argv)
                     argv[0], argv[0]);
             return 2;
         }
-        setvbuf(stdout, nullptr, _IOLBF, 0);
-        runDemo();
-        return 0;
-    }
-    catch (const DemoFailure& e) {
-        fprintf(stderr, "echodemo: failed: %s\n", e.what());
+        return runDemo();
     }
     catch (const PError& e) {
         fprintf(stderr, "echodemo: failed: %s\n", e.message());

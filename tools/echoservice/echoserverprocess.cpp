@@ -174,7 +174,7 @@ int EchoServerProcess::runUntilSignalled(const Config& config, int readyFd)
         EchoServerProcess server(config);
         server.start();
         const int32_t port = server.port();
-        if (write(readyFd, &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+        if (readyFd >= 0 && write(readyFd, &port, sizeof port) != static_cast<ssize_t>(sizeof port))
             throw PSystemError("EchoServerProcess: unable to report the port", errno);
         int signal = 0;
         while (sigwait(&stopSignals, &signal) != 0) {
@@ -183,9 +183,9 @@ int EchoServerProcess::runUntilSignalled(const Config& config, int readyFd)
         server.stop();
         return 0;
     } catch (const PError& e) {
-        PLog("EchoServerProcess: %s", e.message());
+        PLog("EchoServerProcess: cannot serve on port %d: %s", config.port, e.message());
     } catch (const std::exception& e) {
-        PLog("EchoServerProcess: STD exception: %s", e.what());
+        PLog("EchoServerProcess: cannot serve on port %d: STD exception: %s", config.port, e.what());
     }
     return 1;
 }

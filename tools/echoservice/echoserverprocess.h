@@ -42,8 +42,9 @@ public:
     void stop();
 
     // The body of a server process: blocks SIGTERM and SIGINT before any thread starts, starts,
-    // writes the bound port (4 bytes, host order) to readyFd, waits for one of those signals and
-    // stops. 0 on a clean stop; non-zero, with the error logged, when the server could not run.
+    // writes the bound port (4 bytes, host order) to readyFd (none when -1), waits for one of
+    // those signals and stops. 0 on a clean stop; non-zero, with the error and the port asked for
+    // logged, when the server could not run.
     static int runUntilSignalled(const Config& config, int readyFd);
 
 private:

@@ -181,6 +181,8 @@ TEST(EchoServerProcessBody, ATakenPortFailsWithoutReportingOne)
     ServerBody body(config);
     EXPECT_EQ(body.readPort(), 0);
     EXPECT_NE(body.wait(), 0);
-    EXPECT_TRUE(log.contains("Unable to bind socket"));
+    EXPECT_TRUE(log.contains("EchoServerProcess: cannot serve on port " + std::to_string(taken.port()) +
+                             ": Unable to bind socket"))
+        << log.text();
 }
 } // namespace
