@@ -10,43 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/benchallocations.h"
+
 #include "rovazuz2a/commmsgbody.h"
-
-// Every allocation of the process (operator new ends in malloc) is counted by interposing the C
-// allocator. The sanitizers bring their own allocator, so a sanitized build counts nothing.
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-#endif
-
-namespace
-{
-std::atomic<uint64_t> allocations{0};
-
-void countAllocation()
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* malloc(size_t n)
-{
-    countAllocation();
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t count, size_t n)
-{
-    countAllocation();
-    return __libc_calloc(count, n);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    countAllocation();
-    return __libc_realloc(p, n);
-}
-#endif
 
 namespace
 {
@@ -192,10 +158,10 @@ uint64_t naiveParse(const std::vector<uint8_t>& bytes)
 template <typename Body>
 void measure(benchmark::State& state, size_t bytesPerMessage, Body body)
 {
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = benchAllocations.load(std::memory_order_relaxed);
     for (auto _ : state)
         body();
-    const uint64_t made = allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t made = benchAllocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs/msg"] = benchmark::Counter(static_cast<double>(made) / state.iterations());
     state.SetBytesProcessed(state.iterations() * bytesPerMessage);
 }

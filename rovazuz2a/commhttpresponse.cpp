@@ -1,23 +1,9 @@
 #include "rovazuz2a/commhttpresponse.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "rovazuz2a/commhttphead.h"
 #include "plib/perror.h"
-
-namespace
-{
-const char* const commHttpBlanks = " \t";
-
-PString trimBlanks(const char* begin, const char* end)
-{
-    while (begin < end && std::strchr(commHttpBlanks, *begin))
-        ++begin;
-    while (end > begin && std::strchr(commHttpBlanks, end[-1]))
-        --end;
-    return PString(begin, end);
-}
-}
 
 void CommHttpResponse::clear()
 {
@@ -33,18 +19,9 @@ void CommHttpResponse::clear()
 bool CommHttpResponse::parse(const uint8_t*& p, size_t n)
 {
     PASSERT(state < stateComplete);
-    while (n > 0) {
-        if (headSize >= maxHeadSize)
-            throw PInternalError("CommHttpResponse: response head too long");
-        size_t take = std::min<size_t>(n, maxHeadSize - headSize);
-        const uint8_t* start = p;
-        bool complete = CommHttpText::readLineCRLF(line, p, take);
-        size_t used = static_cast<size_t>(p - start);
-        headSize += static_cast<uint32_t>(used);
-        n -= used;
-        if (complete && _processLine())
+    while (CommHttpHeadLines::readLine(line, headSize, maxHeadSize, "CommHttpResponse: response head too long", p, n))
+        if (_processLine())
             return true;
-    }
     return false;
 }
 
@@ -59,7 +36,7 @@ bool CommHttpResponse::_processLine()
     if (state == stateStatusLine)
         _parseStatusLine();
     else
-        _parseHeaderLine();
+        CommHttpHeadLines::addHeaderLine(headers, line);
     line.clear();
     return false;
 }
@@ -84,26 +61,10 @@ void CommHttpResponse::_parseStatusLine()
     state = stateHeaders;
 }
 
-void CommHttpResponse::_parseHeaderLine()
-{
-    const char* s = line.c_str();
-    const char* end = s + std::strlen(s);
-    if ((*s == ' ' || *s == '\t') && !headers.empty()) {
-        headers.back().second.appendChar(' ').append(trimBlanks(s, end));
-        return;
-    }
-    const char* colon = std::strchr(s, ':');
-    if (colon)
-        headers.emplace_back(PString(s, colon), trimBlanks(colon + 1, end));
-}
-
 const char* CommHttpResponse::getHeader(const char* name) const
 {
     PASSERT(state == stateComplete);
-    for (const auto& [headerName, value] : headers)
-        if (PString::compareIgnoreCase(headerName.c_str(), name) == 0)
-            return value.c_str();
-    return nullptr;
+    return CommHttpHeadLines::findHeader(headers, name);
 }
 
 int32_t CommHttpResponse::getStatus() const

@@ -43,7 +43,6 @@ private:
 
     bool _processLine();
     void _parseStatusLine();
-    void _parseHeaderLine();
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "plib/perror.h"
 
@@ -15,14 +16,14 @@
 class LoopbackListener
 {
 public:
-    LoopbackListener()
+    explicit LoopbackListener(int backlog = 8)
     {
         sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(sock, 8) != 0 ||
+        if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(sock, backlog) != 0 ||
             getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             throw PSystemError("LoopbackListener", errno);
         boundPort = ntohs(addr.sin_port);
@@ -37,6 +38,7 @@ public:
 
     int fd() const { return sock; }
     int port() const { return boundPort; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(boundPort); }
 
 private:
     int sock = -1;
