@@ -1,6 +1,7 @@
 # make test  - install what is missing, build with sanitizers, run every test
 # make run   - install what is missing, release build, run the program's main job
 # make bench - install what is missing, release build of bench/, run the benchmarks
+# make fuzz  - install clang, build fuzz/ with libFuzzer and sanitizers, run each target FUZZ_SECONDS
 
 JOBS       ?= $(shell nproc)
 # Let ccache share results between clones in different folders.
@@ -11,8 +12,12 @@ RELEASE_DIR ?= build/release
 # Runs a command holding the lock of a build folder: two builds at once in one folder (two
 # `make run` in one clone) would write the same files, so one waits for the other.
 locked = mkdir -p $(dir $(1)) && flock $(1).lock
+FUZZ_DIR   ?= build/fuzz
+FUZZ_SECONDS ?= 300
+# Targets fuzzed at once.
+FUZZ_JOBS  ?= 4
 
-.PHONY: test run bench setup
+.PHONY: test run bench setup fuzz
 
 setup:
 	@bash scripts/setup.sh
@@ -36,3 +41,12 @@ run: setup $(RELEASE_DIR)/build.ninja
 bench: setup $(RELEASE_DIR)/build.ninja
 	@$(call locked,$(RELEASE_DIR)) cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+fuzz:
+	@bash scripts/setup.sh scripts/debian-packages.txt scripts/fuzz-packages.txt
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_TESTS=OFF -DKESTRUNE_FUZZ=ON >/dev/null
+	@$(call locked,$(FUZZ_DIR)) cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
+	@bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)

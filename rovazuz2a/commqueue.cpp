@@ -158,8 +158,20 @@ void CommMsgPriorityQueue<Entry>::clear()
     topLevel = -1;
 }
 
-template class CommMsgPriorityQueue<_CommMsg>;
-template class CommMsgPriorityQueue<_CommTimedMsg>;
+// Member by member: clang 14 instantiates both constrained dropFront overloads of a class
+// instantiated whole, and the timed one does not compile for a plain entry.
+template void CommMsgPriorityQueue<_CommMsg>::push(_CommMsg&);
+template void CommMsgPriorityQueue<_CommMsg>::_insert(_CommMsg&);
+template _CommMsg& CommMsgPriorityQueue<_CommMsg>::peek();
+template void CommMsgPriorityQueue<_CommMsg>::pop();
+template void CommMsgPriorityQueue<_CommMsg>::dropFront();
+template void CommMsgPriorityQueue<_CommMsg>::clear();
+template void CommMsgPriorityQueue<_CommTimedMsg>::push(_CommMsg&);
+template void CommMsgPriorityQueue<_CommTimedMsg>::_insert(_CommTimedMsg&);
+template _CommTimedMsg& CommMsgPriorityQueue<_CommTimedMsg>::peek();
+template void CommMsgPriorityQueue<_CommTimedMsg>::pop();
+template uint32_t CommMsgPriorityQueue<_CommTimedMsg>::dropFront();
+template void CommMsgPriorityQueue<_CommTimedMsg>::clear();
 
 // PQueue
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; quiet when all are there.
+# Arguments: the package lists to read (default: the build's own, debian-packages.txt).
 set -euo pipefail
 
-list="$(dirname "$0")/debian-packages.txt"
+lists=("$@")
+((${#lists[@]})) || lists=("$(dirname "$0")/debian-packages.txt")
 missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$pkg")
-    fi
-done <"$list"
+for list in "${lists[@]}"; do
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done <"$list"
+done
 
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
