@@ -7,12 +7,14 @@ if(KESTRUNE_TESTS)
     target_link_libraries(kestrune_test_main PUBLIC GTest::gtest GTest::gmock)
 endif()
 
-# kestrune_library(<target> FOLDERS <folders...> [EXCLUDE <folders...>] [DEPS <libs...>])
-# One static library from every .cpp below its folders, except tests/ and the excluded sub-folders.
-# The folders' tests/*.cpp build into <target>_tests, registered with ctest.
+# kestrune_library(<target> [FOLDERS <folders...>] [UNITS <units...>] [EXCLUDE <folders or units...>]
+#                  [TESTS <test folders...>] [DEPS <libs...>])
+# One static library from every .cpp below its folders, except tests/ and the excluded sub-folders and
+# units, plus the named units (a path without extension: its .cpp is built when there is one).
+# The folders' tests/*.cpp and the TESTS folders' *.cpp build into <target>_tests, registered with ctest.
 # A library without sources yet is skipped, and so is a dependency that does not exist yet.
 function(kestrune_library target)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;UNITS;EXCLUDE;TESTS;DEPS" ${ARGN})
     set(sources "")
     set(test_sources "")
     foreach(folder ${ARG_FOLDERS})
@@ -20,10 +22,18 @@ function(kestrune_library target)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
         list(FILTER found EXCLUDE REGEX "/tests/")
         foreach(excluded ${ARG_EXCLUDE})
-            list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${excluded}/")
+            list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${excluded}(/|\\.c(pp)?$)")
         endforeach()
         list(APPEND sources ${found})
         file(GLOB found_tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+        list(APPEND test_sources ${found_tests})
+    endforeach()
+    foreach(unit ${ARG_UNITS})
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${unit}.cpp)
+        list(APPEND sources ${found})
+    endforeach()
+    foreach(folder ${ARG_TESTS})
+        file(GLOB found_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
         list(APPEND test_sources ${found_tests})
     endforeach()
     if(NOT sources)

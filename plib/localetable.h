@@ -30,4 +30,8 @@ struct LocaleTable
     const PStringEncoding* encoding;
 };
 
+// The client's 34 locales, numbered 0 to 33; locale 0 (English) ends every fallback chain. The
+// texts are formatted in the client text encoding.
+const LocaleTable& clientLocaleTable();
+
 #endif

@@ -35,17 +35,6 @@ const char* skipSpace(const char* text)
     return text;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 uint64_t decimalValue(const char* text)
 {
     uint64_t value = 0;
@@ -105,7 +94,18 @@ uint32_t p_atox(const char* text)
     if (!text)
         return 0;
     uint64_t value = 0;
-    for (text = skipSpace(text); hexDigit(*text) >= 0; ++text)
-        value = value * 16 + static_cast<uint64_t>(hexDigit(*text));
+    for (text = skipSpace(text); p_hexDigit(*text) >= 0; ++text)
+        value = value * 16 + static_cast<uint64_t>(p_hexDigit(*text));
     return static_cast<uint32_t>(value);
+}
+
+int p_hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }

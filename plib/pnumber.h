@@ -19,5 +19,7 @@ char* p_u64tohex(uint64_t n, char* buf);
 int32_t p_atoi(const char* text);
 uint32_t p_atou(const char* text);
 uint32_t p_atox(const char* text);
+// The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other character.
+int p_hexDigit(char c);
 
 #endif

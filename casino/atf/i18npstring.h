@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "plib/climsgid.h"
+#include "plib/localetable.h"
 #include "plib/pstring.h"
 
 class CommMsgBody;
@@ -32,11 +34,41 @@ public:
 
     // Replaces the text of the locale's pair, or appends the pair (locale, text).
     void set(const char* text, uint32_t locale);
+    // Appends text to the locale's pair's text, or appends the pair (locale, text).
+    void append(const char* text, uint32_t locale);
+    // Locale 0: its text emptied, the pair kept; any other: its pair removed, order kept. Whether
+    // the locale had a pair.
+    bool remove(uint32_t locale);
+    // Clears, then sets each locale of the table to the message formatted without arguments,
+    // where that gives a text.
+    void fromMessage(const LocaleTable& locales, const CliMsgId& id);
+    // Every text from the client text form to plain UTF-8, and back.
+    void toUtf8();
+    void fromUtf8();
+
+    // The text of the locale, else of the nearest locale up its fallback chain in the client's
+    // locale table (or the given one); a locale past the table's end falls back as locale 0 does.
+    // The empty text when no locale of the chain has a pair (only for a moved-from value).
+    const PString& find(uint32_t locale) { return lookup(clientLocaleTable(), locale); }
+    const PString& get(uint32_t locale) const { return lookup(clientLocaleTable(), locale); }
+    const PString& find(const LocaleTable& locales, uint32_t locale) { return lookup(locales, locale); }
+    const PString& get(const LocaleTable& locales, uint32_t locale) const { return lookup(locales, locale); }
+
     // Whether a pair for exactly this locale exists.
     bool has(uint32_t locale) const;
     size_t size() const { return entries.size(); }
+    // The largest locale with a pair; 0 when there is none.
+    uint32_t maxLocale() const;
+    // The longest text's length; 0 when every text is empty.
+    size_t maxLength() const;
+    // 32 per pair plus the texts' lengths.
+    size_t memorySize() const;
     // The pair at index; locale 0, an empty text and false for an index not below the size.
     bool getAt(size_t index, uint32_t& locale, PString& text) const;
+
+    // The same number of pairs, and for each pair of this side the other side's lookup of its
+    // locale gives the same text.
+    bool operator==(const I18nPString& other) const;
 
     // Count, then each locale and zero-terminated text, in pair order; integers big-endian.
     void compose(CommMsgBody& body) const;
@@ -47,6 +79,9 @@ public:
     const char* toJSONString(PString& target) const;
 
 private:
+    const PString& lookup(const LocaleTable& locales, uint32_t locale) const;
+    Entry* entryOf(uint32_t locale);
+
     std::vector<Entry> entries;
 };
 

@@ -26,8 +26,7 @@ struct I18nKeyIndex
 // The key indexes of the three tables, in the order CliMsgId::find tries their prefixes.
 std::span<I18nKeyIndex, 3> i18nKeyIndexes();
 
-// The client's 34 locales, numbered 0 to 33; locale 0 (English) ends every fallback chain. The
-// texts are formatted in the client text encoding.
+// The client's locales (clientLocaleTable of the base library).
 const LocaleTable& i18nLocaleTable();
 
 // The locale the client shows its texts in; 0 until the first locale switch. Main thread only.

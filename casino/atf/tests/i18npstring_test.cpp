@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "casino/atf/jsoncomposer.h"
-#include "casino/atf/tests/atftestutil.h"
+#include "protocols/tests/atfbase/atftestbytes.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -167,5 +167,108 @@ TEST(I18nPStringTest, ComposerFirstMemberHasNoLeadingComma)
     PString text;
     Atf::JsonComposer(text, true).composeI18nPString("n", I18nPString()).composeUint("m", 1);
     EXPECT_STREQ("{\"n\":{\"i18n\":[{\"locale\":0,\"msg\":\"\"}]},\"m\":1}", text.c_str());
+}
+
+// A small table: locale 1 borrows from 0, locale 2 from 1, locale 3 ends its own chain.
+const LocaleEntry smallRows[] = {{0, 0, "Base", "b", "", nullptr, 0, 0},
+                                 {0, 0, "French", "fr", "", nullptr, 0, 0},
+                                 {1, 0, "French (Canada)", "fr-CA", "", nullptr, 0, 0},
+                                 {3, 0, "Alone", "al", "", nullptr, 0, 0}};
+const LocaleTable smallTable{smallRows, 4, nullptr};
+
+TEST(I18nPStringTest, LookupFallsBackAlongTheLocaleChain)
+{
+    const I18nPString s("T", 1);
+    struct Row
+    {
+        const char* name;
+        uint32_t locale;
+        const char* text;
+    };
+    const Row rows[] = {{"OwnPair", 1, "T"},         {"BaseLocale", 0, ""},  {"ChildOfFrench", 2, "T"},
+                        {"ChainWithoutBase", 3, ""}, {"PastTheTable", 4, ""}, {"FarPastTheTable", 999, ""}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(s.get(smallTable, row.locale).c_str(), row.text);
+    }
+    I18nPString withBase("B", 0);
+    withBase.set("L", 3);
+    EXPECT_STREQ(withBase.find(smallTable, 2).c_str(), "B");
+    EXPECT_STREQ(withBase.get(smallTable, 77).c_str(), "B");
+
+    // The client's table: Spanish (Latin America) borrows from Spanish, Portuguese (Brazil) from Portuguese.
+    I18nPString client("Hola", 5);
+    EXPECT_STREQ(client.find(31).c_str(), "Hola");
+    EXPECT_STREQ(client.get(28).c_str(), "");
+    EXPECT_STREQ(client.get(34).c_str(), "");
+
+    I18nPString moved("x", 0);
+    I18nPString taken(std::move(moved));
+    EXPECT_STREQ(moved.get(0).c_str(), "") << "a moved-from value has no pair";
+    EXPECT_EQ(moved.maxLocale(), 0u);
+}
+
+TEST(I18nPStringTest, AppendRemoveAndSizes)
+{
+    I18nPString s("ab", 5);
+    s.append("cd", 5);
+    s.append("x", 7);
+    s.append("base", 0);
+    expectPairs(s, {{0, "base"}, {5, "abcd"}, {7, "x"}});
+    EXPECT_EQ(s.maxLocale(), 7u);
+    EXPECT_EQ(s.maxLength(), 4u);
+    EXPECT_EQ(s.memorySize(), 3 * 32u + 4 + 4 + 1);
+
+    EXPECT_TRUE(s.remove(5));
+    expectPairs(s, {{0, "base"}, {7, "x"}});
+    EXPECT_FALSE(s.remove(5));
+    expectPairs(s, {{0, "base"}, {7, "x"}});
+    EXPECT_TRUE(s.remove(0));
+    expectPairs(s, {{0, ""}, {7, "x"}});
+    EXPECT_EQ(I18nPString().maxLength(), 0u);
+}
+
+TEST(I18nPStringTest, EqualityLooksUpTheOtherSidesTexts)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<Pair> left;
+        std::vector<Pair> right;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"SamePairsOtherOrder", {{0, "A"}, {5, "B"}}, {{5, "B"}, {0, "A"}}, true},
+        {"DifferentSize", {{0, "A"}}, {{0, "A"}, {5, "A"}}, false},
+        {"DifferentText", {{0, "A"}, {5, "B"}}, {{0, "A"}, {5, "C"}}, false},
+        {"FallbackText", {{0, "A"}, {31, "A"}}, {{0, "A"}, {5, "A"}}, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(withPairs(row.left) == withPairs(row.right), row.equal);
+    }
+}
+
+TEST(I18nPStringTest, ConvertsEveryTextBetweenClientFormAndUtf8)
+{
+    I18nPString s("caf\xE9", 0);
+    s.set("\x10\xE2\x82\xAC\xD0\x96", 6); // the euro sign and a Cyrillic letter, in the UTF-8 form
+    s.toUtf8();
+    expectPairs(s, {{0, "caf\xC3\xA9"}, {6, "\xE2\x82\xAC\xD0\x96"}});
+    s.fromUtf8();
+    expectPairs(s, {{0, "caf\xE9"}, {6, "\x10\xE2\x82\xAC\xD0\x96"}});
+
+    I18nPString bad("ok\xFF\xFEtail", 0);
+    bad.fromUtf8();
+    expectPairs(bad, {{0, "ok"}});
+}
+
+TEST(I18nPStringTest, FromMessageOfTheNullIdLeavesTheBasePair)
+{
+    I18nPString s("stale", 4);
+    s.fromMessage(clientLocaleTable(), CliMsgId());
+    expectPairs(s, {{0, ""}});
 }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "casino/atf/i18npstring.h"
-#include "casino/atf/tests/atftestutil.h"
+#include "protocols/tests/atfbase/atftestbytes.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "plib/tests/plogtestutil.h"

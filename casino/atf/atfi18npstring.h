@@ -1,0 +1,30 @@
+#ifndef casino_atf_atfi18npstring_h_included
+#define casino_atf_atfi18npstring_h_included
+
+#include "casino/atf/i18npstring.h"
+#include "protocols/atffield.h"
+
+// The forms of a localised string as a field of generated messages.
+namespace Atf
+{
+// Appends "{i18n=[{locale=L,msg=T},...]}" (pairs in stored order) and returns out's text.
+const char* i18nToTraceString(const I18nPString& value, PString& out);
+
+// Binary form: count, then locale and text of each pair. The validating read parses the value
+// into a temporary and reports nothing.
+template <>
+struct FieldForms<I18nPString>
+{
+    static constexpr ValidateKind validateKind = ValidateKind::silent;
+    static constexpr size_t wireWidth = 0;
+
+    static void compose(CommMsgBody& body, const I18nPString& v) { v.compose(body); }
+    static void parse(CommMsgParser& parser, I18nPString& v, const char*) { v.parse(parser); }
+    static void trace(PString& out, const I18nPString& v) { i18nToTraceString(v, out); }
+    static bool equals(const I18nPString& a, const I18nPString& b) { return a == b; }
+    static void clear(I18nPString& v, const I18nPString&) { v.clear(); }
+    static void validateSkip(CommMsgParser& parser) { I18nPString().parse(parser); }
+};
+}
+
+#endif
