@@ -9,18 +9,31 @@
 
 #include "plib/perror.h"
 
+// Whether an assertion was raised in a source file of that name ("..., file <path>, line N").
+inline bool fuzzRaisedIn(const PAssert& e, std::string_view file)
+{
+    const std::string_view message(e.message());
+    const size_t at = message.find(file);
+    return at != std::string_view::npos && at > 0 && (message[at - 1] == '/' || message[at - 1] == ' ') &&
+           message.substr(at + file.size()).starts_with(", line ");
+}
+
 // Entry point of every target: libFuzzer's own main calls it, and so does the replay program.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Runs one input through a parser. The parser's refusals of bad data (the PError family) are the
 // expected outcome (false); an assertion raised by input is a fault, and so is any other exception.
+// A parser whose refusal of some data is an assertion by design names its source file (ownFile,
+// e.g. "commsgmlparser.cpp"): an assertion raised there is a refusal too.
 template <class F>
-bool fuzzRun(F&& parse)
+bool fuzzRun(F&& parse, const char* ownFile = nullptr)
 {
     try {
         parse();
         return true;
     } catch (const PAssert& e) {
+        if (ownFile && fuzzRaisedIn(e, ownFile))
+            return false;
         fprintf(stderr, "assertion from input: %s\n", e.message());
         abort();
     } catch (const PError&) {

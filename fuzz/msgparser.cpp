@@ -2,6 +2,7 @@
 // nested bodies read with the same recipe, and the user-message prefix.
 #include <string_view>
 
+#include "fuzz/fuzzbody.h"
 #include "fuzz/fuzzinput.h"
 #include "plib/commsrvtime.h"
 #include "plib/pblock.h"
@@ -10,13 +11,6 @@
 
 namespace
 {
-CommMsgBody bodyOf(std::string_view bytes)
-{
-    CommMsgBody body;
-    body._composeFixedBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return body;
-}
-
 void parse(const CommMsgBody& body, std::string_view recipe, int depth)
 {
     CommMsgParser parser(body);
@@ -91,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const std::string_view recipe = in.record();
-    const CommMsgBody body = bodyOf(in.rest());
+    const CommMsgBody body = fuzzBodyOf(in.rest());
     fuzzRun([&] { parse(body, recipe, 0); });
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <tuple>
 #include <type_traits>
 
@@ -141,11 +140,13 @@ private:
     }
 };
 
+// The declaration's place comes from the builtins rather than std::source_location, which the
+// fuzz build's clang cannot give with the system's standard library.
 template <class T, class M>
-constexpr Field<T, M, FieldForms<M>> field(const char* name, M T::*member,
-                                           std::source_location where = std::source_location::current())
+constexpr Field<T, M, FieldForms<M>> field(const char* name, M T::*member, const char* file = __builtin_FILE(),
+                                           int line = __builtin_LINE())
 {
-    return {name, member, where.file_name(), static_cast<int>(where.line())};
+    return {name, member, file, line};
 }
 
 // The field list of T, a compile-time constant.

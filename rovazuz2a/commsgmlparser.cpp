@@ -285,16 +285,19 @@ void CommSgmlParser::_convertValue(PString& out, const std::vector<uint16_t>& un
 
 int CommSgmlParser::_readReference(_Source& source)
 {
-    // Units read after "&": at most "#x", four hex digits and the unit that stopped them.
+    // Units read after "&" and not yet matched: a match consumes what it covers, so what waits is at
+    // most "#x" and the unit that stopped them, or a name's prefix and the unit after it, however many
+    // leading zeros a number has.
     struct Lookahead
     {
         int units[8];
         size_t n = 0;
         void push_back(int c) { units[n++] = c; }
+        void consume() { n = 0; }
         size_t size() const { return n; }
         int operator[](size_t i) const { return units[i]; }
     } read;
-    size_t matchedLength = 0; // units of read that the match covers
+    bool matched = false;
     int result = '&';
 
     int c = source.get();
@@ -314,7 +317,8 @@ int CommSgmlParser::_readReference(_Source& source)
             if (next > 0xFFFF)
                 break;
             value = next;
-            matchedLength = read.size();
+            read.consume();
+            matched = true;
             result = static_cast<int>(value);
         }
     } else {
@@ -330,7 +334,8 @@ int CommSgmlParser::_readReference(_Source& source)
                 if (e.name.starts_with(prefix))
                     continues = true;
                 if (e.name == prefix) {
-                    matchedLength = read.size();
+                    read.consume();
+                    matched = true;
                     result = e.unit;
                 }
             }
@@ -341,9 +346,7 @@ int CommSgmlParser::_readReference(_Source& source)
         }
     }
 
-    size_t keep = matchedLength;
-    if (matchedLength > 0 && read.size() > matchedLength && read[matchedLength] == ';')
-        ++keep;
+    const size_t keep = matched && read.size() > 0 && read[0] == ';' ? 1 : 0;
     for (size_t i = read.size(); i > keep; --i)
         source.unget(read[i - 1]);
     return result;

@@ -1,0 +1,173 @@
+// The thin-pattern reads of peer bodies: each structure of the global publisher, lobby and brand
+// image protocols, and a message with every vector form, through the validating read (with and
+// without a validator) and through parseMsg; what parseMsg read is traced, composed and read again.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz/fuzzbody.h"
+#include "fuzz/fuzzinput.h"
+#include "protocols/atfgenerated/brandimgs_thin.h"
+#include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
+#include "protocols/lobby/pokerlobbyprotocols_thin.h"
+#include "protocols/thinatfuserdefstructs.h"
+#include "protocols/thinatfwalkers.h"
+
+// Named (not anonymous): the bases are instantiated explicitly below.
+namespace fuzzthin
+{
+struct Seat : Atf::ThinStruct<Seat>
+{
+    uint16_t seat = 0;
+    PString name;
+    static constexpr auto atfFields()
+    {
+        using M = Seat;
+        return std::tuple{Atf::field("seat", &M::seat), Atf::field("name", &M::name)};
+    }
+};
+
+struct Stake : Atf::ThinStruct<Stake, Atf::NestedBodyWithDefault>
+{
+    int8_t level = -1;
+    uint64_t amount = 0;
+    static constexpr auto atfFields()
+    {
+        using M = Stake;
+        return std::tuple{Atf::field("level", &M::level), Atf::field("amount", &M::amount)};
+    }
+};
+
+// Every vector form once.
+struct Protocol_MSG_FUZZ_VECTORS : Atf::ThinMessage<Protocol_MSG_FUZZ_VECTORS>
+{
+    static constexpr uint32_t msgId = 1;
+    static constexpr const char* msgName = "MSG_FUZZ_VECTORS";
+    std::vector<uint32_t> ids;
+    std::vector<Stake> stakes;
+    std::vector<uint64_t> totals;
+    std::vector<Seat> seats;
+    std::vector<int16_t> codes;
+    VectorWithSpecialTerminator<Seat> more{"FFFE"};
+    VectorWithSpecialTerminator<uint8_t> flags{"00"};
+    static constexpr auto atfFields()
+    {
+        using M = Protocol_MSG_FUZZ_VECTORS;
+        return std::tuple{Atf::field("ids", &M::ids),
+                          Atf::field("stakes", &M::stakes).count<uint8_t>(),
+                          Atf::field("totals", &M::totals).count<uint16_t>(),
+                          Atf::field("seats", &M::seats).zeroTerminated(),
+                          Atf::field("codes", &M::codes).zeroTerminated(),
+                          Atf::field("more", &M::more),
+                          Atf::field("flags", &M::flags)};
+    }
+};
+} // namespace fuzzthin
+
+template struct Atf::ThinStruct<fuzzthin::Seat>;
+template struct Atf::ThinStruct<fuzzthin::Stake, Atf::NestedBodyWithDefault>;
+template struct Atf::ThinMessage<fuzzthin::Protocol_MSG_FUZZ_VECTORS>;
+
+namespace
+{
+// Answers as the input's configuration says; reports nothing.
+class Validator : public AtfValidator
+{
+public:
+    explicit Validator(uint8_t answers_) : answers(answers_) {}
+    bool wantsMessage(const char*) override { return !(answers & 1); }
+    bool wantsFields(const char*) override { return !(answers & 2); }
+    bool onValue(int64_t, const char*, const char*, int) override { return answers & 4; }
+    bool onUint64(uint64_t, const char*, const char*, int) override { return answers & 4; }
+
+private:
+    uint8_t answers;
+};
+
+template <class T>
+void readBack(const T& first)
+{
+    PString trace;
+    first.toTraceString(trace);
+    CommMsgBody body;
+    first.composeMsg(body);
+    CommMsgParser parser(body);
+    T second;
+    second.parseMsg(parser);
+    if (!second.equals(first)) {
+        fprintf(stderr, "read back differs: %s\n", trace.c_str());
+        abort();
+    }
+}
+
+template <class T>
+void structure(CommMsgParser& parser, AtfValidator* validator, bool validate)
+{
+    if (validate) {
+        PString report;
+        T::validateBody(parser, validator, "fuzz", report);
+        return;
+    }
+    T value;
+    value.parseMsg(parser);
+    readBack(value);
+}
+
+template <class T>
+void message(CommMsgParser& parser, AtfValidator* validator, bool validate)
+{
+    if (validate) {
+        PString report;
+        T::validateBody(parser, validator, report);
+        return;
+    }
+    T value;
+    value.parseMsg(parser);
+    readBack(value);
+}
+
+void byEntry(CommMsgParser& parser, AtfValidator* validator, bool validate)
+{
+    uint32_t msgId = 0;
+    parser.parseUINT32(msgId);
+    PString report;
+    if (validate)
+        GlobalPublisher::validateGlobalPublisherMessage("", msgId, parser, validator, report);
+    else
+        validatePokerLobbyThinMessage("", msgId, parser, validator, report);
+}
+
+using Read = void (*)(CommMsgParser&, AtfValidator*, bool);
+const Read reads[] = {
+    &message<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA>,
+    &message<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA_REPLY>,
+    &structure<GlobalPublisher::ServerBuildInfo>,
+    &structure<GlobalPublisher::ServerTimeInfo>,
+    &structure<GlobalPublisher::DataMiningInfo>,
+    &structure<GlobalPublisher::ServerEntry>,
+    &structure<GlobalPublisher::VessinDataList>,
+    &structure<GlobalPublisher::HelpSupportPortalList>,
+    &structure<GlobalPublisher::MinClientVersionList>,
+    &structure<GlobalPublisher::FeaturesVisibility>,
+    &structure<LobbyTableCapacity>,
+    &structure<LobbyCounts>,
+    &structure<BrandImgsThin::BrandImage>,
+    &structure<BrandImgsThin::BrandImages>,
+    &message<fuzzthin::Protocol_MSG_FUZZ_VECTORS>,
+    &byEntry,
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    const uint8_t which = in.byte();
+    const uint8_t config = in.byte();
+    const CommMsgBody body = fuzzBodyOf(in.rest());
+    Validator validator(config >> 2);
+    fuzzRun([&] {
+        CommMsgParser parser(body);
+        reads[which % std::size(reads)](parser, config & 2 ? &validator : nullptr, config & 1);
+    });
+    return 0;
+}
