@@ -97,6 +97,38 @@ inline void reportCount(uint64_t count, AtfValidator* validator, const char* pat
         validator->onValue(static_cast<int64_t>(count), path, file, line);
 }
 
+// Appends elements while follows(); an element that ends the body is the error formatError.
+template <class T, class Follows>
+void parseUntilTerminator(std::vector<T>& v, CommMsgParser& parser, size_t maxSize, const char* name,
+                          const char* formatError, Follows follows)
+{
+    while (follows())
+    {
+        T e = parseElement<T>(parser);
+        if (parser.parseEnded())
+            throw PParserError(formatError);
+        if (maxSize && v.size() >= maxSize)
+            throwVectorTooBig(name, maxSize);
+        v.push_back(std::move(e));
+    }
+}
+
+// Validates elements while follows() and gives their count; as parseUntilTerminator.
+template <class T, class P, class Follows>
+uint64_t validateUntilTerminator(P& parser, AtfValidator* validator, const char* path, PString& report,
+                                 const char* formatError, Follows follows)
+{
+    uint64_t count = 0;
+    while (follows())
+    {
+        validateElement<T>(parser, validator, path, report);
+        ++count;
+        if (atEnd(parser))
+            throw PParserError(formatError);
+    }
+    return count;
+}
+
 // The wire width of an element's first field: the terminator width of a zero-terminated vector.
 template <class E>
 constexpr size_t firstFieldWidth()
@@ -161,15 +193,8 @@ template <size_t W, class T>
 void vector0ParseMessage(std::vector<T>& v, CommMsgParser& parser, size_t maxSize, const char* name)
 {
     v.clear();
-    while (Atf::detail::zeroTerminatedElementFollows<W>(parser))
-    {
-        T e = Atf::detail::parseElement<T>(parser);
-        if (parser.parseEnded())
-            throw PParserError("vector0ParseMessage: invalid message format!");
-        if (maxSize && v.size() >= maxSize)
-            Atf::detail::throwVectorTooBig(name, maxSize);
-        v.push_back(std::move(e));
-    }
+    Atf::detail::parseUntilTerminator(v, parser, maxSize, name, "vector0ParseMessage: invalid message format!",
+                                      [&] { return Atf::detail::zeroTerminatedElementFollows<W>(parser); });
     Atf::detail::readTerminatorBytes(parser, W);
 }
 
@@ -180,15 +205,9 @@ void vectorWithSpecialTerminatorParseMessage(VectorWithSpecialTerminator<T>& v, 
     v.clear();
     PBlock terminator;
     Atf::decodeTerminator(v.terminator(), terminator);
-    while (!Atf::detail::terminatorFollows(parser, terminator))
-    {
-        T e = Atf::detail::parseElement<T>(parser);
-        if (parser.parseEnded())
-            throw PParserError("vectorWithSpecialTerminatorParseMessage: invalid message format!");
-        if (maxSize && v.size() >= maxSize)
-            Atf::detail::throwVectorTooBig(name, maxSize);
-        v.push_back(std::move(e));
-    }
+    Atf::detail::parseUntilTerminator(v, parser, maxSize, name,
+                                      "vectorWithSpecialTerminatorParseMessage: invalid message format!",
+                                      [&] { return !Atf::detail::terminatorFollows(parser, terminator); });
     Atf::detail::readTerminatorBytes(parser, terminator.size());
 }
 
@@ -209,14 +228,9 @@ template <size_t W, class T, class P>
 void vector0ValidateMessage(P& parser, AtfValidator* validator, const char* path, PString& report, const char* file,
                             int line)
 {
-    uint64_t count = 0;
-    while (Atf::detail::zeroTerminatedElementFollows<W>(parser))
-    {
-        Atf::detail::validateElement<T>(parser, validator, path, report);
-        ++count;
-        if (Atf::detail::atEnd(parser))
-            throw PParserError("vector0ValidateMessage: invalid message format!");
-    }
+    const uint64_t count = Atf::detail::validateUntilTerminator<T>(
+        parser, validator, path, report, "vector0ValidateMessage: invalid message format!",
+        [&] { return Atf::detail::zeroTerminatedElementFollows<W>(parser); });
     parser.skip(W);
     Atf::detail::reportCount(count, validator, path, file, line);
 }
@@ -227,14 +241,9 @@ void vectorWithSpecialTerminatorValidateMessage(P& parser, const char* terminato
 {
     PBlock terminator;
     Atf::decodeTerminator(terminatorText, terminator);
-    uint64_t count = 0;
-    while (!Atf::detail::terminatorFollows(parser, terminator))
-    {
-        Atf::detail::validateElement<T>(parser, validator, path, report);
-        ++count;
-        if (Atf::detail::atEnd(parser))
-            throw PParserError("vectorWithSpecialTerminatorValidateMessage: invalid message format!");
-    }
+    const uint64_t count = Atf::detail::validateUntilTerminator<T>(
+        parser, validator, path, report, "vectorWithSpecialTerminatorValidateMessage: invalid message format!",
+        [&] { return !Atf::detail::terminatorFollows(parser, terminator); });
     parser.skip(terminator.size());
     Atf::detail::reportCount(count, validator, path, file, line);
 }
