@@ -226,6 +226,16 @@ constexpr const auto& lastRow()
 
 template <class T>
 constexpr bool hasDefaultMarker = std::is_same_v<typename T::AtfTravel, NestedBodyWithDefault>;
+
+// Whether obj travels as the default: a set marker is checked against a default-constructed T,
+// a cleared one stays cleared.
+template <class T>
+bool refreshDefaultMarker(const T& obj)
+{
+    if (obj.atfIsDefault)
+        obj.atfIsDefault = obj.equals(T::defaults());
+    return obj.atfIsDefault;
+}
 }
 
 namespace Atf
@@ -257,12 +267,8 @@ inline const char* ThinStruct<T, Travel>::toTraceString(PString& out) const
 {
     const T& self = static_cast<const T&>(*this);
     if constexpr (detail::hasDefaultMarker<T>)
-    {
-        if (self.atfIsDefault)
-            self.atfIsDefault = self.equals(defaults());
-        if (self.atfIsDefault)
+        if (detail::refreshDefaultMarker(self))
             return out.append("{}").c_str();
-    }
     detail::traceFields<T, true>(self, out);
     return out.appendChar('}').c_str();
 }
@@ -280,12 +286,8 @@ inline void ThinStruct<T, Travel>::composeMsg(CommMsgBody& body) const
         body.composeBYTE(0xFF).composeUINT32Placeholder(0, lengthPos);
         const size_t start = body._size();
         if constexpr (detail::hasDefaultMarker<T>)
-        {
-            if (self.atfIsDefault)
-                self.atfIsDefault = self.equals(defaults());
-            if (self.atfIsDefault)
+            if (detail::refreshDefaultMarker(self))
                 return;
-        }
         detail::composeFields(self, body);
         body.patchUINT32(lengthPos, static_cast<uint32_t>(body._size() - start));
     }
