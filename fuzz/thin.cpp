@@ -100,25 +100,16 @@ void readBack(const T& first)
     }
 }
 
+// A structure's validating read takes the path it reports under; a message's is its name.
 template <class T>
-void structure(CommMsgParser& parser, AtfValidator* validator, bool validate)
+void readValue(CommMsgParser& parser, AtfValidator* validator, bool validate)
 {
     if (validate) {
         PString report;
-        T::validateBody(parser, validator, "fuzz", report);
-        return;
-    }
-    T value;
-    value.parseMsg(parser);
-    readBack(value);
-}
-
-template <class T>
-void message(CommMsgParser& parser, AtfValidator* validator, bool validate)
-{
-    if (validate) {
-        PString report;
-        T::validateBody(parser, validator, report);
+        if constexpr (Atf::ThinStructType<T>)
+            T::validateBody(parser, validator, "fuzz", report);
+        else
+            T::validateBody(parser, validator, report);
         return;
     }
     T value;
@@ -139,21 +130,21 @@ void byEntry(CommMsgParser& parser, AtfValidator* validator, bool validate)
 
 using Read = void (*)(CommMsgParser&, AtfValidator*, bool);
 const Read reads[] = {
-    &message<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA>,
-    &message<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA_REPLY>,
-    &structure<GlobalPublisher::ServerBuildInfo>,
-    &structure<GlobalPublisher::ServerTimeInfo>,
-    &structure<GlobalPublisher::DataMiningInfo>,
-    &structure<GlobalPublisher::ServerEntry>,
-    &structure<GlobalPublisher::VessinDataList>,
-    &structure<GlobalPublisher::HelpSupportPortalList>,
-    &structure<GlobalPublisher::MinClientVersionList>,
-    &structure<GlobalPublisher::FeaturesVisibility>,
-    &structure<LobbyTableCapacity>,
-    &structure<LobbyCounts>,
-    &structure<BrandImgsThin::BrandImage>,
-    &structure<BrandImgsThin::BrandImages>,
-    &message<fuzzthin::Protocol_MSG_FUZZ_VECTORS>,
+    &readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA>,
+    &readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA_REPLY>,
+    &readValue<GlobalPublisher::ServerBuildInfo>,
+    &readValue<GlobalPublisher::ServerTimeInfo>,
+    &readValue<GlobalPublisher::DataMiningInfo>,
+    &readValue<GlobalPublisher::ServerEntry>,
+    &readValue<GlobalPublisher::VessinDataList>,
+    &readValue<GlobalPublisher::HelpSupportPortalList>,
+    &readValue<GlobalPublisher::MinClientVersionList>,
+    &readValue<GlobalPublisher::FeaturesVisibility>,
+    &readValue<LobbyTableCapacity>,
+    &readValue<LobbyCounts>,
+    &readValue<BrandImgsThin::BrandImage>,
+    &readValue<BrandImgsThin::BrandImages>,
+    &readValue<fuzzthin::Protocol_MSG_FUZZ_VECTORS>,
     &byEntry,
 };
 } // namespace
