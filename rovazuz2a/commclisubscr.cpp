@@ -14,7 +14,6 @@ namespace
 {
 constexpr uint8_t maxPriority = 15;
 constexpr const char* subscriberName = "CommClientSubscriber";
-constexpr const char* poolName = "CommClientSubscriberPool";
 
 using Subscr = CommClientSubscriber;
 
