@@ -14,8 +14,6 @@
 namespace
 {
 constexpr uint8_t refusalPriority = 6;
-constexpr uint16_t unknownChannelCode = 8;
-constexpr uint16_t withdrawnCode = 11;
 constexpr size_t idsSize = 8;
 } // namespace
 
@@ -68,7 +66,7 @@ void CommServerPublisherLightPool::unpublish(const char* name)
     while (!publisher.subscriptions.empty()) {
         _Subscr* subscr = *publisher.subscriptions.begin();
         CommMsgBody body;
-        body.composeUINT32(subscr->peerId).composeUINT32(subscr->thisId).composeUINT16(withdrawnCode);
+        body.composeUINT32(subscr->peerId).composeUINT32(subscr->thisId).composeUINT16(commSubscrWithdrawnCode);
         body.composeString("Subscription no longer exists");
         _post(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, publisher.priority, body);
         _removeSubscr(subscr);
@@ -166,7 +164,7 @@ void CommServerPublisherLightPool::_onRequest(CommMsgParser& parser)
         PLog("CommServerPublisherLightPool: Subscription ('%s'/'%s'/'%s') denied (unknown channel)", server,
              serverObject, channel);
         CommMsgBody body;
-        body.composeUINT32(peerId).composeUINT32(0).composeUINT16(unknownChannelCode);
+        body.composeUINT32(peerId).composeUINT32(0).composeUINT16(commSubscrUnknownChannelCode);
         body.composeString("Unknown publisher channel");
         _post(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, refusalPriority, body);
         return;
