@@ -14,7 +14,6 @@ namespace
 {
 constexpr uint8_t maxPriority = 15;
 constexpr const char* subscriberName = "CommClientSubscriber";
-constexpr const char* poolName = "CommClientSubscriberPool";
 
 using Subscr = CommClientSubscriber;
 
@@ -71,7 +70,7 @@ void CommClientSubscriber::desynchronized() {}
 
 bool CommClientSubscriber::closed(uint16_t errCode, const char*)
 {
-    return !(errCode == 3 || errCode == 8 || errCode == 9 || errCode == 11);
+    return commSubscrStaysClosed(errCode);
 }
 
 void CommClientSubscriber::_safeBeginTrans()

@@ -37,7 +37,7 @@ void CommClientSubscriberLight::processUpdate(const CommMsgBody&) {}
 
 bool CommClientSubscriberLight::closed(uint16_t errCode, const char*)
 {
-    return !(errCode == 3 || errCode == 8 || errCode == 9 || errCode == 11);
+    return commSubscrStaysClosed(errCode);
 }
 
 void CommClientSubscriberLight::_safeProcessUpdate(const CommMsgBody& body)

@@ -18,8 +18,6 @@ namespace
 constexpr int maxWirePathLength = 65534;
 constexpr int maxChildren = 65534;
 constexpr uint8_t refusalPriority = 6;
-constexpr uint16_t unknownChannelCode = 8;
-constexpr uint16_t withdrawnCode = 11;
 constexpr uint16_t unsupportedCode = 16;
 
 bool sameBytes(const CommMsgBody& a, const CommMsgBody& b)
@@ -277,7 +275,7 @@ void CommServerPublisherPool::unpublish(const char* channel)
     publisher.name.assign("");
     while (!publisher.subscriptions.empty()) {
         _Subscr* subscr = *publisher.subscriptions.begin();
-        _postFatalError(subscr->peerId, subscr->thisId, withdrawnCode, "Subscription no longer exists",
+        _postFatalError(subscr->peerId, subscr->thisId, commSubscrWithdrawnCode, "Subscription no longer exists",
                         publisher.priority);
         _removeSubscr(subscr);
     }
@@ -353,7 +351,7 @@ void CommServerPublisherPool::_handleRequest(const CommMsgBody& requestBody, boo
         publisher = findPublisher(channel);
     if (publisher == nullptr) {
         PLog("%s: Subscription ('%s'/'%s'/'%s') denied (unknown channel)", logPrefix, server, serverObject, channel);
-        _postFatalError(peerId, 0, unknownChannelCode, "Unknown publisher channel", refusalPriority);
+        _postFatalError(peerId, 0, commSubscrUnknownChannelCode, "Unknown publisher channel", refusalPriority);
         return;
     }
     // The answer first: a request too short to read registers nothing.

@@ -14,8 +14,6 @@
 namespace
 {
 constexpr uint8_t refusalPriority = 6;
-constexpr uint16_t unknownChannelCode = 8;
-constexpr uint16_t withdrawnCode = 11;
 constexpr size_t idsSize = 8;
 } // namespace
 
@@ -67,10 +65,8 @@ void CommServerPublisherLightPool::unpublish(const char* name)
     publisher.name.assign("");
     while (!publisher.subscriptions.empty()) {
         _Subscr* subscr = *publisher.subscriptions.begin();
-        CommMsgBody body;
-        body.composeUINT32(subscr->peerId).composeUINT32(subscr->thisId).composeUINT16(withdrawnCode);
-        body.composeString("Subscription no longer exists");
-        _post(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, publisher.priority, body);
+        _postFatalError(subscr->peerId, subscr->thisId, commSubscrWithdrawnCode, "Subscription no longer exists",
+                        publisher.priority);
         _removeSubscr(subscr);
     }
     publishers.erase(it);
@@ -124,6 +120,14 @@ void CommServerPublisherLightPool::_post(uint8_t type, uint8_t priority, CommMsg
     inter->_post(msg);
 }
 
+void CommServerPublisherLightPool::_postFatalError(uint32_t peerId, uint32_t thisId, uint16_t errCode,
+                                                   const char* errMsg, uint8_t priority)
+{
+    CommMsgBody body;
+    body.composeUINT32(peerId).composeUINT32(thisId).composeUINT16(errCode).composeString(errMsg);
+    _post(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, priority, body);
+}
+
 bool CommServerPublisherLightPool::_processMessage(_CommMsg& msg)
 {
     PASSERT(inter != nullptr);
@@ -165,10 +169,7 @@ void CommServerPublisherLightPool::_onRequest(CommMsgParser& parser)
     if (it == publishers.end()) {
         PLog("CommServerPublisherLightPool: Subscription ('%s'/'%s'/'%s') denied (unknown channel)", server,
              serverObject, channel);
-        CommMsgBody body;
-        body.composeUINT32(peerId).composeUINT32(0).composeUINT16(unknownChannelCode);
-        body.composeString("Unknown publisher channel");
-        _post(_COMM_MSGTYPE_SUBSCRIPTION_LIGHT_FATALERROR, refusalPriority, body);
+        _postFatalError(peerId, 0, commSubscrUnknownChannelCode, "Unknown publisher channel", refusalPriority);
         return;
     }
     CommServerPublisherLight& publisher = *it->second;

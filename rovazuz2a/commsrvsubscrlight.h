@@ -81,6 +81,8 @@ private:
     using _Subscr = CommServerPublisherLight::_Subscr;
 
     void _post(uint8_t type, uint8_t priority, CommMsgBody& body);
+    // Message 0x58 to a client: its id, ours (0 when none), the code and the text.
+    void _postFatalError(uint32_t peerId, uint32_t thisId, uint16_t errCode, const char* errMsg, uint8_t priority);
     void _sendCountRequests(CommServerPublisherLight& publisher, uint8_t on);
     void _removeSubscr(_Subscr* subscr);
     _Subscr* _findChecked(uint8_t type, uint32_t thisId, uint32_t peerId) const;

@@ -5,11 +5,24 @@
 
 #include "plib/pclock.h"
 
-// Where the id maps of the subscriber and publisher pools start: the current time in seconds
-// shifted left by 10 bits.
+// What the subscriber and publisher pools, tree and light, share.
+
+// Where the id maps of the pools start: the current time in seconds shifted left by 10 bits.
 inline uint32_t commSubscrIdSeed()
 {
     return static_cast<uint32_t>(PClock::wallTime().sec << 10);
+}
+
+// Fatal error codes a publisher pool sends.
+inline constexpr uint16_t commSubscrUnknownChannelCode = 8;
+inline constexpr uint16_t commSubscrWithdrawnCode = 11;
+
+// A subscriber's default decision on a fatal error: true (stay closed) unless the code is one
+// a later attempt may get past.
+inline bool commSubscrStaysClosed(uint16_t errCode)
+{
+    return !(errCode == 3 || errCode == commSubscrUnknownChannelCode || errCode == 9 ||
+             errCode == commSubscrWithdrawnCode);
 }
 
 #endif

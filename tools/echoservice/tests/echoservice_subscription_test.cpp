@@ -12,6 +12,7 @@
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commsrvsubscr.h"
 #include "rovazuz2a/tests/commcliconntest.h"
+#include "rovazuz2a/tests/commclisubscrtest.h"
 #include "tools/echoservice/echoclient.h"
 #include "tools/echoservice/echoclientsubscriber.h"
 #include "tools/echoservice/echoserverobject.h"
@@ -54,14 +55,9 @@ public:
             exchange();
         }
     }
-    std::string treeBytes() const
-    {
-        CommMsgBody body;
-        CommSubscription::_composeNode(body, tree._getRoot());
-        return std::string(reinterpret_cast<const char*>(body._readPtr()), body._size());
-    }
+    std::string treeBytes() const { return subscrComposedTree(tree); }
     std::vector<std::string> takeCallbacks() { return copy.takeCallbacks(); }
-    int depth() const { return depthBelow(tree._getRoot()); }
+    int depth() const { return subscrTreeDepth(tree._getRoot()); }
 
 private:
     void exchange()
@@ -77,15 +73,6 @@ private:
             }
         }
     }
-    static int depthBelow(const CommSubscription::_Node& node)
-    {
-        int deepest = 0;
-        for (const auto& child : node.children)
-            deepest = std::max(deepest,
-                               1 + (child->isLeaf == CommSubscription::_kindLeaf ? 0 : depthBelow(*child)));
-        return deepest;
-    }
-
     CliConnTestInterface inter;
     CliConnTestInterface serverInter;
     EchoEventQueue events;
