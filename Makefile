@@ -44,7 +44,7 @@ bench: setup $(RELEASE_DIR)/build.ninja
 
 fuzz:
 	@bash scripts/setup.sh scripts/debian-packages.txt scripts/fuzz-packages.txt
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	@$(call locked,$(FUZZ_DIR)) cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
 		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_TESTS=OFF -DKESTRUNE_FUZZ=ON >/dev/null

@@ -1,7 +1,7 @@
-# Every test binary's main: the run gets a private home, configuration, state and runtime folder.
 # Every test fails once it runs longer than this many seconds; kestrune_test_timeout gives a slow
 # test its own limit.
 set(KESTRUNE_TEST_TIMEOUT 60)
+# Every test binary's main: the run gets a private home, configuration, state and runtime folder.
 if(KESTRUNE_TESTS)
     add_library(kestrune_test_main STATIC ${CMAKE_SOURCE_DIR}/plib/tests/main/testmain.cpp)
     target_link_libraries(kestrune_test_main PUBLIC GTest::gtest GTest::gmock)

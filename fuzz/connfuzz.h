@@ -3,9 +3,9 @@
 
 #include <deque>
 #include <memory>
-#include <string_view>
 #include <utility>
 
+#include "fuzz/fuzzbody.h"
 #include "fuzz/fuzzinput.h"
 #include "rovazuz2a/comminterface.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -43,21 +43,13 @@ private:
     std::deque<_CommMsg> timers;
 };
 
-// A message body of the input's bytes as they stand.
-inline CommMsgBody fuzzBody(std::string_view bytes)
-{
-    CommMsgBody body;
-    body._composeFixedBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return body;
-}
-
 // A routed message from the input: type, priority, flags, then the body as a record.
 inline _CommMsg fuzzMessage(FuzzInput& in)
 {
     const uint8_t type = in.byte();
     const uint8_t priority = in.byte() % _CommMsg::numPriorities;
     const uint16_t flags = in.u16();
-    CommMsgBody body = fuzzBody(in.record());
+    CommMsgBody body = fuzzBodyOf(in.record());
     _CommMsg msg(type, priority, body);
     msg.flags = flags;
     return msg;

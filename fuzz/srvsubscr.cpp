@@ -20,7 +20,7 @@ class Publisher : public CommServerPublisher
 public:
     Publisher()
     {
-        CommMsgBody body = fuzzBody("leaf");
+        CommMsgBody body = fuzzBodyOf("leaf");
         const int node = appendNode(nullptr, 0, nullptr);
         appendLeaf(&node, 1, body, nullptr);
     }
@@ -28,7 +28,7 @@ public:
     void act(FuzzInput& in)
     {
         const uint8_t action = in.byte();
-        CommMsgBody body = fuzzBody(in.record());
+        CommMsgBody body = fuzzBodyOf(in.record());
         UpdateMsg update;
         startUpdateMsg(update);
         const int last = leaves;
@@ -64,7 +64,7 @@ private:
 void act(CommServerPublisherLightPool& pool, CommServerPublisherLight& publisher, FuzzInput& in)
 {
     const uint8_t action = in.byte();
-    CommMsgBody body = fuzzBody(in.record());
+    CommMsgBody body = fuzzBodyOf(in.record());
     switch (action % 3) {
     case 0: pool.postUpdate(publisher, body); break;
     case 1: pool.requestSubscriberCounts(publisher); break;

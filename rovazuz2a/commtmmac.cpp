@@ -260,8 +260,8 @@ void CommMac10XThreadManager::destroyTransport(CommMac10XInterface& inter)
     bool report = false;
     {
         PLock lock(cs);
-        _CommDummyMac10XThread* record = _record(threadNumber);
-        if (record && record->channelId == inter.channelId && !record->closeReported) {
+        _CommDummyMac10XThread* record = _record(threadNumber, inter.channelId);
+        if (record && !record->closeReported) {
             // From now on the transport neither sends nor routes, and no drop reports it again.
             record->dropped = true;
             record->closeReported = true;
@@ -272,7 +272,7 @@ void CommMac10XThreadManager::destroyTransport(CommMac10XInterface& inter)
         routingTable.physicalConnDisconnected(inter.physConn, 0);
     PLock lock(cs);
     PASSERT(threadNumber >= 0 && static_cast<size_t>(threadNumber) < threads.size());
-    if (_CommDummyMac10XThread* record = _record(threadNumber); record && record->channelId == inter.channelId) {
+    if (_CommDummyMac10XThread* record = _record(threadNumber, inter.channelId)) {
         if (record->remotePort)
             record->remotePort->invalidate();
         threads[threadNumber].thread.reset();
@@ -311,17 +311,19 @@ PString CommMac10XThreadManager::nextTableTransportName()
     return PString(name);
 }
 
-CommMac10XThreadManager::_CommDummyMac10XThread* CommMac10XThreadManager::_record(int threadNumber) const
+CommMac10XThreadManager::_CommDummyMac10XThread* CommMac10XThreadManager::_record(int threadNumber,
+                                                                                 uint32_t channelId) const
 {
     if (threadNumber < 0 || static_cast<size_t>(threadNumber) >= threads.size())
         return nullptr;
-    return static_cast<_CommDummyMac10XThread*>(threads[threadNumber].thread.get());
+    auto* record = static_cast<_CommDummyMac10XThread*>(threads[threadNumber].thread.get());
+    return record && record->channelId == channelId ? record : nullptr;
 }
 
 void CommMac10XThreadManager::_sendLocked(int threadNumber, _CommMsg& msg)
 {
-    _CommDummyMac10XThread* record = _record(threadNumber);
-    if (!record || record->dropped || record->channelId != msg.channelId) {
+    _CommDummyMac10XThread* record = _record(threadNumber, msg.channelId);
+    if (!record || record->dropped) {
         PLog(obsoleteChannelLine, msg.channelId);
         return;
     }
@@ -351,8 +353,8 @@ void CommMac10XThreadManager::_flush(int threadNumber, uint32_t channelId)
         SendSettings settings;
         {
             PLock lock(cs);
-            _CommDummyMac10XThread* record = _record(threadNumber);
-            if (!record || record->channelId != channelId)
+            _CommDummyMac10XThread* record = _record(threadNumber, channelId);
+            if (!record)
                 return;
             if (record->dropped || record->pending.empty()) {
                 record->flushing = false;
@@ -369,8 +371,8 @@ void CommMac10XThreadManager::_flush(int threadNumber, uint32_t channelId)
             continue;
         _CommDummyMac10XThread::discard(data);
         PLock lock(cs);
-        _CommDummyMac10XThread* record = _record(threadNumber);
-        if (!record || record->channelId != channelId || record->dropped)
+        _CommDummyMac10XThread* record = _record(threadNumber, channelId);
+        if (!record || record->dropped)
             return;
         record->flushing = false;
         _dropTransport(threadNumber, *record);
@@ -421,9 +423,8 @@ void CommMac10XThreadManager::_onTimer(_CommMsg& msg)
     PLock lock(cs);
     const int threadNumber = msg.slot;
     msg.slot = 0;
-    _CommDummyMac10XThread* record = _record(threadNumber);
-    if (msg.type == _COMM_MSGTYPE_PHYSICAL_DISCONNECT && record && record->dropped &&
-        record->channelId == msg.channelId) {
+    _CommDummyMac10XThread* record = _record(threadNumber, msg.channelId);
+    if (msg.type == _COMM_MSGTYPE_PHYSICAL_DISCONNECT && record && record->dropped) {
         _reportDropped(threadNumber, *record);
         return;
     }
@@ -436,8 +437,8 @@ void CommMac10XThreadManager::_routeFromInterface(CommMac10XInterface& inter, _C
     const uint32_t channelId = inter.channelId;
     {
         PLock lock(cs);
-        _CommDummyMac10XThread* record = _record(threadNumber);
-        if (!record || record->dropped || record->channelId != channelId) {
+        _CommDummyMac10XThread* record = _record(threadNumber, channelId);
+        if (!record || record->dropped) {
             PLog(obsoleteChannelLine, channelId);
             return;
         }
@@ -452,8 +453,7 @@ void CommMac10XThreadManager::_routeFromInterface(CommMac10XInterface& inter, _C
         ~Done()
         {
             PLock lock(manager.cs);
-            _CommDummyMac10XThread* record = manager._record(threadNumber);
-            if (record && record->channelId == channelId) {
+            if (_CommDummyMac10XThread* record = manager._record(threadNumber, channelId)) {
                 --record->posting;
                 manager._reportDropped(threadNumber, *record);
             }
@@ -465,8 +465,8 @@ void CommMac10XThreadManager::_routeFromInterface(CommMac10XInterface& inter, _C
 void CommMac10XThreadManager::_postToApplication(CommMac10XInterface& inter, _CommMsg& msg)
 {
     PLock lock(cs);
-    _CommDummyMac10XThread* record = _record(inter.threadNumber);
-    if (!record || record->dropped || record->channelId != inter.channelId) {
+    _CommDummyMac10XThread* record = _record(inter.threadNumber, inter.channelId);
+    if (!record || record->dropped) {
         PLog(obsoleteChannelLine, inter.channelId);
         return;
     }

@@ -119,8 +119,9 @@ private:
     friend class _CommMac10XTimerThread;
     friend class _CommMac10XSendThread;
 
-    // The live record of the thread number, or null. The caller holds the table lock.
-    _CommDummyMac10XThread* _record(int threadNumber) const;
+    // The live record of the thread number while it carries that channel, or null. The caller holds
+    // the table lock.
+    _CommDummyMac10XThread* _record(int threadNumber, uint32_t channelId) const;
     // Sends on the transport of the thread number without waiting, or hands the message to the
     // send thread; a message for a transport that is gone stays with the caller. The caller holds
     // the table lock.

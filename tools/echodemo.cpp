@@ -214,34 +214,42 @@ private:
                        deadline.remainingMs());
     }
 
+    // The connection's next event, which must be of that kind.
     EchoEvent awaitEvent(EchoEvent::Kind kind, const char* what)
     {
-        const std::optional<EchoEvent> event = client->nextEvent(deadline.remainingMs());
-        if (!event)
-            throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
-        if (event->kind != kind)
-            throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
-        return *event;
+        const EchoEvent event = arrived(client->nextEvent(deadline.remainingMs()), what);
+        if (event.kind != kind)
+            throw unexpected(event, what);
+        return event;
     }
 
     // The tree subscription's next event of that kind; the updates applied meanwhile are counted.
     EchoEvent awaitTreeEvent(EchoEvent::Kind kind, const char* what)
     {
-        unsigned updates = 0;
-        for (;;) {
-            const std::optional<EchoEvent> event = client->nextSubscriptionEvent(deadline.remainingMs());
-            if (!event)
-                throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
-            if (event->kind == kind) {
+        for (unsigned updates = 0;; ++updates) {
+            const EchoEvent event = arrived(client->nextSubscriptionEvent(deadline.remainingMs()), what);
+            if (event.kind == kind) {
                 if (updates)
                     say("Subscription: %s of the tree applied meanwhile\n",
                         counted(updates, "update", "updates").c_str());
-                return *event;
+                return event;
             }
-            if (event->kind != EchoEvent::updated)
-                throw DemoFailure(std::string("expected ") + what + ", got \"" + event->line() + "\"");
-            ++updates;
+            if (event.kind != EchoEvent::updated)
+                throw unexpected(event, what);
         }
+    }
+
+    // What came of a wait for `what`; DemoFailure when nothing came in time.
+    static EchoEvent arrived(const std::optional<EchoEvent>& event, const char* what)
+    {
+        if (!event)
+            throw DemoFailure(std::string("no ") + what + " within " + std::to_string(totalSeconds) + " s");
+        return *event;
+    }
+
+    static DemoFailure unexpected(const EchoEvent& event, const char* what)
+    {
+        return DemoFailure(std::string("expected ") + what + ", got \"" + event.line() + "\"");
     }
 
     void awaitConnection(const char* what)

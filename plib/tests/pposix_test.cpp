@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+
 #include <gtest/gtest.h>
+
+#include "plib/pclock.h"
 
 namespace
 {
@@ -36,6 +41,18 @@ TEST_F(WaitReadablePipe, WaitReadableSeesTheWriterGo)
     close(fds[1]);
     fds[1] = dup(fds[0]); // keep TearDown's two closes valid
     EXPECT_EQ(waitReadable(fds[0], 0), 0);
+}
+
+// Under a fake clock a wait counts its time on that clock: moving the clock past its end ends it,
+// where the system clock would keep it a minute.
+TEST_F(WaitReadablePipe, AWaitUnderAFakeClockEndsOnceTheClockPassesItsEnd)
+{
+    PFakeClock clock(1700000000);
+    std::future<int> waited = std::async(std::launch::async, [&] { return waitReadable(fds[0], 60000); });
+    ASSERT_TRUE(clock.awaitWaiters(1));
+    clock.advanceMs(60000);
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(waited.get(), -2);
 }
 
 TEST(RecursiveMutex, LocksTwiceOnOneThread)

@@ -16,6 +16,7 @@
 
 #include "plib/perror.h"
 #include "plib/plog.h"
+#include "plib/ppoll.h"
 #include "plib/pthread.h"
 
 namespace
@@ -64,8 +65,7 @@ public:
     void run() override
     {
         pollfd fds[] = {{signals, POLLIN, 0}, {finish, POLLIN, 0}};
-        while (poll(fds, 2, -1) < 0 && errno == EINTR) {
-        }
+        pollRestarting(fds, 2, -1);
         signalfd_siginfo info{};
         if (!(fds[0].revents & POLLIN) || read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
             return;

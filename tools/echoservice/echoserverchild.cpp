@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "plib/perror.h"
+#include "plib/ppoll.h"
 #include "tools/echoservice/echodemocleanup.h"
 
 namespace
@@ -118,7 +119,7 @@ int EchoServerChild::stop(int waitMs)
     const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     ::kill(pid, SIGTERM);
     pollfd pfd{exited, POLLIN, 0};
-    const bool ended = exited >= 0 && poll(&pfd, 1, waitMs) == 1;
+    const bool ended = exited >= 0 && pollRestarting(&pfd, 1, waitMs) == 1;
     if (exited >= 0)
         close(exited);
     const int status = _end(ended ? 0 : SIGKILL);
@@ -133,10 +134,7 @@ bool EchoServerChild::_readPort(int readyFd, int waitMs)
     size_t got = 0;
     while (got < sizeof port) {
         pollfd pfd{readyFd, POLLIN, 0};
-        const int polled = poll(&pfd, 1, waitMs);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
+        if (pollRestarting(&pfd, 1, waitMs) <= 0)
             return false;
         const ssize_t n = read(readyFd, reinterpret_cast<char*>(&port) + got, sizeof port - got);
         if (n <= 0) {

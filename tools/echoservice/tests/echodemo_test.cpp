@@ -222,6 +222,14 @@ TEST(EchoDemo, RunsToItsEndSummingUpWhatHappenedAndLeavesNothingBehind)
     EXPECT_EQ(output.find("\"\""), std::string::npos) << output;
     EXPECT_NE(output.find("Summary: 5 requests, 5 replies, 1 server restart, 1 reconnection - OK\n"), std::string::npos)
         << output;
+    // The tree's copy is lost with the server and synchronized again with the new one, in that order.
+    size_t at = 0;
+    for (const char* line : {"Subscription: the tree \"echo.tree\" is synchronized at revision ",
+                             "Subscription: desynchronized at revision ",
+                             "Subscription: synchronized again with the restarted publisher, whole tree at revision "}) {
+        at = output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+    }
     EXPECT_EQ(demo.privateFolders(), std::vector<std::string>{});
 }
 
