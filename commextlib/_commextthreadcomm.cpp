@@ -7,6 +7,7 @@
 
 #include "plib/perror.h"
 #include "plib/plog.h"
+#include "rovazuz2a/commhttphead.h"
 #include "rovazuz2a/commhttptext.h"
 
 namespace
@@ -536,15 +537,8 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onTrailer(Record& r, int slot, const
                 return;
             data = r.buffer;
         }
-        if (r.trailerSize >= thread.limits.maxHeadSize)
-            throw PInternalError("CommExtHttp: trailer too long");
-        const size_t take = std::min<size_t>(len, thread.limits.maxHeadSize - r.trailerSize);
-        const uint8_t* start = data;
-        const bool complete = CommHttpText::readLineCRLF(r.chunkLine, data, take);
-        const size_t used = static_cast<size_t>(data - start);
-        len -= used;
-        r.trailerSize += static_cast<uint32_t>(used);
-        if (!complete)
+        if (!CommHttpHeadLines::readLine(r.chunkLine, r.trailerSize, thread.limits.maxHeadSize,
+                                         "CommExtHttp: trailer too long", data, len))
             continue;
         const bool last = r.chunkLine.isEmpty();
         r.chunkLine.clear();
