@@ -93,7 +93,7 @@ private:
     void _onSized(Record& r, int slot, const uint8_t* rest, size_t restSize);
     void _onChunks(Record& r, int slot, const uint8_t* data, size_t len);
     void _onTrailer(Record& r, int slot, const uint8_t* data, size_t len);
-    void _onToClose(Record& r, int slot, const uint8_t* data, size_t len);
+    void _onToClose(Record& r, const uint8_t* data, size_t len);
     // Stores the message in the connection; false when the connection has gone.
     bool _store(Record& r, PBlock* reply, bool& post);
     void _messageComplete(Record& r, int slot);
@@ -388,7 +388,7 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onBytes(Record& r, int slot, size_t 
         break;
     case readToClose:
         PASSERT(r.remainder == 0);
-        _onToClose(r, slot, r.buffer, n);
+        _onToClose(r, r.buffer, n);
         break;
     case readTrailer:
         _onTrailer(r, slot, r.buffer, n);
@@ -449,7 +449,7 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onSized(Record& r, int slot, const u
     }
     if (readsToClose) {
         r.state = readToClose;
-        _onToClose(r, slot, rest, restSize);
+        _onToClose(r, rest, restSize);
         return;
     }
     _appendBody(r, rest, restSize);
@@ -466,9 +466,8 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_appendBody(Record& r, const uint8_t*
 }
 
 template <class Conn, class Msg>
-void _CommExtThreadComm<Conn, Msg>::_Loop::_onToClose(Record& r, int slot, const uint8_t* data, size_t len)
+void _CommExtThreadComm<Conn, Msg>::_Loop::_onToClose(Record& r, const uint8_t* data, size_t len)
 {
-    (void)slot;
     for (;;) {
         _appendBody(r, data, len);
         len = _readPiece(r);
