@@ -7,6 +7,7 @@
 
 #include "plib/perror.h"
 #include "plib/plog.h"
+#include "rovazuz2a/commhttphead.h"
 #include "rovazuz2a/commhttptext.h"
 
 namespace
@@ -92,7 +93,7 @@ private:
     void _onSized(Record& r, int slot, const uint8_t* rest, size_t restSize);
     void _onChunks(Record& r, int slot, const uint8_t* data, size_t len);
     void _onTrailer(Record& r, int slot, const uint8_t* data, size_t len);
-    void _onToClose(Record& r, int slot, const uint8_t* data, size_t len);
+    void _onToClose(Record& r, const uint8_t* data, size_t len);
     // Stores the message in the connection; false when the connection has gone.
     bool _store(Record& r, PBlock* reply, bool& post);
     void _messageComplete(Record& r, int slot);
@@ -387,7 +388,7 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onBytes(Record& r, int slot, size_t 
         break;
     case readToClose:
         PASSERT(r.remainder == 0);
-        _onToClose(r, slot, r.buffer, n);
+        _onToClose(r, r.buffer, n);
         break;
     case readTrailer:
         _onTrailer(r, slot, r.buffer, n);
@@ -448,7 +449,7 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onSized(Record& r, int slot, const u
     }
     if (readsToClose) {
         r.state = readToClose;
-        _onToClose(r, slot, rest, restSize);
+        _onToClose(r, rest, restSize);
         return;
     }
     _appendBody(r, rest, restSize);
@@ -465,9 +466,8 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_appendBody(Record& r, const uint8_t*
 }
 
 template <class Conn, class Msg>
-void _CommExtThreadComm<Conn, Msg>::_Loop::_onToClose(Record& r, int slot, const uint8_t* data, size_t len)
+void _CommExtThreadComm<Conn, Msg>::_Loop::_onToClose(Record& r, const uint8_t* data, size_t len)
 {
-    (void)slot;
     for (;;) {
         _appendBody(r, data, len);
         len = _readPiece(r);
@@ -536,15 +536,8 @@ void _CommExtThreadComm<Conn, Msg>::_Loop::_onTrailer(Record& r, int slot, const
                 return;
             data = r.buffer;
         }
-        if (r.trailerSize >= thread.limits.maxHeadSize)
-            throw PInternalError("CommExtHttp: trailer too long");
-        const size_t take = std::min<size_t>(len, thread.limits.maxHeadSize - r.trailerSize);
-        const uint8_t* start = data;
-        const bool complete = CommHttpText::readLineCRLF(r.chunkLine, data, take);
-        const size_t used = static_cast<size_t>(data - start);
-        len -= used;
-        r.trailerSize += static_cast<uint32_t>(used);
-        if (!complete)
+        if (!CommHttpHeadLines::readLine(r.chunkLine, r.trailerSize, thread.limits.maxHeadSize,
+                                         "CommExtHttp: trailer too long", data, len))
             continue;
         const bool last = r.chunkLine.isEmpty();
         r.chunkLine.clear();

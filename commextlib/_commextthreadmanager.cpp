@@ -4,6 +4,7 @@
 
 #include "plib/perror.h"
 #include "plib/plog.h"
+#include "rovazuz2a/commidseed.h"
 
 _CommExtPhysConnection::_CommExtPhysConnection() : share(std::make_shared<_CommExtConnShare>())
 {
@@ -35,7 +36,7 @@ void _CommExtPhysConnection::leaveManager()
 
 CommExtThreadManager::CommExtThreadManager(bool server_)
     : channelCounter(static_cast<uint32_t>(currentTimeMicros() % 1000000)),
-      connections(static_cast<uint32_t>(currentTimeMicros() / 1000000) << 10), server(server_)
+      connections(commIdSeed()), server(server_)
 {
 }
 

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "rovazuz2a/commidseed.h"
+
 namespace
 {
 // How a key appears in log lines: a UINT32 key as a signed decimal, a string key as it is.
@@ -273,7 +275,7 @@ CommExtCache::_CommExtCacheItem* CommExtCache::iterator::item() const
 
 // CommExtCache
 
-CommExtCache::CommExtCache() : items(commExtIdGenerator())
+CommExtCache::CommExtCache() : items(commIdSeed())
 {
 }
 

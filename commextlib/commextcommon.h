@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plib/pclock.h"
 #include "plib/plog.h"
 #include "plib/pstring.h"
 
@@ -24,13 +23,6 @@ struct CommExtTextLess
         return strcmp(text(a), text(b)) < 0;
     }
 };
-
-// The id before the first one that a new id map hands out: the wall-clock seconds shifted left
-// by 10 bits, so that a restarted owner does not repeat the ids of its previous run.
-inline uint32_t commExtIdGenerator()
-{
-    return static_cast<uint32_t>(PClock::wallTime().sec) << 10;
-}
 
 // Diagnostic dumps of the extension library's lists: the entries go ten to a log line, each line
 // starting with the heading; a list without entries logs the line given for it instead.

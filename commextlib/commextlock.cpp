@@ -4,6 +4,7 @@
 
 #include "plib/perror.h"
 #include "plib/plog.h"
+#include "rovazuz2a/commidseed.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
@@ -172,8 +173,7 @@ void CommExtLock::compose(CommMsgBody& body) const
 // CommExtLocking
 
 CommExtLocking::CommExtLocking(bool allowRecurrent_)
-    : locks(commExtIdGenerator()), requests(commExtIdGenerator()),
-      allowRecurrent(allowRecurrent_)
+    : locks(commIdSeed()), requests(commIdSeed()), allowRecurrent(allowRecurrent_)
 {
 }
 

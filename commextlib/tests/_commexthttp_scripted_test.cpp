@@ -117,6 +117,15 @@ const ScriptRow scriptRows[] = {
      {},
      0xF003,
      "forceSlotFailure : CommExtHttp: chunk line too long"},
+    {"TrailerPastItsCap",
+     {{Step::readRequest, ""},
+      {Step::send, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-Tail: " +
+                       std::string(CommHttpResponse::defaultMaxHeadSize, 't')},
+      {Step::waitForClose, ""}},
+     {200},
+     {"abc"},
+     0xF003,
+     "forceSlotFailure : CommExtHttp: trailer too long"},
 };
 
 class ScriptedExchange : public testing::TestWithParam<ScriptRow>
