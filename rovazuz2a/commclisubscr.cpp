@@ -110,7 +110,7 @@ void CommClientSubscriber::_emptyTree()
 // The pool: registration and the application's operations
 
 CommClientSubscriberPool::CommClientSubscriberPool(_CommInterface& inter_)
-    : inter(&inter_), subscriptions(commSubscrIdSeed())
+    : inter(&inter_), subscriptions(commIdSeed())
 {
 }
 

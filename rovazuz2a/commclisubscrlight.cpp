@@ -55,7 +55,7 @@ bool CommClientSubscriberLight::_safeClosed(uint16_t errCode, const char* errMsg
 // The pool
 
 CommClientSubscriberLightPool::CommClientSubscriberLightPool(_CommInterface& inter_)
-    : inter(&inter_), subscriptions(commSubscrIdSeed())
+    : inter(&inter_), subscriptions(commIdSeed())
 {
 }
 

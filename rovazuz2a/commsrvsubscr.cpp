@@ -227,7 +227,7 @@ void CommServerPublisher::stopSubscriberCounts()
 // The pool
 
 CommServerPublisherPool::CommServerPublisherPool(_CommInterface& inter_)
-    : inter(&inter_), subscriptions(commSubscrIdSeed())
+    : inter(&inter_), subscriptions(commIdSeed())
 {
 }
 

@@ -29,7 +29,7 @@ CommServerPublisherLight::~CommServerPublisherLight()
 }
 
 CommServerPublisherLightPool::CommServerPublisherLightPool(_CommInterface& inter_)
-    : inter(&inter_), subscriptions(commSubscrIdSeed())
+    : inter(&inter_), subscriptions(commIdSeed())
 {
 }
 

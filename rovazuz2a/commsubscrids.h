@@ -3,15 +3,9 @@
 
 #include <cstdint>
 
-#include "plib/pclock.h"
+#include "rovazuz2a/commidseed.h"
 
 // What the subscriber and publisher pools, tree and light, share.
-
-// Where the id maps of the pools start: the current time in seconds shifted left by 10 bits.
-inline uint32_t commSubscrIdSeed()
-{
-    return static_cast<uint32_t>(PClock::wallTime().sec << 10);
-}
 
 // Fatal error codes a publisher pool sends.
 inline constexpr uint16_t commSubscrUnknownChannelCode = 8;
