@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzzbody.h"
 #include "fuzz/fuzzinput.h"
+#include "fuzz/fuzzvalidator.h"
 #include "protocols/atfgenerated/brandimgs_thin.h"
 #include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
 #include "protocols/lobby/pokerlobbyprotocols_thin.h"
@@ -70,20 +71,6 @@ template struct Atf::ThinMessage<fuzzthin::Protocol_MSG_FUZZ_VECTORS>;
 
 namespace
 {
-// Answers as the input's configuration says; reports nothing.
-class Validator : public AtfValidator
-{
-public:
-    explicit Validator(uint8_t answers_) : answers(answers_) {}
-    bool wantsMessage(const char*) override { return !(answers & 1); }
-    bool wantsFields(const char*) override { return !(answers & 2); }
-    bool onValue(int64_t, const char*, const char*, int) override { return answers & 4; }
-    bool onUint64(uint64_t, const char*, const char*, int) override { return answers & 4; }
-
-private:
-    uint8_t answers;
-};
-
 template <class T>
 void readBack(const T& first)
 {
@@ -155,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t which = in.byte();
     const uint8_t config = in.byte();
     const CommMsgBody body = fuzzBodyOf(in.rest());
-    Validator validator(config >> 2);
+    FuzzValidator validator(config >> 2);
     fuzzRun([&] {
         CommMsgParser parser(body);
         reads[which % std::size(reads)](parser, config & 2 ? &validator : nullptr, config & 1);
