@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/fuzzbody.h"
-#include "fuzz/fuzzinput.h"
-#include "fuzz/fuzzvalidator.h"
+#include "fuzz/fuzzthin.h"
 #include "protocols/viruv/tableclientprotocols_thin.h"
 
 namespace
@@ -47,111 +45,88 @@ void readBack(const T& first)
 }
 
 template <class T>
-void readValue(CommMsgParser& parser, AtfValidator* validator, bool validate)
-{
-    if (validate) {
-        PString report;
-        if constexpr (Atf::ThinStructType<T>)
-            T::validateBody(parser, validator, "fuzz", report);
-        else
-            T::validateBody(parser, validator, report);
-        return;
-    }
-    T value;
-    value.parseMsg(parser);
-    readBack(value);
-}
+constexpr FuzzThinRead readValue = &fuzzThinRead<T, &readBack<T>>;
 
-using Read = void (*)(CommMsgParser&, AtfValidator*, bool);
-const Read reads[] = {
-    &readValue<Protocol_MSG_TABLE_LOGIN>,
-    &readValue<Protocol_MSG_TABLE_LOGIN_REPLY>,
-    &readValue<Protocol_MSG_TABLE_LOGOUT>,
-    &readValue<Protocol_MSG_TABLE_LOGOUT_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SIT1>,
-    &readValue<Protocol_MSG_TABLE_SIT1_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SIT2>,
-    &readValue<Protocol_MSG_TABLE_SIT2_REPLY>,
-    &readValue<Protocol_MSG_TABLE_FORCE_SITOUT>,
-    &readValue<Protocol_MSG_TABLE_TIMEBANK>,
-    &readValue<Protocol_MSG_TABLE_WARNING_BELL>,
-    &readValue<Protocol_MSG_TABLE_REQUESTACTION>,
-    &readValue<Protocol_MSG_TABLE_ADVANCED_BET>,
-    &readValue<Protocol_MSG_TABLE_PLAYERCARDS>,
-    &readValue<Protocol_MSG_TABLE_PLAYERCARDS_DRAWSETS>,
-    &readValue<Protocol_MSG_TABLE_FOLDCARDS>,
-    &readValue<Protocol_MSG_TABLE_HAND_RANK>,
-    &readValue<Protocol_MSG_TABLE_STATISTIC>,
-    &readValue<Protocol_MSG_TABLE_ADDCHIPS>,
-    &readValue<Protocol_MSG_TABLE_ADDCHIPS_REPLY>,
-    &readValue<Protocol_MSG_TABLE_ADDCHIPS_AUTO_REPLY>,
-    &readValue<Protocol_MSG_TABLE_REBUYCHIPS>,
-    &readValue<Protocol_MSG_TABLE_REBUYCHIPS_REPLY>,
-    &readValue<Protocol_MSG_TABLE_ADDONCHIPS>,
-    &readValue<Protocol_MSG_TABLE_ADDONCHIPS_REPLY>,
-    &readValue<Protocol_MSG_TABLE_CHAT2>,
-    &readValue<Protocol_MSG_TABLE_CHAT2_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SITIN>,
-    &readValue<Protocol_MSG_TABLE_SITIN_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SITOUT>,
-    &readValue<Protocol_MSG_TABLE_SITOUT_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SITOUT_NEXTHAND>,
-    &readValue<Protocol_MSG_TABLE_SITTING_STATUS>,
-    &readValue<Protocol_MSG_TABLE_START_CAMPING_PREVENTION>,
-    &readValue<Protocol_MSG_TABLE_PLAYNOW>,
-    &readValue<Protocol_MSG_TABLE_CHIPSAVAIL>,
-    &readValue<Protocol_MSG_TABLE_CHIPSAVAIL_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SET_AUTO_REBUY>,
-    &readValue<Protocol_MSG_TABLE_SET_AUTO_REBUY_REPLY>,
-    &readValue<Protocol_MSG_TABLE_NSTACK_RELOAD>,
-    &readValue<Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY>,
-    &readValue<Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS>,
-    &readValue<Protocol_MSG_TABLE_AUTO_RELOAD_STACKS_NOTIFY>,
-    &readValue<Protocol_MSG_TABLE_SET_SHOW_WHEN_ALLIN>,
-    &readValue<Protocol_MSG_TABLE_SET_DEAL>,
-    &readValue<Protocol_MSG_TABLE_GET_DEAL>,
-    &readValue<Protocol_MSG_TABLE_GET_DEAL_REPLY>,
-    &readValue<Protocol_MSG_TABLE_SET_RUN_IT_TWICE>,
-    &readValue<Protocol_MSG_TABLE_REQUESTACTION_REPLY>,
-    &readValue<Protocol_MSG_TABLE_ACTION>,
-    &readValue<Protocol_MSG_TABLE_CANCELACTION>,
-    &readValue<Protocol_MSG_TABLE_FAST_FOLD>,
-    &readValue<Protocol_MSG_TABLE_GOTO_NEXTHAND>,
-    &readValue<Protocol_MSG_TABLE_REFRESH>,
-    &readValue<Protocol_MSG_TABLE_ENTROPY>,
-    &readValue<Protocol_MSG_TABLE_RLOMAX_USER_DRAW>,
-    &readValue<Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE>,
-    &readValue<Protocol_MSG_TABLE_SIT_KICK>,
-    &readValue<Protocol_MSG_TABLE_SIT2_KICK>,
-    &readValue<Protocol_MSG_TABLE_MTT_CHANGETABLE>,
-    &readValue<Protocol_MSG_TABLE_ADMIN_INFO>,
-    &readValue<Protocol_MSG_TABLE_VEZOV_MTT_KICK>,
-    &readValue<Protocol_MSG_TABLE_VEZOV_KICK>,
-    &readValue<Protocol_MSG_TABLE_BOUNTY_GREETINGS>,
-    &readValue<Protocol_MSG_TABLE_USER_SPECIFIC_BROADCAST>,
-    &readValue<Protocol_MSG_TABLE_USER_CHAT_WARN>,
-    &readValue<Protocol_MSG_TABLE_USER_CHAT_BAN>,
-    &readValue<NestedBoardCard>,
-    &readValue<PositionedCard>,
-    &readValue<CardPosition>,
-    &readValue<PlayerCardInfo>,
-    &readValue<SeatAmount>,
-    &readValue<FppFactor>,
-    &readValue<NameValueSections>,
-    &readValue<HomeClubTournInfo>,
+const FuzzThinRead reads[] = {
+    readValue<Protocol_MSG_TABLE_LOGIN>,
+    readValue<Protocol_MSG_TABLE_LOGIN_REPLY>,
+    readValue<Protocol_MSG_TABLE_LOGOUT>,
+    readValue<Protocol_MSG_TABLE_LOGOUT_REPLY>,
+    readValue<Protocol_MSG_TABLE_SIT1>,
+    readValue<Protocol_MSG_TABLE_SIT1_REPLY>,
+    readValue<Protocol_MSG_TABLE_SIT2>,
+    readValue<Protocol_MSG_TABLE_SIT2_REPLY>,
+    readValue<Protocol_MSG_TABLE_FORCE_SITOUT>,
+    readValue<Protocol_MSG_TABLE_TIMEBANK>,
+    readValue<Protocol_MSG_TABLE_WARNING_BELL>,
+    readValue<Protocol_MSG_TABLE_REQUESTACTION>,
+    readValue<Protocol_MSG_TABLE_ADVANCED_BET>,
+    readValue<Protocol_MSG_TABLE_PLAYERCARDS>,
+    readValue<Protocol_MSG_TABLE_PLAYERCARDS_DRAWSETS>,
+    readValue<Protocol_MSG_TABLE_FOLDCARDS>,
+    readValue<Protocol_MSG_TABLE_HAND_RANK>,
+    readValue<Protocol_MSG_TABLE_STATISTIC>,
+    readValue<Protocol_MSG_TABLE_ADDCHIPS>,
+    readValue<Protocol_MSG_TABLE_ADDCHIPS_REPLY>,
+    readValue<Protocol_MSG_TABLE_ADDCHIPS_AUTO_REPLY>,
+    readValue<Protocol_MSG_TABLE_REBUYCHIPS>,
+    readValue<Protocol_MSG_TABLE_REBUYCHIPS_REPLY>,
+    readValue<Protocol_MSG_TABLE_ADDONCHIPS>,
+    readValue<Protocol_MSG_TABLE_ADDONCHIPS_REPLY>,
+    readValue<Protocol_MSG_TABLE_CHAT2>,
+    readValue<Protocol_MSG_TABLE_CHAT2_REPLY>,
+    readValue<Protocol_MSG_TABLE_SITIN>,
+    readValue<Protocol_MSG_TABLE_SITIN_REPLY>,
+    readValue<Protocol_MSG_TABLE_SITOUT>,
+    readValue<Protocol_MSG_TABLE_SITOUT_REPLY>,
+    readValue<Protocol_MSG_TABLE_SITOUT_NEXTHAND>,
+    readValue<Protocol_MSG_TABLE_SITTING_STATUS>,
+    readValue<Protocol_MSG_TABLE_START_CAMPING_PREVENTION>,
+    readValue<Protocol_MSG_TABLE_PLAYNOW>,
+    readValue<Protocol_MSG_TABLE_CHIPSAVAIL>,
+    readValue<Protocol_MSG_TABLE_CHIPSAVAIL_REPLY>,
+    readValue<Protocol_MSG_TABLE_SET_AUTO_REBUY>,
+    readValue<Protocol_MSG_TABLE_SET_AUTO_REBUY_REPLY>,
+    readValue<Protocol_MSG_TABLE_NSTACK_RELOAD>,
+    readValue<Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY>,
+    readValue<Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS>,
+    readValue<Protocol_MSG_TABLE_AUTO_RELOAD_STACKS_NOTIFY>,
+    readValue<Protocol_MSG_TABLE_SET_SHOW_WHEN_ALLIN>,
+    readValue<Protocol_MSG_TABLE_SET_DEAL>,
+    readValue<Protocol_MSG_TABLE_GET_DEAL>,
+    readValue<Protocol_MSG_TABLE_GET_DEAL_REPLY>,
+    readValue<Protocol_MSG_TABLE_SET_RUN_IT_TWICE>,
+    readValue<Protocol_MSG_TABLE_REQUESTACTION_REPLY>,
+    readValue<Protocol_MSG_TABLE_ACTION>,
+    readValue<Protocol_MSG_TABLE_CANCELACTION>,
+    readValue<Protocol_MSG_TABLE_FAST_FOLD>,
+    readValue<Protocol_MSG_TABLE_GOTO_NEXTHAND>,
+    readValue<Protocol_MSG_TABLE_REFRESH>,
+    readValue<Protocol_MSG_TABLE_ENTROPY>,
+    readValue<Protocol_MSG_TABLE_RLOMAX_USER_DRAW>,
+    readValue<Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE>,
+    readValue<Protocol_MSG_TABLE_SIT_KICK>,
+    readValue<Protocol_MSG_TABLE_SIT2_KICK>,
+    readValue<Protocol_MSG_TABLE_MTT_CHANGETABLE>,
+    readValue<Protocol_MSG_TABLE_ADMIN_INFO>,
+    readValue<Protocol_MSG_TABLE_VEZOV_MTT_KICK>,
+    readValue<Protocol_MSG_TABLE_VEZOV_KICK>,
+    readValue<Protocol_MSG_TABLE_BOUNTY_GREETINGS>,
+    readValue<Protocol_MSG_TABLE_USER_SPECIFIC_BROADCAST>,
+    readValue<Protocol_MSG_TABLE_USER_CHAT_WARN>,
+    readValue<Protocol_MSG_TABLE_USER_CHAT_BAN>,
+    readValue<NestedBoardCard>,
+    readValue<PositionedCard>,
+    readValue<CardPosition>,
+    readValue<PlayerCardInfo>,
+    readValue<SeatAmount>,
+    readValue<FppFactor>,
+    readValue<NameValueSections>,
+    readValue<HomeClubTournInfo>,
 };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzInput in(data, size);
-    const uint8_t which = in.byte();
-    const uint8_t config = in.byte();
-    const CommMsgBody body = fuzzBodyOf(in.rest());
-    FuzzValidator validator(config >> 2);
-    fuzzRun([&] {
-        CommMsgParser parser(body);
-        reads[which % std::size(reads)](parser, config & 2 ? &validator : nullptr, config & 1);
-    });
-    return 0;
+    return fuzzThinInput(data, size, reads);
 }
