@@ -264,7 +264,8 @@ struct KickClientMsg : Atf::ThinStruct<KickClientMsg, Atf::NestedBodyWithDefault
                           tableField("tpkes", &M::tpkes).when(&M::msgId, withExtras),
                           tableField("socialToken", &M::socialToken).when(&M::msgId, Atf::equalTo(placePopupAndToken)),
                           tableField("tournId", &M::tournId).when(&M::msgId, isNextFlight),
-                          tableField("nextFlightTargetServer", &M::nextFlightTargetServer).when(&M::msgId, isNextFlight),
+                          tableField("nextFlightTargetServer", &M::nextFlightTargetServer)
+                              .when(&M::msgId, isNextFlight),
                           tableField("nextFlightTournName", &M::nextFlightTournName).when(&M::msgId, isNextFlight),
                           tableField("str_popup", &M::str_popup),
                           tableField("msgServiceBitMask", &M::msgServiceBitMask),
@@ -1079,7 +1080,8 @@ struct Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY : Atf::ThinMessage<Protocol_MSG_TA
     }
 };
 
-struct Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS : Atf::ThinMessage<Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS>
+struct Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS
+    : Atf::ThinMessage<Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS>
 {
     static constexpr uint32_t msgId = 4121;
     static constexpr const char* msgName = "MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS";
@@ -1281,7 +1283,8 @@ struct Protocol_MSG_TABLE_RLOMAX_USER_DRAW : Atf::ThinMessage<Protocol_MSG_TABLE
     }
 };
 
-struct Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE : Atf::ThinMessage<Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE>
+struct Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE
+    : Atf::ThinMessage<Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE>
 {
     static constexpr uint32_t msgId = 80;
     static constexpr const char* msgName = "MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE";
