@@ -196,6 +196,24 @@ public:
     // As readParam, but text without '=' is a value without a name; quote is '"' or 0.
     static void readParamLoose(PString& name, PString& value, const char*& p, char& quote);
     static const char* skipBlanks(const char* p);
+    // The text with blanks cut at both ends.
+    static PString trimmed(const char* text);
+    // The text with blanks cut at its end.
+    static void trimEnd(PString& text);
+};
+
+// Gathers header lines, joining lines that begin with a blank onto the pending one.
+class _CommMimeUnfolder
+{
+public:
+    // Takes one line; true with the finished header in `complete` when the line ends one (an
+    // empty line finishes the last one).
+    bool take(const PString& line, PString& complete);
+    // The header still pending, if any (for a header section cut short).
+    bool takeRest(PString& complete);
+
+private:
+    PString pending;
 };
 
 // Splits a multipart body at the delimiters of its boundary, byte by byte over [p, end).

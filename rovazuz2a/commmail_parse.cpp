@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "plib/perror.h"
 #include "plib/ptime.h"
@@ -18,16 +19,6 @@ bool isBlank(char c)
 bool equalsIgnoreCase(const PString& a, const char* b)
 {
     return PString::compareIgnoreCase(a.c_str(), b) == 0;
-}
-
-// The value with blanks cut at both ends.
-PString trimmed(const char* text)
-{
-    const char* begin = _CommMime::skipBlanks(text);
-    const char* end = begin + strlen(begin);
-    while (end > begin && isBlank(end[-1]))
-        --end;
-    return PString(begin, end);
 }
 
 int hexDigit(uint8_t c)
@@ -118,27 +109,6 @@ int64_t parseDate(const char* value, int64_t now)
     return result;
 }
 
-// Gathers header lines, joining continuation lines onto the pending one.
-class HeaderUnfolder
-{
-public:
-    // Takes one line; returns true and the complete header in `complete` when the line ends one.
-    bool take(const PString& line, PString& complete)
-    {
-        if (!line.isEmpty() && isBlank(line.c_str()[0])) {
-            pending.append(line);
-            return false;
-        }
-        const bool had = !pending.isEmpty();
-        complete = std::move(pending);
-        pending = line;
-        return had;
-    }
-
-private:
-    PString pending;
-};
-
 // One byte of a multipart body; its end is an error wherever it comes.
 uint8_t nextByte(const uint8_t*& p, const uint8_t* end)
 {
@@ -153,6 +123,42 @@ const char* _CommMime::skipBlanks(const char* p)
     while (isBlank(*p))
         ++p;
     return p;
+}
+
+PString _CommMime::trimmed(const char* text)
+{
+    PString out(skipBlanks(text));
+    trimEnd(out);
+    return out;
+}
+
+void _CommMime::trimEnd(PString& text)
+{
+    size_t n = text.length();
+    while (n && isBlank(text.c_str()[n - 1]))
+        --n;
+    if (n < text.length())
+        text = PString(text.c_str(), static_cast<int>(n));
+}
+
+bool _CommMimeUnfolder::take(const PString& line, PString& complete)
+{
+    if (!line.isEmpty() && isBlank(line.c_str()[0])) {
+        pending.append(line);
+        return false;
+    }
+    const bool had = !pending.isEmpty();
+    complete = std::move(pending);
+    pending = line;
+    return had;
+}
+
+bool _CommMimeUnfolder::takeRest(PString& complete)
+{
+    const bool had = !pending.isEmpty();
+    complete = std::move(pending);
+    pending.clear();
+    return had;
 }
 
 void _CommMime::readName(PString& out, const char*& p)
@@ -318,7 +324,7 @@ void CommMail::parse(const char* text, size_t length)
     PartTexts texts;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
     const uint8_t* end = p + length;
-    HeaderUnfolder unfolder;
+    _CommMimeUnfolder unfolder;
     PString complete;
     for (;;) {
         PString line;
@@ -361,20 +367,20 @@ void CommMail::_parseHeaderLine(const char* line, PartTexts& texts, bool topLeve
     } else if (equalsIgnoreCase(name, "Content-Transfer-Encoding")) {
         PString value;
         _CommMime::readValue(value, rest);
-        texts.encoding = trimmed(value.c_str());
+        texts.encoding = _CommMime::trimmed(value.c_str());
     } else if (!topLevel)
         return;
     else if (equalsIgnoreCase(name, "From"))
-        setFrom(trimmed(rest).c_str());
+        setFrom(_CommMime::trimmed(rest).c_str());
     else if (equalsIgnoreCase(name, "Message-Id")) {
         messageId.clear();
         _CommMime::readValue(messageId, rest);
     } else if (equalsIgnoreCase(name, "Reply-To"))
-        setReplyTo(trimmed(rest).c_str());
+        setReplyTo(_CommMime::trimmed(rest).c_str());
     else if (equalsIgnoreCase(name, "Date"))
         date = parseDate(rest, PTime::now());
     else if (equalsIgnoreCase(name, "Subject"))
-        subject = trimmed(rest);
+        subject = _CommMime::trimmed(rest);
     else if (equalsIgnoreCase(name, "To"))
         addRecipients(kindTo, rest);
     else if (equalsIgnoreCase(name, "Cc"))
@@ -382,7 +388,7 @@ void CommMail::_parseHeaderLine(const char* line, PartTexts& texts, bool topLeve
     else if (equalsIgnoreCase(name, "Bcc"))
         addRecipients(kindBcc, rest);
     else
-        addHeader(name.c_str(), trimmed(rest).c_str());
+        addHeader(name.c_str(), _CommMime::trimmed(rest).c_str());
 }
 
 void CommMail::_parsePart(const uint8_t* begin, const uint8_t* end, const PartTexts& texts, int depth)
@@ -405,7 +411,7 @@ void CommMail::_parsePart(const uint8_t* begin, const uint8_t* end, const PartTe
     reader.skipFirstBlock();
     for (bool closing = false; !closing;) {
         PartTexts partTexts;
-        HeaderUnfolder unfolder;
+        _CommMimeUnfolder unfolder;
         PString complete;
         for (;;) {
             PString line;
