@@ -5,6 +5,7 @@
 
 #include "plib/perror.h"
 #include "plib/ptime.h"
+#include "plib/ptimezone.h"
 #include "rovazuz2a/commmail.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -16,22 +17,6 @@ void appendBytes(PBlock& block, const char* text, size_t n)
         memcpy(block.alloc(n), text, n);
 }
 } // namespace
-
-void CommExtEdbmEmail::localTime(CommSrvTime& out, int64_t sec)
-{
-    PLocalTime t;
-    if (!PLocalTime::fromTime(static_cast<time_t>(sec), &t)) {
-        out = CommSrvTime();
-        return;
-    }
-    out._year = static_cast<uint16_t>(t.tm_year + 1900);
-    out._month = static_cast<uint8_t>(t.tm_mon + 1);
-    out._day = static_cast<uint8_t>(t.tm_mday);
-    out._hour = static_cast<uint8_t>(t.tm_hour);
-    out._minute = static_cast<uint8_t>(t.tm_min);
-    out._second = static_cast<uint8_t>(t.tm_sec);
-    out._wday = static_cast<uint8_t>(t.tm_wday);
-}
 
 void CommExtEdbmEmail::composeAddress(CommMsgBody& body, const Address& a)
 {
@@ -323,8 +308,8 @@ void CommExtEdbmEmail::importMail()
         flags |= hasErrorCode;
         errorCode = 1;
     }
-    localTime(createdTime, PTime::now());
-    localTime(mailTime, mail.date ? mail.date : PTime::now());
+    PTimeZone::machineLocal(PTime::now(), createdTime);
+    PTimeZone::machineLocal(mail.date ? static_cast<time_t>(mail.date) : PTime::now(), mailTime);
     flags |= hasCreatedTime | hasMailTime;
     from = senderAddress(mail.from);
     flags |= hasFrom;

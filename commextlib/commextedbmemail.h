@@ -155,9 +155,6 @@ public:
     void composeCopy(CommMsgBody& body, const char* auxTextB_, const char* auxTextC_, uint32_t id_,
                      const char* auxTextA_, const std::vector<uint32_t>& partIndexMap) const;
 
-    // The local time of sec; all zero when it cannot be converted.
-    static void localTime(CommSrvTime& out, int64_t sec);
-
     static void composeAddress(CommMsgBody& body, const Address& a);
     static void parseAddress(CommMsgParser& parser, Address& a);
     static void composeTextPart(CommMsgBody& body, const TextPart& part);

@@ -4,6 +4,7 @@
 #include "commextlib/commextedbmemail.h"
 #include "plib/perror.h"
 #include "plib/ptime.h"
+#include "plib/ptimezone.h"
 #include "rovazuz2a/commmail.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -272,9 +273,8 @@ void CommExtEdbmEmail::parseSubmit(CommMsgParser& parser, uint8_t flag)
 {
     _clearLists();
     flags = 0;
-    const int64_t now = PTime::now();
-    localTime(createdTime, now);
-    localTime(mailTime, now);
+    PTimeZone::machineLocal(PTime::now(), createdTime);
+    mailTime = createdTime;
     auxNumberA = flag ? 2 : 8;
     auxNumberB = flag + 2u;
     auxNumberD = 0;
@@ -353,64 +353,55 @@ void CommExtEdbmEmail::composeFiltered(CommMsgBody& body, bool withoutText) cons
 void CommExtEdbmEmail::composeCopy(CommMsgBody& body, const char* auxTextB_, const char* auxTextC_, uint32_t id_,
                                    const char* auxTextA_, const std::vector<uint32_t>& partIndexMap) const
 {
-    const uint32_t copyFlags = (flags & ~(hasRawText | hasErrorCode)) | hasId | hasAuxTextA | hasAuxNumberA |
-                               hasAuxNumberB | hasAuxNumberE | hasAuxTextB | hasAuxTextC;
-    body.composeUINT32(copyFlags).composeUINT32(id_);
-    if (flags & hasCreatedTime)
-        body.composeSrvTime(createdTime);
-    if (flags & hasMailTime)
-        body.composeSrvTime(mailTime);
-    if (flags & hasFrom)
-        composeAddress(body, from);
-    if (flags & hasReplyTo)
-        composeAddress(body, replyTo);
-    if (flags & hasSubject)
-        body.composeString(subject.c_str());
-    body.composeString(auxTextA_);
-    if (flags & hasAttachmentCount)
-        body.composeUINT32(attachmentCount);
-    body.composeUINT32(1).composeUINT32(1);
-    if (flags & hasAuxNumberC)
-        body.composeUINT32(auxNumberC);
-    if (flags & hasAuxNumberD)
-        body.composeUINT32(auxNumberD);
-    body.composeUINT32(1).composeString(auxTextB_).composeString(auxTextC_);
-
-    uint32_t shown = 0;
-    for (const Address& r : recipients)
-        shown += r.kind != CommMail::kindBcc;
-    body.composeUINT32(shown);
+    // The copy is the full form of a record that carries the given texts and id, fixed numbers,
+    // no Bcc recipients, and references in place of parts stored elsewhere.
+    CommExtEdbmEmail copy;
+    copy.flags = (flags & ~(hasRawText | hasErrorCode)) | hasId | hasAuxTextA | hasAuxNumberA | hasAuxNumberB |
+                 hasAuxNumberE | hasAuxTextB | hasAuxTextC;
+    copy.id = id_;
+    copy.createdTime = createdTime;
+    copy.mailTime = mailTime;
+    copy.from = from;
+    copy.replyTo = replyTo;
+    copy.subject = subject;
+    copy.auxTextA = auxTextA_;
+    copy.attachmentCount = attachmentCount;
+    copy.auxNumberA = 1;
+    copy.auxNumberB = 1;
+    copy.auxNumberC = auxNumberC;
+    copy.auxNumberD = auxNumberD;
+    copy.auxNumberE = 1;
+    copy.auxTextB = auxTextB_;
+    copy.auxTextC = auxTextC_;
     for (const Address& r : recipients)
         if (r.kind != CommMail::kindBcc)
-            composeAddress(body, r);
-
-    body.composeUINT32(static_cast<uint32_t>(textParts.size()));
+            copy.recipients.push_back(r);
     const bool mapped = partIndexMap.size() == textParts.size();
     for (size_t k = 0; k < textParts.size(); ++k) {
         const TextPart& part = textParts[k];
         const uint32_t index = mapped ? partIndexMap[k] : static_cast<uint32_t>(k);
-        if (index >= firstStoredIndex && (part.flags & 0x1) && part.index == index) {
-            body.composeUINT32(1).composeUINT32(index);
-            continue;
+        // A part stored elsewhere is written as a reference: its index alone.
+        const bool reference = index >= firstStoredIndex && (part.flags & 0x1) && part.index == index;
+        TextPart& written = copy.textParts.emplace_back();
+        if (reference)
+            written.flags = 0x1;
+        else {
+            written = part;
+            written.flags |= 0x1;
         }
-        TextPart copy = part;
-        copy.flags |= 0x1;
-        copy.index = index;
-        composeTextPart(body, copy);
+        written.index = index;
     }
-
-    uint32_t copied = 0;
-    for (const Attachment& a : attachments)
-        copied += !(a.flags & attachmentNotCopied);
-    body.composeUINT32(copied);
     for (const Attachment& a : attachments) {
         if (a.flags & attachmentNotCopied)
             continue;
         PASSERT(a.flags & 0x1);
+        Attachment& written = copy.attachments.emplace_back();
         if (a.index < firstStoredIndex)
-            composeAttachment(body, a);
-        else
-            body.composeUINT32(1).composeUINT32(a.index);
+            written = a;
+        else {
+            written.flags = 0x1;
+            written.index = a.index;
+        }
     }
-    body.composeUINT32(0).composeUINT32(0);
+    copy.compose(body);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "plib/perror.h"
+#include "plib/pnumber.h"
 #include "plib/ptime.h"
 #include "rovazuz2a/commhttptext.h"
 #include "rovazuz2a/commmail.h"
@@ -19,17 +20,6 @@ bool isBlank(char c)
 bool equalsIgnoreCase(const PString& a, const char* b)
 {
     return PString::compareIgnoreCase(a.c_str(), b) == 0;
-}
-
-int hexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void appendBytes(PBlock& out, const uint8_t* data, size_t n)
@@ -49,7 +39,7 @@ void decodeQuotedPrintable(PBlock& out, const uint8_t* p, const uint8_t* end)
             p = eq + 3;
             continue;
         }
-        const int high = hexDigit(eq[1]), low = hexDigit(eq[2]);
+        const int high = p_hexDigit(static_cast<char>(eq[1])), low = p_hexDigit(static_cast<char>(eq[2]));
         if (high < 0 || low < 0)
             return;
         *out._realloc(1) = static_cast<uint8_t>(high << 4 | low);

@@ -3,23 +3,13 @@
 #include <cstring>
 
 #include "plib/perror.h"
+#include "plib/pnumber.h"
 
 namespace
 {
 const char* endOf(const char* text, const char* end)
 {
     return end ? end : text + strlen(text);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isAlnum(unsigned char c)
@@ -46,8 +36,8 @@ void CommCgi::urlDecode(PString& out, const char* text, const char* end)
 {
     for (const char* p = text, *e = endOf(text, end); p < e; ++p) {
         if (*p == '%') {
-            const int high = p + 1 < e ? hexValue(p[1]) : -1;
-            const int low = p + 2 < e ? hexValue(p[2]) : -1;
+            const int high = p + 1 < e ? p_hexDigit(p[1]) : -1;
+            const int low = p + 2 < e ? p_hexDigit(p[2]) : -1;
             if (high < 0 || low < 0)
                 throw PInternalError("CommCgi URL: Unexpected symbol after '%' sign");
             if (const char c = static_cast<char>(high << 4 | low))

@@ -1,13 +1,12 @@
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "commextlib/commextedbmemail.h"
-#include "plib/pclock.h"
 #include "plib/perror.h"
 #include "commextlib/tests/commextedbmemailtest.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/tests/commmailtest.h"
 
 namespace
 {
@@ -119,26 +118,13 @@ TEST(CommExtEdbmEmailTest, ShortBodiesAreParserErrors)
     }
 }
 
-class CommExtEdbmImportTest : public ::testing::Test
+class CommExtEdbmImportTest : public MailClockTest
 {
 protected:
     void SetUp() override
     {
-        const char* tz = getenv("TZ");
-        hadTz = tz != nullptr;
-        if (tz)
-            oldTz = tz;
-        setenv("TZ", "UTC0", 1);
-        tzset();
+        MailClockTest::SetUp();
         clock.setWallTime(1797332400); // Tue 15 Dec 2026 11:00:00 UTC
-    }
-    void TearDown() override
-    {
-        if (hadTz)
-            setenv("TZ", oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
     static CommExtEdbmEmail imported(const std::string& text)
     {
@@ -149,9 +135,6 @@ protected:
         return r;
     }
 
-    PFakeClock clock;
-    bool hadTz = false;
-    std::string oldTz;
     const CommSrvTime now{2026, 12, 15, 11, 0, 0, 2};
 };
 
