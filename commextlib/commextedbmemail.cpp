@@ -11,122 +11,138 @@
 
 namespace
 {
-void appendBytes(PBlock& block, const char* text, size_t n)
+// Writes the sub-records; the same walk as Reader, so that both ends keep one layout.
+struct Writer
 {
-    if (n)
-        memcpy(block.alloc(n), text, n);
+    CommMsgBody& body;
+    void u32(uint32_t v) { body.composeUINT32(v); }
+    void str(const PString& s) { body.composeString(s.c_str()); }
+    void boolean(bool v) { body.composeBOOL(v); }
+    void block(const PBlock& b) { body.composePBlock(b); }
+    void time(const CommSrvTime& t) { body.composeSrvTime(t); }
+};
+
+struct Reader
+{
+    CommMsgParser& parser;
+    void u32(uint32_t& v) { parser.parseUINT32(v); }
+    void str(PString& s) { parser.parseStringP(s); }
+    void boolean(bool& v) { parser.parseBOOL(v); }
+    void block(PBlock& b) { parser.parsePBlockAny(b); }
+    void time(CommSrvTime& t) { parser.parseSrvTime(t); }
+};
+
+template <class IO, class A>
+void walkAddress(IO& io, A& a)
+{
+    io.u32(a.flags);
+    if (a.flags & 0x1)
+        io.u32(a.kind);
+    if (a.flags & 0x2)
+        io.u32(a.auxNumber);
+    const auto texts = {&a.text, &a.addr, &a.auxTextA, &a.auxTextB, &a.auxTextC, &a.auxTextD};
+    uint32_t bit = 0x4;
+    for (auto* text : texts) {
+        if (a.flags & bit)
+            io.str(*text);
+        bit <<= 1;
+    }
+    if (a.flags & 0x100)
+        io.u32(a.auxNumberA);
+    if (a.flags & 0x200)
+        io.u32(a.auxNumberB);
+}
+
+template <class IO, class P>
+void walkTextPart(IO& io, P& part)
+{
+    io.u32(part.flags);
+    if (part.flags & 0x1)
+        io.u32(part.index);
+    if (part.flags & 0x2)
+        io.str(part.contentType);
+    if (part.flags & 0x4)
+        io.str(part.charset);
+    if (part.flags & 0x10)
+        io.u32(part.mailFlags);
+    if (part.flags & 0x8) {
+        io.boolean(part.binary);
+        if (part.binary)
+            io.block(part.data);
+        else
+            io.str(part.text);
+    }
+}
+
+template <class IO, class A>
+void walkAttachment(IO& io, A& a)
+{
+    io.u32(a.flags);
+    if (a.flags & 0x1)
+        io.u32(a.index);
+    if (a.flags & 0x2)
+        io.str(a.contentType);
+    if (a.flags & 0x4)
+        io.str(a.charset);
+    if (a.flags & 0x8)
+        io.str(a.name);
+    if (a.flags & 0x20)
+        io.u32(a.auxNumber);
+    if (a.flags & 0x10) {
+        io.boolean(a.isText);
+        io.block(a.data);
+    }
+}
+
+template <class IO, class S>
+void walkStamp(IO& io, S& s)
+{
+    io.u32(s.flags);
+    if (s.flags & 0x1)
+        io.time(s.time);
+    if (s.flags & 0x2)
+        io.str(s.textA);
+    if (s.flags & 0x4)
+        io.str(s.textB);
 }
 } // namespace
 
 void CommExtEdbmEmail::composeAddress(CommMsgBody& body, const Address& a)
 {
-    body.composeUINT32(a.flags);
-    if (a.flags & 0x1)
-        body.composeUINT32(a.kind);
-    if (a.flags & 0x2)
-        body.composeUINT32(a.auxNumber);
-    const PString* texts[] = {&a.text, &a.addr, &a.auxTextA, &a.auxTextB, &a.auxTextC, &a.auxTextD};
-    for (int i = 0; i < 6; ++i)
-        if (a.flags & (0x4u << i))
-            body.composeString(texts[i]->c_str());
-    if (a.flags & 0x100)
-        body.composeUINT32(a.auxNumberA);
-    if (a.flags & 0x200)
-        body.composeUINT32(a.auxNumberB);
+    Writer w{body};
+    walkAddress(w, a);
 }
 
 void CommExtEdbmEmail::parseAddress(CommMsgParser& parser, Address& a)
 {
-    parser.parseUINT32(a.flags);
-    if (a.flags & 0x1)
-        parser.parseUINT32(a.kind);
-    if (a.flags & 0x2)
-        parser.parseUINT32(a.auxNumber);
-    PString* texts[] = {&a.text, &a.addr, &a.auxTextA, &a.auxTextB, &a.auxTextC, &a.auxTextD};
-    for (int i = 0; i < 6; ++i)
-        if (a.flags & (0x4u << i))
-            parser.parseStringP(*texts[i]);
-    if (a.flags & 0x100)
-        parser.parseUINT32(a.auxNumberA);
-    if (a.flags & 0x200)
-        parser.parseUINT32(a.auxNumberB);
+    Reader r{parser};
+    walkAddress(r, a);
 }
 
 void CommExtEdbmEmail::composeTextPart(CommMsgBody& body, const TextPart& part)
 {
-    body.composeUINT32(part.flags);
-    if (part.flags & 0x1)
-        body.composeUINT32(part.index);
-    if (part.flags & 0x2)
-        body.composeString(part.contentType.c_str());
-    if (part.flags & 0x4)
-        body.composeString(part.charset.c_str());
-    if (part.flags & 0x10)
-        body.composeUINT32(part.mailFlags);
-    if (part.flags & 0x8) {
-        body.composeBOOL(part.binary);
-        if (part.binary)
-            body.composePBlock(part.data);
-        else
-            body.composeString(part.text.c_str());
-    }
+    Writer w{body};
+    walkTextPart(w, part);
 }
 
 void CommExtEdbmEmail::parseTextPart(CommMsgParser& parser, TextPart& part)
 {
-    parser.parseUINT32(part.flags);
-    if (part.flags & 0x1)
-        parser.parseUINT32(part.index);
-    if (part.flags & 0x2)
-        parser.parseStringP(part.contentType);
-    if (part.flags & 0x4)
-        parser.parseStringP(part.charset);
-    if (part.flags & 0x10) {
-        parser.parseUINT32(part.mailFlags);
-        if (!part.mailFlags)
-            part.flags &= ~0x10u;
-    }
-    if (part.flags & 0x8) {
-        parser.parseBOOL(part.binary);
-        if (part.binary)
-            parser.parsePBlockAny(part.data);
-        else
-            parser.parseStringP(part.text);
-    }
+    Reader r{parser};
+    walkTextPart(r, part);
+    if (!part.mailFlags)
+        part.flags &= ~0x10u;
 }
 
 void CommExtEdbmEmail::composeAttachment(CommMsgBody& body, const Attachment& a)
 {
-    body.composeUINT32(a.flags);
-    if (a.flags & 0x1)
-        body.composeUINT32(a.index);
-    if (a.flags & 0x2)
-        body.composeString(a.contentType.c_str());
-    if (a.flags & 0x4)
-        body.composeString(a.charset.c_str());
-    if (a.flags & 0x8)
-        body.composeString(a.name.c_str());
-    if (a.flags & 0x20)
-        body.composeUINT32(a.auxNumber);
-    if (a.flags & 0x10)
-        body.composeBOOL(a.isText).composePBlock(a.data);
+    Writer w{body};
+    walkAttachment(w, a);
 }
 
 void CommExtEdbmEmail::parseAttachment(CommMsgParser& parser, Attachment& a)
 {
-    parser.parseUINT32(a.flags);
-    if (a.flags & 0x1)
-        parser.parseUINT32(a.index);
-    if (a.flags & 0x2)
-        parser.parseStringP(a.contentType);
-    if (a.flags & 0x4)
-        parser.parseStringP(a.charset);
-    if (a.flags & 0x8)
-        parser.parseStringP(a.name);
-    if (a.flags & 0x20)
-        parser.parseUINT32(a.auxNumber);
-    if (a.flags & 0x10)
-        parser.parseBOOL(a.isText).parsePBlockAny(a.data);
+    Reader r{parser};
+    walkAttachment(r, a);
 }
 
 void CommExtEdbmEmail::compose(CommMsgBody& body) const
@@ -173,15 +189,9 @@ void CommExtEdbmEmail::compose(CommMsgBody& body) const
     for (const Attachment& a : attachments)
         composeAttachment(body, a);
     body.composeUINT32(static_cast<uint32_t>(stamps.size()));
-    for (const Stamp& s : stamps) {
-        body.composeUINT32(s.flags);
-        if (s.flags & 0x1)
-            body.composeSrvTime(s.time);
-        if (s.flags & 0x2)
-            body.composeString(s.textA.c_str());
-        if (s.flags & 0x4)
-            body.composeString(s.textB.c_str());
-    }
+    Writer w{body};
+    for (const Stamp& s : stamps)
+        walkStamp(w, s);
     body.composeUINT32(static_cast<uint32_t>(headers.size()));
     for (const Header& h : headers)
         body.composeString(h.name.c_str()).composeString(h.value.c_str());
@@ -239,16 +249,9 @@ void CommExtEdbmEmail::parse(CommMsgParser& parser)
     for (uint32_t i = 0; i < n; ++i)
         parseAttachment(parser, attachments.emplace_back());
     parser.parseUINT32(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        Stamp& s = stamps.emplace_back();
-        parser.parseUINT32(s.flags);
-        if (s.flags & 0x1)
-            parser.parseSrvTime(s.time);
-        if (s.flags & 0x2)
-            parser.parseStringP(s.textA);
-        if (s.flags & 0x4)
-            parser.parseStringP(s.textB);
-    }
+    Reader reader{parser};
+    for (uint32_t i = 0; i < n; ++i)
+        walkStamp(reader, stamps.emplace_back());
     parser.parseUINT32(n);
     for (uint32_t i = 0; i < n; ++i) {
         Header& h = headers.emplace_back();
@@ -354,12 +357,24 @@ void CommExtEdbmEmail::importMail()
         if (source.binary)
             a.data = source.data;
         else
-            appendBytes(a.data, source.text.c_str(), source.text.length());
+            _setBytes(a.data, source.text.c_str(), source.text.length());
     }
+    _setImportNumbers(1, 1);
+}
+
+void CommExtEdbmEmail::_setImportNumbers(uint32_t auxNumberA_, uint32_t auxNumberB_)
+{
     attachmentCount = static_cast<uint32_t>(attachments.size());
-    auxNumberA = 1;
-    auxNumberB = 1;
+    auxNumberA = auxNumberA_;
+    auxNumberB = auxNumberB_;
     auxNumberD = 0;
     auxNumberE = 1;
     flags |= hasAttachmentCount | hasAuxNumberA | hasAuxNumberB | hasAuxNumberD | hasAuxNumberE;
+}
+
+void CommExtEdbmEmail::_setBytes(PBlock& data, const char* bytes, size_t n)
+{
+    data.alloc(0);
+    if (n)
+        memcpy(data.alloc(n), bytes, n);
 }

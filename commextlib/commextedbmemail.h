@@ -166,6 +166,9 @@ private:
     void _composeCompact(CommMsgBody& body, int form) const;
     void _parseCompact(CommMsgParser& parser, int form);
     void _clearLists();
+    // attachmentCount from the attachments, the importers' numbers and their bits.
+    void _setImportNumbers(uint32_t auxNumberA_, uint32_t auxNumberB_);
+    static void _setBytes(PBlock& data, const char* bytes, size_t n);
 };
 
 #endif

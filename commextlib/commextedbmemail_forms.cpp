@@ -27,12 +27,6 @@ PString bytesAsText(const PBlock& data)
     return PString(p, p + strnlen(p, data.size()));
 }
 
-void setBytes(PBlock& data, const char* p, size_t n)
-{
-    data.alloc(0);
-    if (n)
-        memcpy(data.alloc(n), p, n);
-}
 
 const char* orUsAscii(const PString& charset)
 {
@@ -197,19 +191,14 @@ void CommExtEdbmEmail::_parseCompact(CommMsgParser& parser, int form)
         if (type == entryTextAttachment) {
             const char* text;
             parser.parseString(text);
-            setBytes(a.data, text, strlen(text));
+            _setBytes(a.data, text, strlen(text));
             a.isText = true;
         } else
             parser.parsePBlockAny(a.data);
         a.flags = a.name.isEmpty() ? 0x17 : 0x1F;
         a.index = static_cast<uint32_t>(attachments.size() - 1);
     }
-    attachmentCount = static_cast<uint32_t>(attachments.size());
-    auxNumberA = 8;
-    auxNumberB = 2;
-    auxNumberD = 0;
-    auxNumberE = 1;
-    flags |= hasAttachmentCount | hasAuxNumberA | hasAuxNumberB | hasAuxNumberD | hasAuxNumberE;
+    _setImportNumbers(8, 2);
     auxByte = 0;
     // An optional tail: each item only while the body has bytes left.
     const auto readTailText = [&](PString& field, uint32_t bit) {
