@@ -5,6 +5,7 @@
 #include "commextlib/commextemail.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmail.h"
+#include "rovazuz2a/tests/commmailtest.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 
 namespace
@@ -308,15 +309,7 @@ TEST(CommExtEmailTest, MultipartWithoutBoundaryIsAnAssertion)
 
 TEST(CommExtEmailTest, DeepNestingIsRefusedOrMarkedAsAnError)
 {
-    std::string body = "x";
-    const int levels = CommMailSettings::maxMultipartDepth + 1;
-    for (int i = levels; i >= 1; --i) {
-        const std::string b = "b" + std::to_string(i) + "x";
-        body = "--" + b + "\r\nContent-Type: " +
-               (i == levels ? std::string("text/plain") : "multipart/mixed; boundary=b" + std::to_string(i + 1) + "x") +
-               "\r\n\r\n" + body + "\r\n--" + b + "--\r\n";
-    }
-    const std::string text = "Content-Type: multipart/mixed; boundary=b1x\r\n\r\n" + body;
+    const std::string text = nestedMail(CommMailSettings::maxMultipartDepth + 1);
     CommExtEmail strict;
     try {
         strict.load(text.c_str());

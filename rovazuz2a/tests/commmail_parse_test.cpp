@@ -179,18 +179,6 @@ TEST(CommMailParseTest, StructureErrors)
     }
 }
 
-// A mail whose multipart bodies nest `levels` deep around one text part.
-std::string nestedMail(int levels)
-{
-    std::string body = "innermost";
-    for (int i = levels; i >= 1; --i) {
-        const std::string b = "b" + std::to_string(i) + "x";
-        body = "--" + b + "\r\nContent-Type: " + (i == levels ? std::string("text/plain") : "multipart/mixed; boundary=b" + std::to_string(i + 1) + "x") +
-               "\r\n\r\n" + body + "\r\n--" + b + "--\r\n";
-    }
-    return "Content-Type: multipart/mixed; boundary=b1x\r\n\r\n" + body;
-}
-
 TEST(CommMailParseTest, MultipartNestingIsLimited)
 {
     const int limit = CommMailSettings::maxMultipartDepth;

@@ -44,4 +44,16 @@ protected:
     std::string oldTz;
 };
 
+// A mail whose multipart bodies nest `levels` deep around one text part.
+inline std::string nestedMail(int levels)
+{
+    std::string body = "innermost";
+    for (int i = levels; i >= 1; --i) {
+        const std::string b = "b" + std::to_string(i) + "x";
+        body = "--" + b + "\r\nContent-Type: " + (i == levels ? std::string("text/plain") : "multipart/mixed; boundary=b" + std::to_string(i + 1) + "x") +
+               "\r\n\r\n" + body + "\r\n--" + b + "--\r\n";
+    }
+    return "Content-Type: multipart/mixed; boundary=b1x\r\n\r\n" + body;
+}
+
 #endif
