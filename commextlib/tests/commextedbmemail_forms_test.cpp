@@ -355,6 +355,35 @@ TEST(CommExtEdbmFormsTest, CopyFormReadsAsTheFullForm)
     EXPECT_TRUE(copy.headers.empty());
 }
 
+TEST(CommExtEdbmFormsTest, CopyFormLayout)
+{
+    CommExtEdbmEmail r;
+    r.flags = CommExtEdbmEmail::hasFrom | CommExtEdbmEmail::hasSubject | CommExtEdbmEmail::hasErrorCode |
+              CommExtEdbmEmail::hasRawText;
+    r.rawText = "left out";
+    r.errorCode = 1;
+    r.from = address(3, "F", "f@x");
+    r.subject = "S";
+    r.recipients = {address(0, "a@x", "a@x"), address(2, "b@x", "b@x")};
+    r.textParts = {textPart(0, "text/plain", "", "t")};
+    r.attachments = {attachment(1200, "x/y", "n", "", false)};
+    EXPECT_EQ(composed([&](CommMsgBody& b) { r.composeCopy(b, "B", "C", 9, "A", {}); }),
+              Wire()
+                  .u32(0x2A6D1)
+                  .u32(9)
+                  .address(3, "F", "f@x")
+                  .str("S")
+                  .str("A")
+                  .u32(1).u32(1).u32(1)
+                  .str("B")
+                  .str("C")
+                  .u32(1).address(0, "a@x", "a@x")
+                  .u32(1).u32(0xF).u32(0).str("text/plain").str("").byte(0).str("t")
+                  .u32(1).u32(1).u32(1200)
+                  .u32(0).u32(0)
+                  .bytes);
+}
+
 TEST(CommExtEdbmFormsTest, CopyFormTakesPartIndexesFromTheMapOnlyWhenItFits)
 {
     CommExtEdbmEmail r;
