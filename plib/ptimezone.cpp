@@ -203,23 +203,6 @@ void setLocal(int64_t local, CommSrvTime& out)
     out._wday = static_cast<uint8_t>(weekday(days));
 }
 
-// Dates before the tables are read on the machine's own clock.
-void setMachineLocal(time_t utc, CommSrvTime& out)
-{
-    PLocalTime t;
-    if (!PLocalTime::fromTime(utc, &t)) {
-        out = CommSrvTime();
-        return;
-    }
-    out._year = static_cast<uint16_t>(t.tm_year + 1900);
-    out._month = static_cast<uint8_t>(t.tm_mon + 1);
-    out._day = static_cast<uint8_t>(t.tm_mday);
-    out._hour = static_cast<uint8_t>(t.tm_hour);
-    out._minute = static_cast<uint8_t>(t.tm_min);
-    out._second = static_cast<uint8_t>(t.tm_sec);
-    out._wday = static_cast<uint8_t>(t.tm_wday);
-}
-
 uint32_t machineLocalToUtc(const CommSrvTime& local)
 {
     tm t{};
@@ -252,6 +235,22 @@ uint32_t PTimeZone::localToUtc(const CommSrvTime& local, uint16_t zone, int summ
     return static_cast<uint32_t>(sec - spans[findLocalSpan(spans, sec, used, summerHint)].offset);
 }
 
+void PTimeZone::machineLocal(time_t utc, CommSrvTime& out)
+{
+    PLocalTime t;
+    if (!PLocalTime::fromTime(utc, &t)) {
+        out = CommSrvTime();
+        return;
+    }
+    out._year = static_cast<uint16_t>(t.tm_year + 1900);
+    out._month = static_cast<uint8_t>(t.tm_mon + 1);
+    out._day = static_cast<uint8_t>(t.tm_mday);
+    out._hour = static_cast<uint8_t>(t.tm_hour);
+    out._minute = static_cast<uint8_t>(t.tm_min);
+    out._second = static_cast<uint8_t>(t.tm_sec);
+    out._wday = static_cast<uint8_t>(t.tm_wday);
+}
+
 int PTimeZone::utcToLocal(time_t utc, CommSrvTime& local, uint16_t zone, int* repeatedHour)
 {
     if (repeatedHour)
@@ -276,7 +275,8 @@ int PTimeZone::utcToLocal(time_t utc, CommSrvTime& local, uint16_t zone, int* re
             return spans[i].summerTime;
         }
     }
-    setMachineLocal(utc, local);
+    // Dates before the tables are read on the machine's own clock.
+    machineLocal(utc, local);
     return 0;
 }
 

@@ -70,6 +70,8 @@ public:
     // occurs the second time. Returns the summer-time flag (0 on the machine's clock). A time past
     // the year 9999 gives a date-time of zeros and 0.
     static int utcToLocal(time_t utc, CommSrvTime& local, uint16_t zone, int* repeatedHour);
+    // The machine's own local time of utc (all eight fields); all zeros when it cannot be converted.
+    static void machineLocal(time_t utc, CommSrvTime& out);
     // Years 2001 to 2029 are converted through UTC; any other year is copied unchanged and gives 0.
     // to may be the same object as from.
     static int convert(const CommSrvTime& from, uint16_t fromZone, int summerHint, CommSrvTime& to,

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "plib/perror.h"
+#include "plib/psocket.h"
 
 namespace
 {
@@ -84,4 +86,33 @@ bool readLineToNul(PString& line, const char*& cursor)
         return endLine(line, cursor, end);
     cursor = end;
     return false;
+}
+
+void CommSocketLineReader::readLine(PString& out)
+{
+    PString line;
+    for (;;) {
+        const char* begin = buffer + position;
+        const char* newline = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(count)));
+        const char* end = newline ? newline : begin + count;
+        for (const char* c = begin; c < end; ++c)
+            if (*c)
+                line.appendChar(*c);
+        if (newline) {
+            count -= static_cast<int>(newline + 1 - begin);
+            position = count ? static_cast<int>(newline + 1 - buffer) : 0;
+            if (PString::endsWith(line.c_str(), "\r", 1))
+                line = PString(line.c_str(), static_cast<int>(line.length() - 1));
+            out = std::move(line);
+            return;
+        }
+        position = 0;
+        count = 0;
+        size_t got;
+        if (timeoutMs == 0)
+            got = socket.recv(buffer, bufferSize);
+        else if ((got = socket.recvTimeout(buffer, bufferSize, timeoutMs)) == 0)
+            throw PSystemError("Socket time out", 0);
+        count = static_cast<int>(got);
+    }
 }

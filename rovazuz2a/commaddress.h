@@ -55,6 +55,11 @@ struct CommSocketLineReader
     // timeoutMs bounds each refill; 0 waits without limit.
     CommSocketLineReader(PBaseSocket& socket_, int timeoutMs_) : socket(socket_), timeoutMs(timeoutMs_) {}
 
+    // Replaces out with the next line, without its LF and one CR before it; zero bytes are dropped.
+    // Bytes after the line stay for the next call. PSystemError "Socket time out" when a refill
+    // waits longer than timeoutMs, or the socket's own errors; the part of a line gathered is lost.
+    void readLine(PString& out);
+
     PBaseSocket& socket;
     char buffer[bufferSize] = {};
     int position = 0; // first unread byte
