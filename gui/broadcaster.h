@@ -127,9 +127,12 @@ public:
     void detach();
     bool isAttached() const;
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 #define OBSERVER_OPERATION(on, notify, params, args) virtual void on params {}
     OBSERVER_NOTIFICATIONS(OBSERVER_OPERATION)
 #undef OBSERVER_OPERATION
+#pragma GCC diagnostic pop
 
 private:
     std::weak_ptr<Broadcaster> broadcaster;
