@@ -62,6 +62,9 @@ public:
     // The platform's quit request, forwarded to the lobby module (PAssert line 688 without one).
     void requestQuit();
 
+    // Hands a finished dialog without owner to the module's own signal, which destroys it later.
+    void postOrphanDialog(Dialog* dialog);
+
     // Steps of the start sequence.
     void initPaths();
     void createSignalEngine();
@@ -137,6 +140,9 @@ public:
     EncIniFile& featureIniTable() { return featureIni; }
     const PString& getCaption() const { return caption; }
     void setCaption(const char* text) { caption.assign(text); }
+    // The one-character marker the platform layer gives (a space until then).
+    char getMarker() const { return marker; }
+    void setMarker(char value) { marker = value; }
 
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
@@ -190,8 +196,8 @@ public:
     HtmlDialogEngine* getDialogEngine() const { return dialogEngine.get(); }
 
 private:
-    struct RegistryEntry;
-    class InternalErrorHandlerImpl;
+    class _SimpleSignalStub;
+    friend class _SimpleSignalStub;
 
     static void openPrivateFolder(const PString& path);
     PString userIniText() const;
@@ -220,6 +226,7 @@ private:
     PString userDataPath, xthemesPath, bgPath, notesPath, logPath, imageCachePath;
     PString userIniPath, handHistoryPath, tournSummaryPath;
     PString caption;
+    char marker = ' ';
 
     // Settings.
     EncIniFile appIni;
@@ -246,6 +253,7 @@ private:
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;
+    std::unique_ptr<_SimpleSignalStub> moduleSignal;
     std::unique_ptr<HtmlDialogEngine> dialogEngine;
     std::unique_ptr<LobbyModule> lobbyModule;
 

@@ -57,22 +57,38 @@ PString defaultResourcesPath()
 }
 
 // An orphan dialog (its owner gone) reaches the module's own signal as plain signal 0.
-void destroyOrphanDialog(HtmlDialog* dialog)
+void postOrphanDialog(HtmlDialog* dialog)
 {
-    Dialog* orphan = dynamic_cast<Dialog*>(dialog);
-    AppModule& module = AppModule::instance();
-    if (!orphan || !module.isDialogAlive(orphan))
-        return;
-    std::unique_ptr<Dialog> owned(orphan);
-    module.destroyDialog(orphan);
+    AppModule::instance().postOrphanDialog(dynamic_cast<Dialog*>(dialog));
 }
 }
 
+// The module's own receiver: destroys the orphan dialogs handed to it (plain signal 0).
+class AppModule::_SimpleSignalStub : public SimpleSignal
+{
+public:
+    explicit _SimpleSignalStub(AppModule& module_) : module(module_) {}
+    const char* className() const override { return "AppModule"; }
+    bool ProcessSignal(int32_t id, void* data) override
+    {
+        if (id != 0)
+            return false;
+        Dialog* dialog = static_cast<Dialog*>(data);
+        if (dialog && module.isDialogAlive(dialog)) {
+            std::unique_ptr<Dialog> owned(dialog);
+            module.destroyDialog(dialog);
+        }
+        return true;
+    }
+
+private:
+    AppModule& module;
+};
+
 AppModule::AppModule()
 {
-    caption.assign(" ");
     processModule = this;
-    NullSignal::setOrphanDialogHandler(destroyOrphanDialog);
+    NullSignal::setOrphanDialogHandler(::postOrphanDialog);
 }
 
 AppModule::~AppModule()
@@ -87,6 +103,7 @@ AppModule::~AppModule()
         delete dialog;
     }
     dialogEngine.reset();
+    moduleSignal.reset();
     signalEngine.reset();
     if (processModule == this)
         processModule = nullptr;
@@ -183,10 +200,20 @@ void AppModule::requestQuit()
 
 void AppModule::createSignalEngine()
 {
+    moduleSignal.reset();
     signalEngine.reset();
     signalEngine = std::make_unique<_CommSimpleEngineMac>();
-    if (!signalEngine)
-        throw PAssert("", "gui/WyxPoker.cpp", 2308);
+    moduleSignal = std::make_unique<_SimpleSignalStub>(*this);
+}
+
+void AppModule::postOrphanDialog(Dialog* dialog)
+{
+    if (!moduleSignal)
+        throw PAssert("", sourceName, 3890);
+    HtmlSignalReference signal = nullptr;
+    htmlAttachReference(signal, moduleSignal.get());
+    signal->postSignal(0, dialog);
+    htmlDetachReference(signal);
 }
 
 void AppModule::createDialogEngine()
