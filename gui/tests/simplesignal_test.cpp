@@ -180,6 +180,23 @@ TEST_F(SimpleSignalTest, HandlerErrorIsLoggedWithTheReceiversNameAndDeliveryGoes
     EXPECT_EQ(receiver.seen, std::vector<std::string>{"signal 8"});
 }
 
+TEST_F(SimpleSignalTest, AsyncDeleteMessageDeletesWhatItCarriesOnceProcessed)
+{
+    Recorder receiver;
+    bool deleted = false;
+    struct Carried
+    {
+        bool* flag;
+        ~Carried() { *flag = true; }
+    };
+    HtmlSignalMessage* msg = new AsyncDeleteSignalMessage(new Carried{&deleted});
+    receiver.postMessage(&msg);
+    EXPECT_FALSE(deleted);
+    htmltest::pumpMainLoop();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(receiver.seen, std::vector<std::string>{"message 4194305"});
+}
+
 TEST(SimpleSignalEngineless, ReceiverCannotAttachWithoutAnEngine)
 {
     EXPECT_THROW(Recorder(), PAssert);
