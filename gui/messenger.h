@@ -2,6 +2,7 @@
 #define gui_messenger_h_included
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -20,15 +21,21 @@ public:
     virtual void handleMessageEx(uint32_t message, uintptr_t wParam, intptr_t lParam, void* extra);
 };
 
-// The one road by which any thread hands a message to a client on the main thread: each message is
-// a block on the main run loop's queue, delivered in posting order.
+// The one road by which any thread hands a message to a client on the main thread. The main road
+// queues each message as a block of the main run loop; the thread road queues it to the
+// messenger's own thread, which hands the main run loop batches of up to 100 messages.
 class Messenger
 {
 public:
-    static Messenger& instance();
+    static constexpr size_t batchSize = 100;
 
-    // Any thread; false (logged) when the client is not registered. Both roads share the main
-    // queue here, so messages keep their posting order.
+    static Messenger& instance();
+    // Stops and joins the message thread.
+    ~Messenger();
+
+    // Main thread, once: starts the message thread (the thread road delivers only from then on).
+    void start();
+    // Any thread; false (logged) when the client is not registered.
     bool postMessage(MessageClient* client, uint32_t message, uintptr_t wParam, intptr_t lParam,
                      bool viaThread = false, void* extra = nullptr);
     // Main thread: delivers at once; false (logged) when the client is not registered.
@@ -37,10 +44,12 @@ public:
 
 private:
     friend class MessageClient;
+    class MessageThread;
     bool isRegistered(MessageClient* client);
 
     std::mutex mutex;
     std::set<MessageClient*> clients;
+    std::unique_ptr<MessageThread> thread;
 };
 
 #endif
