@@ -18,6 +18,7 @@ class CommMsgBody;
 class Dialog;
 class HtmlDialogEngine;
 class HtmlSignalInterface;
+class I18nPString;
 class LobbyModule;
 class SimpleDialog;
 class SimpleSignalEngine;
@@ -99,6 +100,8 @@ public:
     bool hasVizuOption(const char* key);
     bool readUserProfileBlock(const char* section, const char* key, CommMsgBody& body);
     bool userProfileBlock(const char* section, const char* key, PBlock& out);
+    // The block read as a list of localised texts; false (logged) when it does not parse.
+    bool userProfileValue(const char* section, const char* key, I18nPString& list);
     PString getAppIniString(const char* section, const char* key, const char* def);
     int32_t getAppIniInt(const char* section, const char* key, int32_t def);
     PString getAppDomain();

@@ -9,6 +9,7 @@
 
 #include "gui/lobbymodule.h"
 #include "gui/msgbox.h"
+#include "casino/atf/i18npstring.h"
 #include "gui/userinicodec.h"
 #include "plib/pinitext.h"
 #include "plib/plog.h"
@@ -102,6 +103,21 @@ bool AppModule::readUserProfileBlock(const char* section, const char* key, CommM
         return false;
     memcpy(body._append(block.size()), block.ptr(), block.size());
     return true;
+}
+
+bool AppModule::userProfileValue(const char* section, const char* key, I18nPString& list)
+{
+    try {
+        CommMsgBody body;
+        if (!readUserProfileBlock(section, key, body))
+            return false;
+        CommMsgParser parser(body);
+        list.parse(parser);
+        return true;
+    } catch (PError& err) {
+        PLog("catch '%s' in userProfileValue( '%s', '%s' )", err.message(), section ? section : "", key ? key : "");
+        return false;
+    }
 }
 
 PString AppModule::getAppIniString(const char* section, const char* key, const char* def)

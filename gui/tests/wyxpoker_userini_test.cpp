@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "casino/atf/i18npstring.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "gui/userinicodec.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -237,4 +238,22 @@ TEST_F(AppModuleTest, OldPackageOptionsBecomePackagesWithoutTheMailDomain)
     module->setUserIniString("update", "option", "more");
     module->migrateUpdateOptions();
     EXPECT_EQ(module->findUserIniSection("packages")->items.size(), 2u);
+}
+
+TEST_F(AppModuleTest, LocalisedTitlesAreReadFromTheirBlock)
+{
+    start();
+    I18nPString titles("Champion", 0);
+    titles.set("Champion FR", 3);
+    CommMsgBody body;
+    titles.compose(body);
+    module->writeUserProfileBlockFromBody("Ice", "Title", body);
+    I18nPString read;
+    ASSERT_TRUE(module->userProfileValue("Ice", "Title", read));
+    EXPECT_TRUE(read == titles);
+
+    const char garbage[] = {0, 0, 0, 9, 1};
+    module->writeUserProfileBlock("Ice", "Title", garbage, sizeof garbage);
+    EXPECT_FALSE(module->userProfileValue("Ice", "Title", read));
+    EXPECT_NE(log.text().find("in userProfileValue( 'Ice', 'Title' )"), std::string::npos);
 }
