@@ -57,6 +57,32 @@ std::unique_ptr<HtmlDialogCreateParam> HtmlDialog::createChildParam(int32_t show
 
 void HtmlDialog::summarize(HtmlDialogSummary&) const {}
 
+void HtmlDialog::getTitle(PString& out)
+{
+    if (impl)
+        impl->windowProperty(0, out);
+}
+
+void HtmlDialog::setTitle(const char* title)
+{
+    PString value(title ? title : "");
+    if (impl)
+        impl->windowProperty(1, value);
+}
+
+void HtmlDialog::getWindowState(PString& out)
+{
+    if (impl)
+        impl->windowProperty(2, out);
+}
+
+void HtmlDialog::setWindowState(const char* state)
+{
+    PString value(state ? state : "");
+    if (impl)
+        impl->windowProperty(3, value);
+}
+
 bool HtmlDialog::itemMessage(const char* id, int32_t code, void* param)
 {
     return impl && id && impl->itemMessage(id, code, param);

@@ -82,6 +82,13 @@ public:
     // False for a null or foreign timer; PAssert without a window.
     bool stopTimer(HtmlTimer* timer);
 
+    // The window's title and placement text (opaque, kept by the window); without a window the
+    // texts are not touched. getWindowState appends.
+    void getTitle(PString& out);
+    void setTitle(const char* title);
+    void getWindowState(PString& out);
+    void setWindowState(const char* state);
+
     HtmlDialogImpl* getImpl() const { return impl; }
     HtmlSignalInterface* getOwner() const { return owner; }
 
@@ -119,6 +126,9 @@ public:
     virtual void show(int32_t kind) = 0;
     // 0 hidden, 3 minimised, 6 visible and frontmost, 1 otherwise visible.
     virtual int32_t visibleState() = 0;
+    // Code 0 reads the title into value, 1 sets it from value, 2 appends the placement text, 3
+    // restores the window from it; other codes do nothing.
+    virtual void windowProperty(int32_t code, PString& value) = 0;
     // The window's item by id (the document's boxes).
     virtual bool itemMessage(const char* id, int32_t code, void* param) = 0;
 

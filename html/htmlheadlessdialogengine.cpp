@@ -145,6 +145,17 @@ public:
 
     int32_t visibleState() override { return state; }
 
+    void windowProperty(int32_t code, PString& value) override
+    {
+        switch (code) {
+        case 0: value.assign(title); break;
+        case 1: title.assign(value); break;
+        case 2: value.append(placement); break;
+        case 3: placement.assign(value); break;
+        default: break;
+        }
+    }
+
     bool itemMessage(const char*, int32_t code, void* param) override
     {
         // The one item a headless window keeps is the state of its check box (message 2 reads it).
@@ -197,6 +208,8 @@ private:
     HtmlDialogSummary summary;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     int32_t state = 0;
+    PString title;
+    PString placement; // the placement text as last restored: a headless window has no frame
     bool shown = false;
     bool checkBoxTicked = false;
 };

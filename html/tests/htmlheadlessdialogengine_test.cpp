@@ -127,3 +127,24 @@ TEST(HtmlHeadlessDialogEngine, EngineGoingAwayDestroysItsWindows)
     EXPECT_EQ(dialog.getImpl(), nullptr);
     EXPECT_EQ(HtmlHeadlessDialogEngine::current(), nullptr);
 }
+
+TEST(HtmlHeadlessDialogEngine, TitleAndPlacementAreKeptByTheWindowOnly)
+{
+    RecordingDialog dialog(12);
+    PString text("kept");
+    dialog.getWindowState(text);
+    dialog.setTitle("ignored");
+    dialog.getTitle(text);
+    EXPECT_STREQ(text.c_str(), "kept");
+    HtmlHeadlessDialogEngine engine;
+    engine.createWindow(&dialog, shown());
+    dialog.setTitle("Lobby");
+    dialog.setWindowState("00000010000000200000030000000400");
+    PString title;
+    dialog.getTitle(title);
+    EXPECT_STREQ(title.c_str(), "Lobby");
+    PString state("state:");
+    dialog.getWindowState(state);
+    EXPECT_STREQ(state.c_str(), "state:00000010000000200000030000000400");
+    engine.destroyDialog(&dialog);
+}
