@@ -16,6 +16,7 @@
 
 class CommMsgBody;
 class Dialog;
+class HtmlDialogCreateParam;
 class HtmlDialogEngine;
 class HtmlSignalInterface;
 class I18nPString;
@@ -113,6 +114,7 @@ public:
     void setVizuOptionInt(const char* key, int32_t value);
     void setVizuOptionString(const char* key, const char* value);
     void setDontShowDialog(const char* name, int32_t value);
+    // Removes the remembered answer, or with null every one.
     void clearDontShowDialog(const char* name);
     void writeUserProfileBlock(const char* section, const char* key, const void* data, size_t length);
     void writeUserProfileBlockFromBody(const char* section, const char* key, const CommMsgBody& body);
@@ -193,7 +195,16 @@ public:
     bool destroyDialog(Dialog* dialog);
     bool isDialogAlive(const Dialog* dialog) const;
     bool isDialogHeldBack(const Dialog* dialog) const;
+    // The first live dialog with that id, in address order.
     Dialog* findDialogById(int32_t dialogId) const;
+    // The first live dialog with that id opened under the parent the reference resolves to.
+    Dialog* findDialog(const DialogParentReference& parent, int32_t dialogId);
+    // Appends every live dialog with that id; the list's size.
+    size_t collectDialogsById(int32_t dialogId, std::vector<Dialog*>& out) const;
+    // The parent a dialog was opened under (empty for a dialog the registry does not hold).
+    DialogParentReference getDialogParent(const Dialog* dialog) const;
+    // Builds an open dialog's window again; false (logged) when the engine fails.
+    bool reconstructDialog(Dialog* dialog);
     DialogParentReference getLobbyParentReference();
     DialogParentReference resolveParentReference(const DialogParentReference& ref);
     HtmlDialogEngine* getDialogEngine() const { return dialogEngine.get(); }
@@ -203,6 +214,9 @@ private:
     friend class _SimpleSignalStub;
 
     static void openPrivateFolder(const PString& path);
+    // Creates the dialog's window and enters it in the registry; false (logged) when that fails.
+    bool constructDialog(Dialog* dialog, std::unique_ptr<HtmlDialogCreateParam> param,
+                         const DialogParentReference& parent);
     PString userIniText() const;
     // The file's MD5 (empty when it cannot be opened).
     PBlock userIniDigest() const;
@@ -261,8 +275,8 @@ private:
     std::unique_ptr<LobbyModule> lobbyModule;
 
     // The dialog registry: live dialogs and those held back from showing, each with its parent.
-    std::vector<std::pair<Dialog*, DialogParentReference>> liveDialogs;
-    std::vector<std::pair<Dialog*, DialogParentReference>> heldBackDialogs;
+    std::map<Dialog*, DialogParentReference> liveDialogs;
+    std::map<Dialog*, DialogParentReference> heldBackDialogs;
 };
 
 // The static facade through which dialogs and connections reach the module; every operation

@@ -1,6 +1,6 @@
 #include "gui/wyxpoker.h"
 
-#include <algorithm>
+#include <errno.h>
 
 #include "gui/dialog.h"
 #include "gui/lobbymodule.h"
@@ -11,16 +11,10 @@ namespace
 {
 const char* const sourceName = "gui/WyxPoker.cpp";
 
-using Registry = std::vector<std::pair<Dialog*, DialogParentReference>>;
-
-Registry::iterator findIn(Registry& registry, const Dialog* dialog)
-{
-    return std::find_if(registry.begin(), registry.end(), [dialog](const auto& entry) { return entry.first == dialog; });
-}
-
+template<class Registry>
 bool holds(const Registry& registry, const Dialog* dialog)
 {
-    return std::any_of(registry.begin(), registry.end(), [dialog](const auto& entry) { return entry.first == dialog; });
+    return registry.count(const_cast<Dialog*>(dialog)) != 0;
 }
 }
 
@@ -47,15 +41,44 @@ bool AppModule::openDialog(Dialog* dialog, const DialogParentReference& parent, 
         target->createChildParam(firstOption, showMode, flags != 0, opaque, placement);
     if (!param)
         return false;
-    if (!dialogEngine || !dialogEngine->createWindow(dialog, std::move(param))) {
-        PLog("%s dialog construction error", dialog->getTemplateId());
+    return constructDialog(dialog, std::move(param), resolved);
+}
+
+bool AppModule::constructDialog(Dialog* dialog, std::unique_ptr<HtmlDialogCreateParam> param,
+                                const DialogParentReference& parent)
+{
+    try {
+        if (!dialogEngine || !dialogEngine->createWindow(dialog, std::move(param))) {
+            PString text(dialog->getTemplateId());
+            text.append(" dialog construction error");
+            throw PSystemError(text.c_str(), errno);
+        }
+    } catch (PError& err) {
+        PLog("%s", err.message());
         if (dialogEngine)
             dialogEngine->destroyDialog(dialog);
         return false;
     }
-    liveDialogs.emplace_back(dialog, resolved);
-    resolved.notifyChildOpened(dialog);
+    liveDialogs.emplace(dialog, parent);
+    parent.notifyChildOpened(dialog);
     return true;
+}
+
+bool AppModule::reconstructDialog(Dialog* dialog)
+{
+    try {
+        if (!dialogEngine || !dialogEngine->rebuildDialog(dialog)) {
+            PString text(dialog->getTemplateId());
+            text.append(" dialog re-construction error");
+            throw PSystemError(text.c_str(), errno);
+        }
+        return true;
+    } catch (PError& err) {
+        PLog("%s", err.message());
+        if (dialogEngine)
+            dialogEngine->destroyDialog(dialog);
+        return false;
+    }
 }
 
 bool AppModule::openTopMostDialog(Dialog* dialog, int32_t showMode, int32_t option, uint64_t opaque)
@@ -66,14 +89,7 @@ bool AppModule::openTopMostDialog(Dialog* dialog, int32_t showMode, int32_t opti
     param->showKind = showMode == 1 || showMode == 3 || showMode == 4 ? showMode : 0;
     param->options = static_cast<uint32_t>(option);
     param->opaque = reinterpret_cast<void*>(static_cast<uintptr_t>(opaque));
-    if (!dialogEngine || !dialogEngine->createWindow(dialog, std::move(param))) {
-        PLog("%s dialog construction error", dialog->getTemplateId());
-        if (dialogEngine)
-            dialogEngine->destroyDialog(dialog);
-        return false;
-    }
-    liveDialogs.emplace_back(dialog, DialogParentReference());
-    return true;
+    return constructDialog(dialog, std::move(param), DialogParentReference());
 }
 
 bool AppModule::initAndOpenDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption,
@@ -81,7 +97,7 @@ bool AppModule::initAndOpenDialog(Dialog* dialog, const DialogParentReference& p
 {
     if (dialog->shouldOpen())
         return openDialog(dialog, parent, firstOption, flags, opaque, 1, placement);
-    heldBackDialogs.emplace_back(dialog, parent);
+    heldBackDialogs.emplace(dialog, parent);
     return true;
 }
 
@@ -100,11 +116,8 @@ bool AppModule::openDialogOverActiveWindow(Dialog* dialog, int32_t firstOption, 
 
 bool AppModule::destroyDialog(Dialog* dialog)
 {
-    auto held = findIn(heldBackDialogs, dialog);
-    if (held != heldBackDialogs.end()) {
-        heldBackDialogs.erase(held);
+    if (heldBackDialogs.erase(dialog))
         return true;
-    }
     if (!holds(liveDialogs, dialog))
         return false;
     // The dialogs opened under this one go first, the walk starting again after each.
@@ -120,7 +133,7 @@ bool AppModule::destroyDialog(Dialog* dialog)
             }
         }
     }
-    auto live = findIn(liveDialogs, dialog);
+    auto live = liveDialogs.find(dialog);
     const DialogParentReference parent = live->second;
     liveDialogs.erase(live);
     if (!dialogEngine || !dialogEngine->destroyDialog(dialog)) {
@@ -148,6 +161,33 @@ Dialog* AppModule::findDialogById(int32_t dialogId) const
         if (entry.first->getDialogId() == dialogId)
             return entry.first;
     return nullptr;
+}
+
+Dialog* AppModule::findDialog(const DialogParentReference& parent, int32_t dialogId)
+{
+    const DialogParent* owner = resolveParentReference(parent).getTarget();
+    for (const auto& entry : liveDialogs)
+        if (entry.first->getDialogId() == dialogId && entry.second.getTarget() == owner)
+            return entry.first;
+    return nullptr;
+}
+
+size_t AppModule::collectDialogsById(int32_t dialogId, std::vector<Dialog*>& out) const
+{
+    for (const auto& entry : liveDialogs)
+        if (entry.first->getDialogId() == dialogId)
+            out.push_back(entry.first);
+    return out.size();
+}
+
+DialogParentReference AppModule::getDialogParent(const Dialog* dialog) const
+{
+    Dialog* key = const_cast<Dialog*>(dialog);
+    if (auto it = liveDialogs.find(key); it != liveDialogs.end())
+        return it->second;
+    if (auto it = heldBackDialogs.find(key); it != heldBackDialogs.end())
+        return it->second;
+    return DialogParentReference();
 }
 
 AppModuleFacade& AppModuleFacade::instance()

@@ -98,7 +98,7 @@ AppModule::~AppModule()
         delete entry.first;
     heldBackDialogs.clear();
     while (!liveDialogs.empty()) {
-        Dialog* dialog = liveDialogs.back().first;
+        Dialog* dialog = liveDialogs.rbegin()->first;
         destroyDialog(dialog);
         delete dialog;
     }

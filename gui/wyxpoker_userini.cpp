@@ -206,7 +206,10 @@ void AppModule::setDontShowDialog(const char* name, int32_t value)
 
 void AppModule::clearDontShowDialog(const char* name)
 {
-    setUserIniString("DontShowDialog", name, nullptr);
+    if (name)
+        setUserIniString("DontShowDialog", name, nullptr);
+    else
+        setUserIniString("DontShowDialog", nullptr, nullptr);
 }
 
 void AppModule::writeUserProfileBlock(const char* section, const char* key, const void* data, size_t length)

@@ -112,5 +112,5 @@ TEST_F(AppModuleTest, LobbyModuleStartFailsWithoutADialogEngine)
     module->initPaths();
     module->createSignalEngine();
     EXPECT_FALSE(module->startLobbyModule());
-    EXPECT_TRUE(log.has("LOBBY dialog construction error"));
+    EXPECT_NE(log.text().find("LOBBY dialog construction error: "), std::string::npos);
 }

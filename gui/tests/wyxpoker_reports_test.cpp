@@ -274,3 +274,33 @@ TEST(CliMsgIdOrString, InternalErrorIsALiteralWithTheExactWords)
     unknown.describe(described);
     EXPECT_STREQ(described.c_str(), "TXTCLI_Not_a_key");
 }
+
+TEST_F(AppModuleTest, DialogsWithOneIdAreFoundByAddressOrByTheirParent)
+{
+    start();
+    AnswerRecorder owner;
+    owner.keep = true;
+    module->reportMsgBox(owner, "TXTCLI_P", "TXTCLI_T", DialogParentReference(), MsgBoxButtonsOk, 0, 960, 1);
+    Dialog* parent = module->findDialogById(960);
+    module->reportMsgBox(owner, "TXTCLI_A", "TXTCLI_T", DialogParentReference(), MsgBoxButtonsOk, 0, 961, 1);
+    module->reportMsgBox(owner, "TXTCLI_B", "TXTCLI_T", parent->getParentReference(), MsgBoxButtonsOk, 0, 961, 1);
+    std::vector<Dialog*> both;
+    ASSERT_EQ(module->collectDialogsById(961, both), 2u);
+    EXPECT_EQ(module->findDialogById(961), std::min(both[0], both[1]));
+    Dialog* underParent = module->findDialog(parent->getParentReference(), 961);
+    ASSERT_NE(underParent, nullptr);
+    EXPECT_EQ(module->getDialogParent(underParent).getTarget(), parent);
+    Dialog* overLobby = module->findDialog(DialogParentReference(), 961);
+    ASSERT_NE(overLobby, nullptr);
+    EXPECT_NE(overLobby, underParent);
+    EXPECT_EQ(module->getDialogParent(overLobby).getTarget(), AppModule::getLobbyModule().getLobbyFrame());
+}
+
+TEST_F(AppModuleTest, RememberedAnswersFollowTheNumberRuleAndCanBeForgottenTogether)
+{
+    start("[DontShowDialog]\nA=x10\nB=2\n");
+    EXPECT_EQ(module->getDontShowDialog("A", 0), 16);
+    module->clearDontShowDialog(nullptr);
+    EXPECT_EQ(module->findUserIniSection("DontShowDialog"), nullptr);
+    EXPECT_EQ(module->getDontShowDialog("B", 0), 0);
+}
