@@ -19,6 +19,7 @@ class Dialog;
 class HtmlDialogCreateParam;
 class HtmlDialogEngine;
 class HtmlSignalInterface;
+class HtmlSignalMessage;
 class I18nPString;
 class LobbyModule;
 class SimpleDialog;
@@ -64,6 +65,8 @@ public:
     // The platform's quit request, forwarded to the lobby module (PAssert line 688 without one).
     void requestQuit();
 
+    // Hands a message to the module's own signal (PAssert, line 3890, before it exists).
+    void postToModuleSignal(HtmlSignalMessage* message);
     // Hands a finished dialog without owner to the module's own signal, which destroys it later.
     void postOrphanDialog(Dialog* dialog);
 
@@ -296,6 +299,9 @@ public:
     static bool isDialogAlive(const Dialog* dialog);
     static Dialog* findDialogById(int32_t dialogId);
     static bool activateDialogById(int32_t dialogId);
+    // Rebuilds the dialog's window now, or (later) once the main loop has finished its current
+    // work, when the dialog still lives then.
+    static void restartDialog(SimpleDialog* dialog, bool later);
 };
 
 #endif

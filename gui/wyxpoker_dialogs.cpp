@@ -4,12 +4,30 @@
 
 #include "gui/dialog.h"
 #include "gui/lobbymodule.h"
+#include "gui/simplesignal.h"
 #include "html/htmldialog.h"
 #include "plib/plog.h"
 
 namespace
 {
 const char* const sourceName = "gui/WyxPoker.cpp";
+
+// Rebuilds a dialog when the main loop deletes it, if the dialog still lives.
+class _RestartDialogHelper
+{
+public:
+    explicit _RestartDialogHelper(Dialog* dialog_) : life(dialog_), dialog(dialog_) {}
+    ~_RestartDialogHelper()
+    {
+        AppModule* module = AppModule::instanceOrNull();
+        if (module && life.isAlive() && module->isDialogAlive(dialog))
+            module->reconstructDialog(dialog);
+    }
+
+private:
+    const DialogParentReference life;
+    Dialog* const dialog;
+};
 
 template<class Registry>
 bool holds(const Registry& registry, const Dialog* dialog)
@@ -249,4 +267,16 @@ bool AppModuleFacade::activateDialogById(int32_t dialogId)
         throw PAssert("", "html/htmldialog", 351);
     dialog->getImpl()->show(6);
     return true;
+}
+
+void AppModuleFacade::restartDialog(SimpleDialog* dialog, bool later)
+{
+    AppModule& module = AppModule::instance();
+    if (!dialog)
+        return;
+    if (!later) {
+        module.reconstructDialog(dialog);
+        return;
+    }
+    module.postToModuleSignal(new AsyncDeleteSignalMessage(new _RestartDialogHelper(dialog)));
 }

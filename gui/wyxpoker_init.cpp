@@ -206,6 +206,16 @@ void AppModule::createSignalEngine()
     moduleSignal = std::make_unique<_SimpleSignalStub>(*this);
 }
 
+void AppModule::postToModuleSignal(HtmlSignalMessage* message)
+{
+    std::unique_ptr<HtmlSignalMessage> owned(message);
+    if (!moduleSignal)
+        throw PAssert("", sourceName, 3890);
+    HtmlSignalMessage* posted = owned.release();
+    moduleSignal->postMessage(&posted);
+    delete posted;
+}
+
 void AppModule::postOrphanDialog(Dialog* dialog)
 {
     if (!moduleSignal)

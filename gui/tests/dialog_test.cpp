@@ -120,3 +120,39 @@ TEST_F(AppModuleTest, DialogTimerIsOwnedByItsDialogAndFiresOnceUnlessHandled)
     module->destroyDialog(&dialog);
     platform::setMainClock(nullptr);
 }
+
+namespace
+{
+class CountingDialog : public SimpleDialog
+{
+public:
+    explicit CountingDialog(HtmlSignalInterface* owner) : SimpleDialog(owner, "COUNTED", 970) {}
+    void summarize(HtmlDialogSummary& out) const override
+    {
+        SimpleDialog::summarize(out);
+        ++builds;
+    }
+    mutable int builds = 0;
+};
+}
+
+TEST_F(AppModuleTest, RestartingADialogRebuildsItNowOrAfterTheCurrentWork)
+{
+    start();
+    Keeper keeper;
+    auto dialog = std::make_unique<CountingDialog>(&keeper);
+    ASSERT_TRUE(module->openDialog(dialog.get(), DialogParentReference(), 1, 0, nullptr, 1,
+                                   HtmlDialogCreateParam::defaultPlacement));
+    const int built = dialog->builds;
+    AppModuleFacade::restartDialog(dialog.get(), false);
+    EXPECT_EQ(dialog->builds, built + 1);
+    AppModuleFacade::restartDialog(dialog.get(), true);
+    EXPECT_EQ(dialog->builds, built + 1);
+    htmltest::pumpMainLoop();
+    EXPECT_EQ(dialog->builds, built + 2);
+
+    AppModuleFacade::restartDialog(dialog.get(), true);
+    module->destroyDialog(dialog.get());
+    dialog.reset();
+    htmltest::pumpMainLoop();
+}
