@@ -4,6 +4,7 @@
 
 #include "gui/dialog.h"
 #include "gui/wyxpoker.h"
+#include "html/htmlguarded.h"
 #include "html/htmlplatformtimers.h"
 #include "plib/perror.h"
 
@@ -344,61 +345,45 @@ bool SimpleSignalEngine::stopTimerFor(SimpleSignal* receiver, Timer* timer)
 
 void SimpleSignalEngine::processSignal(SimpleSignal* receiver, int32_t id, void* data)
 {
-    try {
-        receiver->ProcessSignal(id, data);
-    } catch (PError& err) {
-        if (!onSignalError(receiver, err, id, data))
-            throw;
-    }
+    htmlDeliverGuarded([&] { receiver->ProcessSignal(id, data); },
+                       [&](PError& err) { return onSignalError(receiver, err, id, data); });
 }
 
 void SimpleSignalEngine::processMessage(SimpleSignal* receiver, HtmlSignalMessage* msg)
 {
-    try {
-        receiver->ProcessMessage(msg);
-    } catch (PError& err) {
-        if (!onMessageError(receiver, err, msg))
-            throw;
-    }
+    htmlDeliverGuarded([&] { receiver->ProcessMessage(msg); },
+                       [&](PError& err) { return onMessageError(receiver, err, msg); });
 }
 
 void SimpleSignalEngine::processDialogSignal(SimpleSignal* receiver, Dialog* child, int32_t code)
 {
-    try {
-        if (receiver->ProcessDialogSignal(child, code) || !child)
-            return;
-        if (AppModuleFacade::isDialogAlive(child)) {
+    htmlDeliverGuarded(
+        [&] {
+            if (receiver->ProcessDialogSignal(child, code) || !child || !AppModuleFacade::isDialogAlive(child))
+                return;
             std::unique_ptr<Dialog> owned(child);
             AppModule::instance().destroyDialog(child);
-        }
-    } catch (PError& err) {
-        if (!onDialogSignalError(receiver, err, child, code))
-            throw;
-    }
+        },
+        [&](PError& err) { return onDialogSignalError(receiver, err, child, code); });
 }
 
 void SimpleSignalEngine::processTimerSignal(SimpleSignal* receiver, Timer* timer)
 {
     if (!Timer::isAlive(timer) || timer->owner() != receiver)
         return;
-    try {
-        if (!receiver->ProcessTimerSignal(timer) && Timer::isAlive(timer) && timer->owner() == receiver &&
-            stopTimer(timer))
-            delete timer;
-    } catch (PError& err) {
-        if (!onTimerSignalError(receiver, err, timer))
-            throw;
-    }
+    htmlDeliverGuarded(
+        [&] {
+            if (!receiver->ProcessTimerSignal(timer) && Timer::isAlive(timer) && timer->owner() == receiver &&
+                stopTimer(timer))
+                delete timer;
+        },
+        [&](PError& err) { return onTimerSignalError(receiver, err, timer); });
 }
 
 void SimpleSignalEngine::processMenuSignal(SimpleSignal* receiver, HtmlMenu* menu)
 {
-    try {
-        receiver->ProcessMenuSignal(menu);
-    } catch (PError& err) {
-        if (!onMenuSignalError(receiver, err, menu))
-            throw;
-        if (menu && !menu->keep)
-            delete menu;
-    }
+    const bool delivered = htmlDeliverGuarded([&] { receiver->ProcessMenuSignal(menu); },
+                                              [&](PError& err) { return onMenuSignalError(receiver, err, menu); });
+    if (!delivered && menu && !menu->keep)
+        delete menu;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "html/htmlguarded.h"
 #include "html/htmlplatformtimers.h"
 #include "platform/core/mainrunloop.h"
 #include "plib/plog.h"
@@ -36,65 +37,34 @@ public:
 
     bool postSignal(int32_t id, void* data) override
     {
-        return deliverLater([this, id, data] {
-            try {
-                dialog->onSignal(id, data);
-            } catch (PError& err) {
-                if (!engine.onSignalError(dialog, err, id, data))
-                    throw;
-            }
-        });
+        return deliverLater([=, this] { dialog->onSignal(id, data); },
+                            [=, this](PError& err) { return engine.onSignalError(dialog, err, id, data); });
     }
 
     bool postMessage(HtmlSignalMessage** msg) override
     {
-        HtmlSignalMessage* message = *msg;
+        std::shared_ptr<HtmlSignalMessage> owned(*msg);
         *msg = nullptr;
-        std::shared_ptr<HtmlSignalMessage> owned(message);
-        return deliverLater([this, owned] {
-            try {
-                dialog->onMessage(owned.get());
-            } catch (PError& err) {
-                if (!engine.onSignalError(dialog, err, owned->id, owned.get()))
-                    throw;
-            }
-        });
+        return deliverLater([=, this] { dialog->onMessage(owned.get()); },
+                            [=, this](PError& err) { return engine.onSignalError(dialog, err, owned->id, owned.get()); });
     }
 
     bool postDialogSignal(HtmlDialog* from, int32_t code) override
     {
-        return deliverLater([this, from, code] {
-            try {
-                dialog->onDialogSignal(from, code);
-            } catch (PError& err) {
-                if (!engine.onDialogSignalError(dialog, err, from, code))
-                    throw;
-            }
-        });
+        return deliverLater([=, this] { dialog->onDialogSignal(from, code); },
+                            [=, this](PError& err) { return engine.onDialogSignalError(dialog, err, from, code); });
     }
 
     bool postTimerSignal(HtmlTimer* timer) override
     {
-        return deliverLater([this, timer] {
-            try {
-                dialog->onTimerSignal(timer);
-            } catch (PError& err) {
-                if (!engine.onTimerSignalError(dialog, err, timer))
-                    throw;
-            }
-        });
+        return deliverLater([=, this] { dialog->onTimerSignal(timer); },
+                            [=, this](PError& err) { return engine.onTimerSignalError(dialog, err, timer); });
     }
 
     bool postMenuSignal(HtmlMenu* menu) override
     {
-        return deliverLater([this, menu] {
-            try {
-                dialog->onMenuSignal(menu);
-            } catch (PError& err) {
-                if (!engine.onMenuSignalError(dialog, err, menu))
-                    throw;
-            }
-        });
+        return deliverLater([=, this] { dialog->onMenuSignal(menu); },
+                            [=, this](PError& err) { return engine.onMenuSignalError(dialog, err, menu); });
     }
 
     bool startTimer(HtmlTimer* timer, uint32_t intervalMs) override
@@ -182,12 +152,14 @@ public:
     const HtmlDialogSummary& description() const { return summary; }
 
 private:
-    bool deliverLater(std::function<void()> delivery)
+    // Delivered on the main run loop while the window still exists; errors go to the engine's hook.
+    template<class Call, class Hook>
+    bool deliverLater(Call call, Hook hook)
     {
         std::shared_ptr<bool> token = alive;
-        platform::mainQueueAsync([token, delivery = std::move(delivery)] {
+        platform::mainQueueAsync([token, call, hook] {
             if (*token)
-                delivery();
+                htmlDeliverGuarded(call, hook);
         });
         return true;
     }

@@ -57,6 +57,13 @@ protected:
         ASSERT_TRUE(module->startLobbyModule());
     }
 
+    // Opens a dialog as the reports do: over the lobby, shown, at the default place.
+    bool openOverLobby(Dialog* dialog)
+    {
+        return module->openDialog(dialog, DialogParentReference(), 1, 0, nullptr, 1,
+                                  HtmlDialogCreateParam::defaultPlacement);
+    }
+
     std::string userIniPath() const { return module->getUserIniPath().c_str(); }
     std::string userIniFile() const { return htmltest::readFile(userIniPath()); }
     HtmlHeadlessDialogEngine& engine() { return *HtmlHeadlessDialogEngine::current(); }

@@ -40,8 +40,7 @@ TEST_F(AppModuleTest, UnhandledCancelClosesTheDialogWithResultZeroWhateverItsCas
     Keeper keeper;
     for (const char* cancel : {"cancel", "Cancel", "CANCEL"}) {
         auto dialog = std::make_unique<OwnerDialog>(&keeper);
-        ASSERT_TRUE(module->openDialog(dialog.get(), DialogParentReference(), 1, 0, nullptr, 1,
-                                       HtmlDialogCreateParam::defaultPlacement));
+        ASSERT_TRUE(openOverLobby(dialog.get()));
         dialog->onElementEvent(6, cancel);
         dialog->onElementEvent(6, "other");
         htmltest::pumpMainLoop();
@@ -55,8 +54,7 @@ TEST_F(AppModuleTest, ChildOfADialogThatIgnoresItsAnswerIsDestroyedAndDeleted)
     start();
     Keeper keeper;
     auto parent = std::make_unique<OwnerDialog>(&keeper);
-    ASSERT_TRUE(module->openDialog(parent.get(), DialogParentReference(), 1, 0, nullptr, 1,
-                                   HtmlDialogCreateParam::defaultPlacement));
+    ASSERT_TRUE(openOverLobby(parent.get()));
     module->reportMsgBox(*parent, "TXTCLI_Q", "TXTCLI_T", parent->getParentReference(), MsgBoxButtonsOk, 0, 951, 1);
     ASSERT_NE(module->findDialogById(951), nullptr);
     engine().press(951, 1, false);
@@ -83,7 +81,7 @@ TEST_F(AppModuleTest, TheLobbyWindowsChildrenAreTopLevelWindows)
     EXPECT_EQ(param->parent, nullptr);
     Keeper keeper;
     OwnerDialog dialog(&keeper);
-    ASSERT_TRUE(module->openDialog(&dialog, DialogParentReference(), 1, 0, nullptr, 1, placement));
+    ASSERT_TRUE(openOverLobby(&dialog));
     auto child = dialog.createChildParam(1, 1, false, nullptr, placement);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->parent, dialog.getImpl());
@@ -107,8 +105,7 @@ TEST_F(AppModuleTest, DialogTimerIsOwnedByItsDialogAndFiresOnceUnlessHandled)
     platform::setMainClock(&clock);
     Keeper keeper;
     OwnerDialog dialog(&keeper);
-    ASSERT_TRUE(module->openDialog(&dialog, DialogParentReference(), 1, 0, nullptr, 1,
-                                   HtmlDialogCreateParam::defaultPlacement));
+    ASSERT_TRUE(openOverLobby(&dialog));
     Timer* timer = new Timer(&dialog, 3);
     Timer foreign(&keeper, 4);
     EXPECT_THROW(dialog.startTimer(&foreign, 10), PAssert);
@@ -141,8 +138,7 @@ TEST_F(AppModuleTest, RestartingADialogRebuildsItNowOrAfterTheCurrentWork)
     start();
     Keeper keeper;
     auto dialog = std::make_unique<CountingDialog>(&keeper);
-    ASSERT_TRUE(module->openDialog(dialog.get(), DialogParentReference(), 1, 0, nullptr, 1,
-                                   HtmlDialogCreateParam::defaultPlacement));
+    ASSERT_TRUE(openOverLobby(dialog.get()));
     const int built = dialog->builds;
     AppModuleFacade::restartDialog(dialog.get(), false);
     EXPECT_EQ(dialog->builds, built + 1);

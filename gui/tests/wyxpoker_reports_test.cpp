@@ -224,8 +224,7 @@ TEST_F(AppModuleTest, ConfirmBoxNeedsItsTickBeforeAnyButtonAnswers)
     AnswerRecorder owner;
     auto box = std::make_unique<MsgBoxWithConfirm>("TXTCLI_Please_tick", &owner, "TXTCLI_Terms", "TXTCLI_T",
                                                    MsgBoxButtonsOkCancel, 0, 908, 1);
-    ASSERT_TRUE(module->openDialog(box.get(), DialogParentReference(), 1, 0, nullptr, 1,
-                                   HtmlDialogCreateParam::defaultPlacement));
+    ASSERT_TRUE(openOverLobby(box.get()));
     box.release();
     engine().press(908, 0, false);
     htmltest::pumpMainLoop();
