@@ -1,0 +1,307 @@
+#ifndef gui_wyxpoker_h_included
+#define gui_wyxpoker_h_included
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/climsgidorstring.h"
+#include "gui/dialogparent.h"
+#include "plib/encinifile.h"
+#include "plib/pblock.h"
+#include "plib/pstring.h"
+
+class CommMsgBody;
+class Dialog;
+class HtmlDialogCreateParam;
+class HtmlDialogEngine;
+class HtmlSignalInterface;
+class HtmlSignalMessage;
+class I18nPString;
+class LobbyModule;
+class SimpleDialog;
+class SimpleSignalEngine;
+struct MsgBoxOpt;
+struct MsgBoxOptions;
+struct UserOptionRow;
+
+// The categories of the template server's error texts; only 1 is the client's own.
+enum eTemplateCacheMessageCategory : uint32_t
+{
+    eTemplateCacheMessageCategoryDefault = 1,
+};
+
+// The one application object of the client: folders and the process log, the settings files, the
+// user options, the reports and the registry of open dialogs, the lobby module. Reached through
+// AppModule::instance; main thread only.
+class AppModule
+{
+public:
+    // Dialog ids this module uses.
+    static constexpr int32_t userIniChangedDialogId = 4323;
+    static constexpr int32_t tournRegResultDialogId = 4328;
+    static constexpr int32_t functionalityBlockedDialogId = 0x8000064;
+    static constexpr int32_t functionalityBlockedOtherDialogId = 4128;
+    // The brand's mail-domain suffix cut from old package options.
+    static constexpr const char* mailDomainSuffix = "@kestrune.local";
+
+    // Becomes the process-wide module.
+    AppModule();
+    virtual ~AppModule();
+    AppModule(const AppModule&) = delete;
+    AppModule& operator=(const AppModule&) = delete;
+
+    // PAssert ("gui/WyxPoker", 1199) when there is no module.
+    static AppModule& instance();
+    static AppModule* instanceOrNull();
+
+    // Folders and the process log: 1 on success, 0 (logged) on failure.
+    int Init();
+    // The lobby module; PAssert (line 899) when there is none.
+    static LobbyModule& getLobbyModule();
+    // The platform's quit request, forwarded to the lobby module (PAssert line 688 without one).
+    void requestQuit();
+
+    // Hands a message to the module's own signal (PAssert, line 3890, before it exists).
+    void postToModuleSignal(HtmlSignalMessage* message);
+    // Hands a finished dialog without owner to the module's own signal, which destroys it later.
+    void postOrphanDialog(Dialog* dialog);
+
+    // Steps of the start sequence.
+    void initPaths();
+    void createSignalEngine();
+    void createDialogEngine();
+    // Reads user.ini; true when the file was damaged (and salvaged).
+    bool readUserIni();
+    void prepareOptionDefaults();
+    void loadUserOptions();
+    // Creates and starts the lobby module; its answer.
+    bool startLobbyModule();
+
+    // Folders (each with its trailing "/").
+    const PString& getResourcesPath() const { return resourcesPath; }
+    const PString& getUserDataPath() const { return userDataPath; }
+    const PString& getLogPath() const { return logPath; }
+    const PString& getImageCachePath() const { return imageCachePath; }
+    const PString& getUserIniPath() const { return userIniPath; }
+    const PString& getAppIniPath() const { return appIniPath; }
+    const PString& getFeatureIniPath() const { return featureIniPath; }
+    const PString& getNotesPath() const { return notesPath; }
+    const PString& getHandHistoryPath() const { return handHistoryPath; }
+    const PString& getTournSummaryPath() const { return tournSummaryPath; }
+
+    // user.ini readers (the in-memory table).
+    EncIniFile::Section* findUserIniSection(const char* section);
+    EncIniFile::Section* getUserIniSection(const char* section, bool create);
+    PString getUserIniString(const char* section, const char* key, const char* def);
+    int32_t getUserIniInt(const char* section, const char* key, int32_t def);
+    int64_t getUserIniInt64(const char* section, const char* key, int64_t def);
+    int32_t getVizuOptionInt(const char* key, int32_t def);
+    PString getVizuOptionString(const char* key, const char* def);
+    bool hasVizuOption(const char* key);
+    bool readUserProfileBlock(const char* section, const char* key, CommMsgBody& body);
+    bool userProfileBlock(const char* section, const char* key, PBlock& out);
+    // The block read as a list of localised texts; false (logged) when it does not parse.
+    bool userProfileValue(const char* section, const char* key, I18nPString& list);
+    PString getAppIniString(const char* section, const char* key, const char* def);
+    int32_t getAppIniInt(const char* section, const char* key, int32_t def);
+    PString getAppDomain();
+    int32_t getDontShowDialog(const char* name, int32_t def);
+
+    // user.ini writers; each writes the file when allowed.
+    void setUserIniString(const char* section, const char* key, const char* value);
+    int32_t setUserIniInt(const char* section, const char* key, int32_t value);
+    void setVizuOptionInt(const char* key, int32_t value);
+    void setVizuOptionString(const char* key, const char* value);
+    void setDontShowDialog(const char* name, int32_t value);
+    // Removes the remembered answer, or with null every one.
+    void clearDontShowDialog(const char* name);
+    void writeUserProfileBlock(const char* section, const char* key, const void* data, size_t length);
+    void writeUserProfileBlockFromBody(const char* section, const char* key, const CommMsgBody& body);
+    void updateUserProfile();
+    // The answer of the outside-change prompt: 1 saves, anything else keeps the outside version.
+    void onUserIniChangedAnswer(int32_t answer);
+    void migrateUpdateOptions();
+    // The update manager's count of installed or selected packages stands in here until it exists.
+    virtual bool isPackageInstalledOrSelected(const char* name);
+
+    // The user options as read by loadUserOptions (0 for a key not read).
+    int32_t getUserOption(const char* key) const;
+    const PString& getUserTextOption(const char* key) const;
+    int32_t getTextSize() const { return getUserOption("TextSize"); }
+    uint32_t getAccountFlags() const { return accountFlags; }
+    void setAccountFlags(uint32_t flags) { accountFlags = flags; }
+    uint64_t getMailFlags() const { return mailFlags; }
+    void setMailFlags(uint64_t flags) { mailFlags = flags; }
+    uint32_t getAutoRebuyThreshold(int index) const { return autoRebuyThreshold[index & 1]; }
+    uint32_t getAutoRebuy(int index) const { return autoRebuy[index & 1]; }
+    const int32_t* getBetSliderShortcuts() const { return betSliderShortcuts; }
+    const int32_t* getSeatPref() const { return seatPref; }
+    uint64_t getClientFeatureOn() const { return clientFeatureOn; }
+    uint64_t getClientFeature2On() const { return clientFeature2On; }
+    bool wasUserIniPresent() const { return userIniExisted; }
+    // The settings files beside user.ini (read by the start sequence).
+    EncIniFile& appIniTable() { return appIni; }
+    EncIniFile& featureIniTable() { return featureIni; }
+    const PString& getCaption() const { return caption; }
+    void setCaption(const char* text) { caption.assign(text); }
+    // The one-character marker the platform layer gives (a space until then).
+    char getMarker() const { return marker; }
+    void setMarker(char value) { marker = value; }
+
+    // Reports.
+    void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
+                int32_t kind, int32_t dialogId);
+    void reportToTopMost(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, int32_t kind, int32_t flag,
+                         int32_t dialogId);
+    void reportWithAppCaption(const CliMsgIdOrString& text, const DialogParentReference& parent, int32_t kind,
+                              int32_t dialogId);
+    void reportToTopMostWithAppCaption(const CliMsgIdOrString& text, int32_t kind, int32_t flag, int32_t dialogId);
+    void reportMsgBox(HtmlSignalInterface& owner, const CliMsgIdOrString& text, const CliMsgIdOrString& caption,
+                      const DialogParentReference& parent, const MsgBoxOpt* buttons, int32_t icon, int32_t dialogId,
+                      int32_t defaultButton);
+    void reportMsgBox(HtmlSignalInterface& owner, const CliMsgIdOrString& text, const CliMsgIdOrString& caption,
+                      const DialogParentReference& parent, MsgBoxOptions& buttons, int32_t icon, int32_t dialogId,
+                      int32_t defaultButton);
+    void reportWithDontShow(const char* settingName, const CliMsgIdOrString& text, const CliMsgIdOrString& caption,
+                            const DialogParentReference& parent, int32_t kind, int32_t dialogId);
+    void reportWithDontShowWithAppCaption(const char* settingName, const CliMsgIdOrString& text,
+                                          const DialogParentReference& parent, int32_t kind, int32_t dialogId);
+    void reportHome(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
+                    int32_t kind, int32_t dialogId);
+    void reportHomeWithAppCaption(const CliMsgIdOrString& text, const DialogParentReference& parent, int32_t kind,
+                                  int32_t dialogId);
+    void showTournRegResult(const CliMsgIdOrString& text, const DialogParentReference& parent, uint32_t tournamentId,
+                            int32_t kind, const PString& name, bool secondButtons, bool force);
+    void showTournRegResultTopMost(const CliMsgIdOrString& text, uint32_t tournamentId, int32_t kind, bool force);
+    void reportFunctionalityBlocked(const DialogParentReference& parent, const char* text);
+    void reportErrorText(const DialogParentReference& parent, const char* text);
+    void translateError(const DialogParentReference& parent, eTemplateCacheMessageCategory category, uint32_t code);
+    void reportServerError(const DialogParentReference& parent, const char* text, CommMsgBody* errorBody);
+    // The icon word of a report kind: 0 information, 1 warning, other values error.
+    static int32_t iconOfKind(int32_t kind);
+
+    // The dialog registry.
+    bool openDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
+                    void* opaque, int32_t showMode, int32_t placement);
+    DialogParentReference getActiveWindowParent();
+    bool openDialogOverActiveWindow(Dialog* dialog, int32_t firstOption, uint8_t flags, int32_t showMode,
+                                    int32_t placement);
+    bool openTopMostDialog(Dialog* dialog, int32_t showMode, int32_t option, uint64_t opaque);
+    bool initAndOpenDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
+                           void* opaque, int32_t placement);
+    // Takes the dialog (and the dialogs opened under it) out of the registry and closes its window;
+    // the dialog itself is the caller's to delete. False when the registry does not hold it.
+    bool destroyDialog(Dialog* dialog);
+    bool isDialogAlive(const Dialog* dialog) const;
+    bool isDialogHeldBack(const Dialog* dialog) const;
+    // The first live dialog with that id, in address order.
+    Dialog* findDialogById(int32_t dialogId) const;
+    // The first live dialog with that id opened under the parent the reference resolves to.
+    Dialog* findDialog(const DialogParentReference& parent, int32_t dialogId);
+    // Appends every live dialog with that id; the list's size.
+    size_t collectDialogsById(int32_t dialogId, std::vector<Dialog*>& out) const;
+    // The parent a dialog was opened under (empty for a dialog the registry does not hold).
+    DialogParentReference getDialogParent(const Dialog* dialog) const;
+    // Builds an open dialog's window again; false (logged) when the engine fails.
+    bool reconstructDialog(Dialog* dialog);
+    DialogParentReference getLobbyParentReference();
+    DialogParentReference resolveParentReference(const DialogParentReference& ref);
+    HtmlDialogEngine* getDialogEngine() const { return dialogEngine.get(); }
+
+private:
+    class _SimpleSignalStub;
+    friend class _SimpleSignalStub;
+
+    static void openPrivateFolder(const PString& path);
+    // Creates the dialog's window and enters it in the registry; false (logged) when that fails.
+    bool constructDialog(Dialog* dialog, std::unique_ptr<HtmlDialogCreateParam> param,
+                         const DialogParentReference& parent);
+    PString userIniText() const;
+    // The file's MD5 (empty when it cannot be opened).
+    PBlock userIniDigest() const;
+    void writeUserIni();
+    bool salvageUserIni();
+    // True when the text must wait for the template server's translation (then it was handed on).
+    bool deferInternalError(const CliMsgIdOrString& text);
+    void openBox(std::unique_ptr<Dialog> box, const DialogParentReference& parent, int32_t firstOption);
+    void applyOptionRow(const UserOptionRow& row);
+    void setOptionValue(const char* key, int32_t value);
+    void loadTestCashier();
+    void writeMailSwitches();
+    void initSharingOptions();
+    void loadAutoRebuy();
+    void loadSeatCentring();
+    void loadBetSliderShortcuts();
+    void loadSeatPref();
+    // A save switch, off while its folder is empty; the path option replaces the folder.
+    void loadSaveFolder(const char* option, const char* pathKey, PString& folder);
+
+    // Folders and files.
+    PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
+    PString appIniPath, helpIniPath, featureIniPath, msgFilePath;
+    PString userDataPath, xthemesPath, bgPath, notesPath, logPath, imageCachePath;
+    PString userIniPath, handHistoryPath, tournSummaryPath;
+    PString caption;
+    char marker = ' ';
+
+    // Settings.
+    EncIniFile appIni;
+    EncIniFile featureIni;
+    EncIniFile userIni;
+    PBlock userIniMd5;
+    bool userIniExisted = false;
+    bool userIniPromptOpen = false;
+    PString appDomain;
+    bool appDomainRead = false;
+
+    // User options.
+    std::map<std::string, int32_t> options;
+    std::map<std::string, PString> textOptions;
+    uint32_t accountFlags = 0; // the third 32-bit account word; bit 27 the test cashier
+    uint64_t mailFlags = 0;    // the fourth 64-bit account word
+    uint32_t autoRebuyThreshold[2] = {0, 0};
+    uint32_t autoRebuy[2] = {0, 0};
+    int32_t betSliderShortcuts[16] = {};
+    int32_t seatPref[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    uint64_t clientFeatureOn = 0;
+    uint64_t clientFeature2On = 0;
+    bool optionsLoaded = false;
+
+    // Owned objects.
+    std::unique_ptr<SimpleSignalEngine> signalEngine;
+    std::unique_ptr<_SimpleSignalStub> moduleSignal;
+    std::unique_ptr<HtmlDialogEngine> dialogEngine;
+    std::unique_ptr<LobbyModule> lobbyModule;
+
+    // The dialog registry: live dialogs and those held back from showing, each with its parent.
+    std::map<Dialog*, DialogParentReference> liveDialogs;
+    std::map<Dialog*, DialogParentReference> heldBackDialogs;
+};
+
+// The static facade through which dialogs and connections reach the module; every operation
+// asserts ("gui/WyxPoker", 1199) when there is no module.
+class AppModuleFacade
+{
+public:
+    static AppModuleFacade& instance();
+    // The module owns the dialog on success (the pointer is emptied and the dialog returned).
+    static Dialog* openDialog(std::unique_ptr<Dialog>& dialog, const DialogParentReference& parent,
+                              int32_t firstOption, bool flag, void* opaque, int32_t showMode, const int32_t& placement);
+    static Dialog* initAndOpenDialog(std::unique_ptr<Dialog>& dialog, const DialogParentReference& parent,
+                                     int32_t firstOption, bool flag, void* opaque, const int32_t& placement);
+    static Dialog* openTopMostDialog(std::unique_ptr<Dialog>& dialog, int32_t showMode, int32_t option,
+                                     uint64_t opaque);
+    static bool destroyDialogIfAlive(Dialog*& dialog);
+    static bool isDialogAlive(const Dialog* dialog);
+    static Dialog* findDialogById(int32_t dialogId);
+    static bool activateDialogById(int32_t dialogId);
+    // Rebuilds the dialog's window now, or (later) once the main loop has finished its current
+    // work, when the dialog still lives then.
+    static void restartDialog(SimpleDialog* dialog, bool later);
+};
+
+#endif

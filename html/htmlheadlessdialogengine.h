@@ -1,0 +1,44 @@
+#ifndef html_htmlheadlessdialogengine_h_included
+#define html_htmlheadlessdialogengine_h_included
+
+#include <cstdint>
+#include <vector>
+
+#include "html/htmldialog.h"
+
+// A dialog engine whose windows live in memory: it creates, shows, hides, brings to the front,
+// rebuilds and destroys them, logging each, and lets a caller answer an open dialog as the user
+// would. It never answers by itself: a shown dialog stays open until answered or destroyed.
+// Signals to its windows are delivered on the main run loop. Main thread only.
+class HtmlHeadlessDialogEngine : public HtmlDialogEngine
+{
+public:
+    HtmlHeadlessDialogEngine();
+    // Destroys the windows still open.
+    ~HtmlHeadlessDialogEngine() override;
+
+    // The engine while one exists, else null.
+    static HtmlHeadlessDialogEngine* current();
+
+    bool createWindow(HtmlDialog* dialog, std::unique_ptr<HtmlDialogCreateParam> param) override;
+    bool rebuild(HtmlDialogImpl* impl) override;
+    bool destroy(HtmlDialogImpl* impl) override;
+
+    // Errors of a window's deliveries are logged with the dialog's template and handled.
+    bool onSignalError(HtmlDialog* dialog, PError& err, int32_t id, void* data) override;
+    bool onDialogSignalError(HtmlDialog* dialog, PError& err, HtmlDialog* from, int32_t code) override;
+    bool onTimerSignalError(HtmlDialog* dialog, PError& err, HtmlTimer* timer) override;
+    bool onMenuSignalError(HtmlDialog* dialog, PError& err, HtmlMenu* menu) override;
+
+    // Answers the newest open window of that dialog id as the user would: ticks or clears its check
+    // box, then presses the button. False when no window has that id.
+    bool press(int32_t dialogId, int32_t buttonId, bool checkBoxTicked);
+    // The dialogs whose windows exist, oldest first.
+    std::vector<HtmlDialog*> dialogs() const;
+
+private:
+    class Window;
+    std::vector<Window*> windows;
+};
+
+#endif
