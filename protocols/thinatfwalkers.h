@@ -134,9 +134,19 @@ constexpr bool anyConditional()
     }(std::make_index_sequence<fieldCount<T>>{});
 }
 
+// The trace value of row I of T: the value's own trace form.
+struct ThinTracer
+{
+    template <class T, size_t I, class V>
+    static void trace(PString& out, const V& v)
+    {
+        std::tuple_element_t<I, std::remove_cvref_t<decltype(atfFieldsOf<T>)>>::Forms::trace(out, v);
+    }
+};
+
 // ",name=value" per present field; a structure's first field opens it with "{name=value". A
-// structure whose fields may be absent finds its first field at run time.
-template <class T, bool structure>
+// structure whose fields may be absent finds its first field at run time. Tracer writes the values.
+template <class T, bool structure, class Tracer = ThinTracer>
 void traceFields(const T& obj, PString& out)
 {
     if constexpr (structure && (anyConditional<T>() || fieldCount<T> == 0))
@@ -145,23 +155,21 @@ void traceFields(const T& obj, PString& out)
         bool first = true;
         walkRows<T>([&](auto i) {
             constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
-            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
             if (!present(row, obj))
                 return true;
             out.append(labelOf<T, i, false>.text + (first ? 1 : 0));
             first = false;
-            F::trace(out, obj.*row.member);
+            Tracer::template trace<T, i>(out, obj.*row.member);
             return true;
         });
     }
     else
         walkRows<T>([&](auto i) {
             constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
-            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
             if (present(row, obj))
             {
                 out.append(labelOf<T, i, structure && i == 0>.text);
-                F::trace(out, obj.*row.member);
+                Tracer::template trace<T, i>(out, obj.*row.member);
             }
             return true;
         });

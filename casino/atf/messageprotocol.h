@@ -1,0 +1,62 @@
+#ifndef casino_atf_messageprotocol_h_included
+#define casino_atf_messageprotocol_h_included
+
+#include <cstdint>
+
+#include "plib/pstring.h"
+#include "rovazuz2a/commmsgbody.h"
+
+namespace Atf
+{
+// The base of every message of the full generated pattern. The message id and name travel beside
+// the body, never in it. Text operations empty out first (keeping its buffer) and return its text.
+class MessageProtocol
+{
+public:
+    virtual ~MessageProtocol() = default;
+
+    virtual const char* toTraceString(PString& out) const = 0;
+    // The compose flag is handed to every field composed inside; set, a body with JSON leaves its
+    // JSON extension out. The client's own senders pass it set.
+    virtual void composeMsg(CommMsgBody& body, bool composeFlag = true) const = 0;
+    // Reads the fields at the parser's position; bytes left after them are no error.
+    virtual void parseMsg(CommMsgParser& parser) = 0;
+    // parseMsg over the whole body; nothing is copied.
+    virtual void parseMsgFromBody(const CommMsgBody& body);
+    virtual uint32_t getMsgId() const = 0;
+    virtual const char* getMsgIdString() const = 0;
+    // Same id and name, then the fields (a conditional field whatever its condition).
+    virtual bool equals(const MessageProtocol& other) const = 0;
+    virtual void clear() = 0;
+
+protected:
+    MessageProtocol() = default;
+    MessageProtocol(const MessageProtocol&) = default;
+    MessageProtocol(MessageProtocol&&) = default;
+    MessageProtocol& operator=(const MessageProtocol&) = default;
+    MessageProtocol& operator=(MessageProtocol&&) = default;
+};
+
+// A message whose id has no class: it keeps the id and the raw body.
+class UnimplementedProtocol : public MessageProtocol
+{
+public:
+    UnimplementedProtocol() = default;
+    explicit UnimplementedProtocol(uint32_t id) : msgId(id) {}
+
+    // Appends the raw body's content unchanged, without nesting.
+    void composeMsg(CommMsgBody& body, bool composeFlag = true) const override;
+    // The raw body becomes what is left of the parser's body; the parser moves to its end.
+    void parseMsg(CommMsgParser& parser) override;
+    void parseMsgFromBody(const CommMsgBody& b) override;
+    uint32_t getMsgId() const override { return msgId; }
+    const char* getMsgIdString() const override { return ""; }
+    bool equals(const MessageProtocol& other) const override;
+    void clear() override;
+
+    uint32_t msgId = 0;
+    CommMsgBody body;
+};
+}
+
+#endif

@@ -1,0 +1,185 @@
+#include "protocols/cvl/cvlclientprotocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocols/tests/atfbase/atftestbytes.h"
+#include "protocols/tests/atfbase/recordingvalidator.h"
+
+namespace
+{
+CvlState state(uint32_t tierId, int32_t coins)
+{
+    CvlState s;
+    s.tierId = tierId;
+    s.flags = CvlState::notOptedIn | CvlState::newOptInOffer;
+    s.currentBoostRemaining = -5;
+    s.nextBoostTime = 100;
+    s.barProgress = 250;
+    s.barTarget = 1000;
+    s.doneBarCount = 2;
+    s.tierUpEnd = 4000000000u;
+    s.orvelCoinBalance = coins;
+    return s;
+}
+
+Protocol_MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE notifyWith(std::vector<CvlState> states)
+{
+    Protocol_MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE m;
+    m.clientReqId = 9;
+    m.notify.properties.assign(states.begin(), states.end());
+    return m;
+}
+
+Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY stateReply(int16_t errCode, const char* errString)
+{
+    Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY m;
+    m.errCode = errCode;
+    m.errString = errString;
+    if (!errCode)
+        m.bar = state(3, 7);
+    return m;
+}
+
+Protocol_MSG_LOBBYETC_CVL_OPTED_IN_REPLY optedInReply(int16_t errCode, const char* errString)
+{
+    Protocol_MSG_LOBBYETC_CVL_OPTED_IN_REPLY m;
+    m.errCode = errCode;
+    m.errString = errString;
+    return m;
+}
+
+const std::string stateTrace = "{tierId=3,flags=6,currentBoostRemaining=-5,nextBoostTime=100,barProgress=250,"
+                               "barTarget=1000,doneBarCount=2,tierUpEnd=4000000000,orvelCoinBalance=7}";
+
+TEST(CvlClientProtocol, EveryClassRoundTripsInItsBinaryFormAndTrace)
+{
+    expectRoundTrip(state(3, 7), stateTrace);
+    CvlProperties properties;
+    properties.properties = {state(3, 7), state(3, 7)};
+    expectRoundTrip(properties, "{properties=[" + stateTrace + "," + stateTrace + "]}");
+    expectRoundTrip(notifyWith({state(3, 7)}),
+                    "msgid=MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE(2227),clientReqId=9,notify={properties=[" + stateTrace + "]}");
+    expectRoundTrip(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(2228)");
+    expectRoundTrip(stateReply(0, ""), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=0,bar=" + stateTrace);
+    expectRoundTrip(stateReply(5, "x"), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=5,errString=x");
+    Protocol_MSG_LOBBYETC_CVL_OPTED_IN optedIn;
+    optedIn.optedIn = true;
+    expectRoundTrip(optedIn, "msgid=MSG_LOBBYETC_CVL_OPTED_IN(2244),optedIn=1");
+    expectRoundTrip(optedInReply(0, ""), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=0");
+    expectRoundTrip(optedInReply(3, "x"), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=3,errString=x");
+}
+
+TEST(CvlClientProtocol, BodiesHaveTheirWireSizesAndBytes)
+{
+    Protocol_MSG_LOBBYETC_CVL_OPTED_IN optedIn;
+    optedIn.optedIn = true;
+    EXPECT_EQ(composed(optedIn), Bytes{0x01});
+    EXPECT_EQ(composed(notifyWith({})), (Bytes{0, 0, 0, 9, 0xFF, 0, 0, 0, 4, 0, 0, 0, 0}));
+    const Bytes one = composed(notifyWith({state(3, 7)}));
+    ASSERT_EQ(one.size(), 54u);
+    EXPECT_EQ(Bytes(one.begin() + 13, one.begin() + 18), (Bytes{0xFF, 0, 0, 0, 0x24}));
+    EXPECT_EQ(composed(stateReply(0, "")).size(), 43u);
+    EXPECT_EQ(composed(stateReply(5, "x")), (Bytes{0, 5, 0x78, 0}));
+    EXPECT_TRUE(composed(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER()).empty());
+}
+
+TEST(CvlClientProtocol, EqualityComparesConditionalFieldsAndNeedsTheSameIdAndName)
+{
+    Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY a = stateReply(5, "x");
+    Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY b = stateReply(5, "x");
+    b.bar.tierId = 4;
+    ASSERT_EQ(composed(a), composed(b));
+    EXPECT_FALSE(a.equals(b)) << "bar is compared although errCode leaves it off the wire";
+    EXPECT_FALSE(optedInReply(0, "").equals(Protocol_MSG_LOBBYETC_CVL_OPTED_IN()));
+    EXPECT_TRUE(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER().equals(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER()));
+}
+
+TEST(CvlClientProtocol, ClearWipesBackToTheDefaults)
+{
+    Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY m = stateReply(0, "secret");
+    m.clear();
+    EXPECT_TRUE(m.equals(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY()));
+    EXPECT_TRUE(m.bar.equals(CvlState()));
+}
+
+TEST(CvlClientProtocol, ParseFailsOnShortBodiesAndIgnoresBytesLeftOver)
+{
+    Protocol_MSG_LOBBYETC_CVL_OPTED_IN optedIn;
+    const CommMsgBody bad = bodyOf({2});
+    EXPECT_NE(errorText([&] { optedIn.parseMsgFromBody(bad); }), "") << "a BOOL byte other than 0 or 1";
+    Bytes longState = composed(state(3, 7));
+    longState.insert(longState.end(), {1, 2});
+    write_u32_be(longState.data() + 1, 38);
+    const CommMsgBody longBody = bodyOf(longState);
+    CommMsgParser parser(longBody);
+    CvlState s;
+    s.parseMsg(parser);
+    EXPECT_TRUE(s.equals(state(3, 7)));
+    PString report;
+    CommMsgParser check(longBody);
+    CvlState::validateBody(check, nullptr, "bar", report);
+    EXPECT_STREQ(report.c_str(), "bar (2 bytes) ");
+    const CommMsgBody shortBody = bodyOf({0xFF, 0, 0, 0, 4, 0, 0, 0, 1});
+    CommMsgParser shortParser(shortBody);
+    EXPECT_NE(errorText([&] { s.parseMsg(shortParser); }), "");
+}
+
+TEST(CvlClientProtocol, ValidatingReadReportsThePathsInOrder)
+{
+    const CommMsgBody body = bodyOf(composed(notifyWith({state(3, 7)})));
+    CommMsgParser parser(body);
+    RecordingValidator validator;
+    PString report;
+    ASSERT_TRUE(validateCvlMessageBody("", 2227, parser, &validator, report));
+    const std::string p = "MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE.notify.properties";
+    EXPECT_EQ(validator.reports,
+              (std::vector<std::string>{"MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE.clientReqId=9", p + ".tierId=3", p + ".flags=6",
+                                        p + ".currentBoostRemaining=-5", p + ".nextBoostTime=100", p + ".barProgress=250",
+                                        p + ".barTarget=1000", p + ".doneBarCount=2", p + ".tierUpEnd=4000000000",
+                                        p + ".orvelCoinBalance=7", p + "=1"}));
+    EXPECT_TRUE(report.isEmpty());
+}
+
+TEST(CvlClientProtocol, FamilyEntryPointsAnswerOnlyTheEmptyNamespaceAndTheFiveIds)
+{
+    const struct
+    {
+        const char* nameSpace;
+        uint32_t id;
+        const char* name;
+    } rows[] = {
+        {"", 2227, "MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE"},
+        {"", 2228, "MSG_LOBBYETC_GET_CVL_STATE_FOR_USER"},
+        {"", 2229, "MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY"},
+        {"", 2244, "MSG_LOBBYETC_CVL_OPTED_IN"},
+        {"", 2245, "MSG_LOBBYETC_CVL_OPTED_IN_REPLY"},
+        {"", 2230, nullptr},
+        {"cli", 2227, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        const auto message = createCvlMessage(row.nameSpace, row.id);
+        const CommMsgBody empty;
+        CommMsgParser parser(empty);
+        RecordingValidator declining;
+        declining.acceptMessage = false;
+        PString report;
+        const bool known = validateCvlMessageBody(row.nameSpace, row.id, parser, &declining, report);
+        if (!row.name)
+        {
+            EXPECT_EQ(message, nullptr) << row.id;
+            EXPECT_FALSE(known) << row.id;
+            EXPECT_TRUE(declining.asked.empty());
+            continue;
+        }
+        ASSERT_NE(message, nullptr) << row.id;
+        EXPECT_EQ(message->getMsgId(), row.id);
+        EXPECT_STREQ(message->getMsgIdString(), row.name);
+        EXPECT_TRUE(known) << "a declined message still counts as known";
+        EXPECT_EQ(parser._shift(), 0u) << "a declined message reads nothing";
+        EXPECT_EQ(declining.asked, std::vector<std::string>{std::string("message:") + row.name});
+    }
+}
+}
