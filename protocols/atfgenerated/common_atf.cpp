@@ -1,0 +1,24 @@
+#include "protocols/atfgenerated/common_atf.h"
+
+#include "casino/atf/atfrecordwalkers.h"
+
+template struct Atf::Record<AdmissionIdInfo, Atf::InlineBody>;
+template struct Atf::Record<MachineIdentification>;
+template struct Atf::Record<ConvRateAndMargin, Atf::InlineBody>;
+template struct Atf::Record<ConvRatesAndMarginsData>;
+
+namespace
+{
+using CommonFamily = Atf::Family<>;
+}
+
+std::unique_ptr<Atf::MessageProtocol> createCommonMessage(const char*, uint32_t msgId)
+{
+    return CommonFamily::createMessage(msgId);
+}
+
+bool validateCommonMessageBody(const char*, uint32_t msgId, CommMsgParser& parser, AtfValidator* validator,
+                               PString& report)
+{
+    return CommonFamily::validateMessageBody(msgId, parser, validator, report);
+}
