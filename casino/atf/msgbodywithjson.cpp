@@ -1,16 +1,17 @@
 #include "casino/atf/msgbodywithjson.h"
 
 #include <cstring>
+#include <utility>
 
 #include "casino/atf/i18npstring.h"
 #include "casino/atf/jsoncomposer.h"
+#include "casino/atf/userdefstructs.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
 
 namespace
 {
-// Source shown in the assertion texts of the JSON composition.
-constexpr char assertSource[] = "casino/atf/UserDefStructs";
+// Lines shown in the assertion texts of the JSON composition.
 constexpr int assertNullMember = 992;
 constexpr int assertUnclosedObject = 1006;
 }
@@ -25,7 +26,7 @@ void MsgBodyWithJSON::_wipeJSON()
 void MsgBodyWithJSON::appendJSONString(uint32_t sizeBefore, const char* member, uint32_t sizeAfter)
 {
     if (!member)
-        throw PAssert("", assertSource, assertNullMember);
+        Atf::userDefStructsAssert(assertNullMember);
     if (sizeBefore != sz)
     {
         _wipeJSON();
@@ -39,7 +40,7 @@ void MsgBodyWithJSON::appendJSONString(uint32_t sizeBefore, const char* member, 
     {
         const size_t n = json.length();
         if (json.p[n - 1] != '}')
-            throw PAssert("", assertSource, assertUnclosedObject);
+            Atf::userDefStructsAssert(assertUnclosedObject);
         json.p[n - 1] = ',';
         json.append(member).appendChar('}');
     }
@@ -55,4 +56,240 @@ MsgBodyWithJSON& MsgBodyWithJSON::composeI18nPString(const char* name, const I18
     Atf::JsonComposer(member, false).composeI18nPString(name, value);
     appendJSONString(before, member.c_str(), after);
     return *this;
+}
+
+namespace
+{
+// The extension's content beyond the JSON text: sz (4), reserved INT16 (2) and the text's zero byte.
+constexpr uint32_t extensionOverhead = 7;
+// Marker and length of the extension, the binary length and the trailer around the extension content.
+constexpr uint32_t extensionFrame = 17;
+constexpr size_t trailerLength = 8;
+constexpr uint8_t trailerByte = 0xFE;
+constexpr size_t smallestExtendedContent = 24;
+
+bool endsObject(const char* text, size_t n)
+{
+    return n >= 2 && text[0] == '{' && text[n - 1] == '}';
+}
+}
+
+MsgBodyWithJSON::MsgBodyWithJSON(const MsgBodyWithJSON& other) : CommMsgBody(), json(other.json), sz(other.sz)
+{
+    copyFrom(other);
+}
+
+MsgBodyWithJSON& MsgBodyWithJSON::operator=(const MsgBodyWithJSON& other)
+{
+    if (this != &other)
+    {
+        copyFrom(other);
+        json = other.json;
+        sz = other.sz;
+    }
+    return *this;
+}
+
+MsgBodyWithJSON::MsgBodyWithJSON(MsgBodyWithJSON&& other) noexcept
+    : CommMsgBody(std::move(other)), json(std::move(other.json)), sz(other.sz)
+{
+    other.sz = 0;
+}
+
+MsgBodyWithJSON& MsgBodyWithJSON::operator=(MsgBodyWithJSON&& other) noexcept
+{
+    if (this != &other)
+        moveFrom(other);
+    return *this;
+}
+
+MsgBodyWithJSON::MsgBodyWithJSON(const CommMsgBody& body, const PString& text)
+{
+    set(body, text);
+}
+
+uint32_t MsgBodyWithJSON::set(const CommMsgBody& body, const PString& text)
+{
+    copyFrom(body);
+    json = text;
+    sz = json.isEmpty() ? 0 : _binaryLength();
+    return sz;
+}
+
+void MsgBodyWithJSON::moveFrom(CommMsgBody& body, PString& text)
+{
+    CommMsgBody::moveFrom(body);
+    json = std::move(text);
+    sz = json.isEmpty() ? 0 : _binaryLength();
+}
+
+void MsgBodyWithJSON::moveFrom(MsgBodyWithJSON& other)
+{
+    CommMsgBody::moveFrom(other);
+    json = std::move(other.json);
+    sz = other.sz;
+}
+
+void MsgBodyWithJSON::moveTo(CommMsgBody& body, PString& text)
+{
+    body.moveFrom(*this);
+    if (json.isEmpty())
+        text.assign("{}");
+    else
+        text = std::move(json);
+    sz = 0;
+}
+
+void MsgBodyWithJSON::clear()
+{
+    CommMsgBody::clear();
+    _wipeJSON();
+    sz = 0;
+}
+
+bool MsgBodyWithJSON::hasValidJSON() const
+{
+    if (sz != _binaryLength())
+        return false;
+    return (sz == 0 && json.isEmpty()) || endsObject(json.c_str(), json.length());
+}
+
+const char* MsgBodyWithJSON::getJSONString() const
+{
+    return hasValidJSON() && !json.isEmpty() ? json.c_str() : "{}";
+}
+
+bool MsgBodyWithJSON::equals(const MsgBodyWithJSON& other) const
+{
+    return Atf::FieldForms<CommMsgBody>::equals(*this, other) && strcmp(json.c_str(), other.json.c_str()) == 0 &&
+           sz == other.sz;
+}
+
+MsgBodyWithJSON& MsgBodyWithJSON::append(const MsgBodyWithJSON& other)
+{
+    const uint32_t before = _binaryLength();
+    appendContent(other);
+    const uint32_t after = _binaryLength();
+    const char* text = other.getJSONString();
+    const size_t n = strlen(text);
+    if (endsObject(text, n))
+    {
+        const PString inside(text + 1, text + n - 1);
+        appendJSONString(before, inside.c_str(), after);
+    }
+    else
+        appendJSONString(before, text, after);
+    return *this;
+}
+
+void MsgBodyWithJSON::composeMsg(CommMsgBody& body, bool composeFlag) const
+{
+    const bool sendJSON = !composeFlag && sz == _binaryLength() && endsObject(json.c_str(), json.length());
+    uint32_t b, s;
+    const char* text;
+    if (!sendJSON && !findJSONExtension(*this, b, s, text))
+    {
+        body.composeMsgBody(*this);
+        return;
+    }
+    // A binary content that reads as an extension gets an empty one behind it, to be cut off again.
+    const char* carried = sendJSON ? json.c_str() : "";
+    const uint32_t carriedSz = sendJSON ? sz : 0;
+    size_t lengthPos;
+    body.composeBYTE(0xFF).composeUINT32Placeholder(0, lengthPos);
+    const size_t start = body._size();
+    body.appendContent(*this)
+        .composeBYTE(0xFF)
+        .composeUINT32(static_cast<uint32_t>(strlen(carried)) + extensionOverhead)
+        .composeUINT32(carriedSz)
+        .composeINT16(0)
+        .composeString(carried)
+        .composeUINT32(_binaryLength());
+    memset(body._append(trailerLength), trailerByte, trailerLength);
+    body.patchUINT32(lengthPos, static_cast<uint32_t>(body._size() - start));
+}
+
+bool MsgBodyWithJSON::findJSONExtension(const CommMsgBody& body, uint32_t& binaryLength, uint32_t& jsonSz,
+                                        const char*& jsonText)
+{
+    const uint64_t length = body._size();
+    const uint8_t* p = body._readPtr();
+    if (length < smallestExtendedContent)
+        return false;
+    for (size_t i = length - trailerLength; i < length; ++i)
+        if (p[i] != trailerByte)
+            return false;
+    const uint64_t b = read_u32_be(p + length - 12);
+    if (b > length - smallestExtendedContent || p[b] != 0xFF)
+        return false;
+    const uint64_t e = read_u32_be(p + b + 1);
+    if (b + e + extensionFrame != length || e < extensionOverhead)
+        return false;
+    const uint32_t s = read_u32_be(p + b + 5);
+    if ((s != 0 && s != b) || read_u16_be(p + b + 9) != 0)
+        return false;
+    const char* text = reinterpret_cast<const char*>(p + b + 11);
+    const size_t textRoom = e - 6;
+    const void* zero = memchr(text, 0, textRoom);
+    if (zero != text + textRoom - 1)
+        return false;
+    const size_t n = textRoom - 1;
+    if (!((s == 0 && n == 0) || (s == b && endsObject(text, n))))
+        return false;
+    binaryLength = static_cast<uint32_t>(b);
+    jsonSz = s;
+    jsonText = text;
+    return true;
+}
+
+void MsgBodyWithJSON::parseMsg(CommMsgParser& parser)
+{
+    parseMsg(parser, 0, nullptr);
+}
+
+void MsgBodyWithJSON::parseMsg(CommMsgParser& parser, size_t maxSize, const char* fieldName)
+{
+    CommMsgBody content;
+    parser.parseMsgBody(content);
+    _storeReceived(content, maxSize, fieldName ? fieldName : "");
+}
+
+void MsgBodyWithJSON::_storeReceived(CommMsgBody& content, size_t maxSize, const char* fieldName)
+{
+    uint32_t b, s;
+    const char* text;
+    if (findJSONExtension(content, b, s, text))
+    {
+        const size_t j = strlen(text);
+        if (maxSize && (j > maxSize || b > maxSize))
+            throw PParserError(PString(fieldName)
+                                   .append(" MsgBodyWithJSON is too big: (")
+                                   .appendUint(b)
+                                   .appendChar(',')
+                                   .appendUint64(j)
+                                   .append("), maxsize=")
+                                   .appendUint64(maxSize)
+                                   .c_str());
+        CommMsgBody::clear();
+        _composeFixedBlock(content._readPtr(), b);
+        _wipeJSON();
+        json.assign(text);
+        sz = s;
+        return;
+    }
+    CommMsgBody::moveFrom(content);
+    _wipeJSON();
+    sz = 0;
+    if (maxSize && _size() > maxSize)
+        throw PParserError(PString(fieldName)
+                               .append(" MsgBodyWithJSON is too big: msz=")
+                               .appendUint64(_size())
+                               .append(", maxsize=")
+                               .appendUint64(maxSize)
+                               .c_str());
+}
+
+const char* MsgBodyWithJSON::toJSONString(PString& out) const
+{
+    return out.append(getJSONString()).c_str();
 }

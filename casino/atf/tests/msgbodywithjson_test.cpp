@@ -127,4 +127,155 @@ TEST_F(MsgBodyWithJSONTest, AppendJsonStringAssertions)
         EXPECT_EQ(0u, body.sz);
     }
 }
+
+// The nested content of a value composed with the given flag.
+Bytes nestedContent(const MsgBodyWithJSON& value, bool composeFlag)
+{
+    CommMsgBody out;
+    value.composeMsg(out, composeFlag);
+    const Bytes all = contentOf(out);
+    return Bytes(all.begin() + 5, all.end());
+}
+
+MsgBodyWithJSON readBack(const MsgBodyWithJSON& value, bool composeFlag)
+{
+    CommMsgBody out;
+    value.composeMsg(out, composeFlag);
+    CommMsgParser parser(out);
+    MsgBodyWithJSON back;
+    back.parseMsg(parser);
+    return back;
+}
+
+MsgBodyWithJSON withJson(const Bytes& binary, const char* json)
+{
+    MsgBodyWithJSON v;
+    v.set(bodyOf(binary), PString(json));
+    return v;
+}
+
+TEST(MsgBodyWithJSONWire, ExtendedFormIsWrittenByteForByteAndReadBack)
+{
+    // a: INT32 5, b: "x" composed with their JSON members.
+    const MsgBodyWithJSON v = withJson({0, 0, 0, 5, 'x', 0}, "{\"a\":5,\"b\":\"x\"}");
+    ASSERT_EQ(v.json.length(), 15u);
+    Bytes expected{0, 0, 0, 5, 'x', 0, 0xFF, 0, 0, 0, 22, 0, 0, 0, 6, 0, 0};
+    for (const char* c = v.json.c_str(); *c; ++c)
+        expected.push_back(static_cast<uint8_t>(*c));
+    expected.insert(expected.end(), {0, 0, 0, 0, 6});
+    expected.insert(expected.end(), 8, 0xFE);
+    ASSERT_EQ(expected.size(), 45u);
+    EXPECT_EQ(nestedContent(v, false), expected);
+    EXPECT_TRUE(readBack(v, false).equals(v));
+
+    const MsgBodyWithJSON emptyObject = withJson({}, "{}");
+    EXPECT_EQ(emptyObject.sz, 0u);
+    const Bytes content = nestedContent(emptyObject, false);
+    EXPECT_EQ(content.size(), 26u);
+    const MsgBodyWithJSON back = readBack(emptyObject, false);
+    EXPECT_STREQ(back.json.c_str(), "{}");
+    EXPECT_EQ(back.sz, 0u);
+}
+
+TEST(MsgBodyWithJSONWire, EdgeCasesOfTheWireForm)
+{
+    const MsgBodyWithJSON defaults;
+    EXPECT_TRUE(nestedContent(defaults, false).empty());
+    EXPECT_TRUE(readBack(defaults, false).equals(defaults));
+
+    const MsgBodyWithJSON valid = withJson({1, 2}, "{\"a\":1}");
+    const MsgBodyWithJSON plain = readBack(valid, true);
+    EXPECT_EQ(contentOf(plain), (Bytes{1, 2})) << "the compose flag leaves the JSON text out";
+    EXPECT_TRUE(plain.json.isEmpty());
+    EXPECT_EQ(plain.sz, 0u);
+
+    // A binary content that happens to read as an extension goes with an empty one behind it.
+    const Bytes lookalike = nestedContent(withJson({}, "{}"), false);
+    const MsgBodyWithJSON tricky = withJson(lookalike, "");
+    const MsgBodyWithJSON trickyBack = readBack(tricky, true);
+    EXPECT_EQ(contentOf(trickyBack), lookalike);
+    EXPECT_TRUE(trickyBack.json.isEmpty());
+    EXPECT_EQ(trickyBack.sz, 0u);
+
+    // sz 0 with a text behind a binary part is not the extended form.
+    Bytes forged{7, 0xFF, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, '{', '}', 0, 0, 0, 0, 1};
+    forged.insert(forged.end(), 8, 0xFE);
+    uint32_t b, s;
+    const char* text;
+    EXPECT_FALSE(MsgBodyWithJSON::findJSONExtension(bodyOf(forged), b, s, text));
+    CommMsgBody wrapped;
+    wrapped.composeMsgBody(bodyOf(forged));
+    CommMsgParser parser(wrapped);
+    MsgBodyWithJSON received;
+    received.parseMsg(parser);
+    EXPECT_EQ(contentOf(received), forged);
+    forged[9] = 1; // sz = B
+    const CommMsgBody accepted = bodyOf(forged);
+    EXPECT_TRUE(MsgBodyWithJSON::findJSONExtension(accepted, b, s, text));
+    EXPECT_EQ(b, 1u);
+    EXPECT_STREQ(text, "{}");
+}
+
+TEST(MsgBodyWithJSONWire, BoundedReadNamesTheFieldAndBothSizes)
+{
+    const struct
+    {
+        const char* name;
+        MsgBodyWithJSON value;
+        bool composeFlag;
+        size_t maxSize;
+        const char* error;
+        size_t binaryAfter;
+    } rows[] = {
+        {"extended within", withJson({1, 2}, "{\"a\":1}"), false, 7, "", 2},
+        {"extended too big", withJson({1, 2}, "{\"a\":1}"), false, 6, "f MsgBodyWithJSON is too big: (2,7), maxsize=6", 0},
+        {"plain too big", withJson({1, 2, 3}, ""), true, 2, "f MsgBodyWithJSON is too big: msz=3, maxsize=2", 3},
+        {"no limit", withJson({1, 2, 3}, ""), true, 0, "", 3},
+    };
+    for (const auto& row : rows)
+    {
+        CommMsgBody out;
+        row.value.composeMsg(out, row.composeFlag);
+        CommMsgParser parser(out);
+        MsgBodyWithJSON back;
+        EXPECT_EQ(errorText([&] { back.parseMsg(parser, row.maxSize, "f"); }), row.error) << row.name;
+        EXPECT_EQ(back._size(), row.binaryAfter) << row.name;
+    }
+}
+
+TEST(MsgBodyWithJSONWire, ValueOperations)
+{
+    MsgBodyWithJSON a = withJson({1}, "{\"a\":1}");
+    MsgBodyWithJSON b = a;
+    EXPECT_TRUE(a.equals(b));
+    b.sz = 0;
+    EXPECT_FALSE(a.equals(b)) << "values that differ only in sz";
+    EXPECT_TRUE(a.hasValidJSON());
+    EXPECT_FALSE(b.hasValidJSON());
+    EXPECT_STREQ(b.getJSONString(), "{}");
+
+    CommMsgBody body;
+    PString text;
+    MsgBodyWithJSON noJson = withJson({4}, "");
+    noJson.moveTo(body, text);
+    EXPECT_STREQ(text.c_str(), "{}");
+    EXPECT_EQ(contentOf(body), Bytes{4});
+
+    MsgBodyWithJSON taken;
+    taken.moveFrom(a);
+    EXPECT_STREQ(taken.json.c_str(), "{\"a\":1}");
+    EXPECT_EQ(taken.sz, 1u);
+    EXPECT_TRUE(a.json.isEmpty());
+
+    taken.composeUINT32(9);
+    PString out;
+    EXPECT_STREQ(taken.toJSONString(out), "{}") << "out of step";
+
+    MsgBodyWithJSON merged = withJson({1}, "{\"a\":1}");
+    merged.append(withJson({2}, "{\"b\":2}"));
+    EXPECT_STREQ(merged.json.c_str(), "{\"a\":1,\"b\":2}");
+    EXPECT_EQ(contentOf(merged), (Bytes{1, 2}));
+    merged.clear();
+    EXPECT_TRUE(merged.equals(MsgBodyWithJSON()));
+}
 }
