@@ -1,9 +1,11 @@
 #include "casino/atf/jsoncomposer.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "casino/atf/i18npstring.h"
 #include "plib/pstringencoding.h"
+#include "rovazuz2a/commsslbase64.h"
 
 namespace
 {
@@ -107,37 +109,100 @@ void JsonComposer::composeName(const char* name)
     target->appendChar(':');
 }
 
-void JsonComposer::_endMember()
+template <class F>
+JsonComposer& JsonComposer::_member(const char* name, F&& writeValue)
 {
+    nextMember();
+    composeName(name);
+    writeValue(*target);
     if (closeObject)
         target->appendChar('}');
+    return *this;
 }
 
 JsonComposer& JsonComposer::composeString(const char* name, const char* value)
 {
-    nextMember();
-    composeName(name);
-    appendEscaped(value, *target);
-    _endMember();
-    return *this;
+    return _member(name, [value](PString& out) { appendEscaped(value, out); });
+}
+
+JsonComposer& JsonComposer::composeBool(const char* name, bool value)
+{
+    return _member(name, [value](PString& out) { out.append(value ? "true" : "false"); });
+}
+
+JsonComposer& JsonComposer::composeChar(const char* name, char value)
+{
+    return _member(name, [value](PString& out) {
+        if (!value) {
+            out.append("null");
+            return;
+        }
+        // A bare quote or backslash would break the string for every reader: those two are escaped.
+        out.appendChar('"');
+        if (value == '"' || value == '\\')
+            out.appendChar('\\');
+        out.appendChar(value).appendChar('"');
+    });
+}
+
+JsonComposer& JsonComposer::composeInt(const char* name, int32_t value)
+{
+    return _member(name, [value](PString& out) { out.appendInt(value); });
 }
 
 JsonComposer& JsonComposer::composeUint(const char* name, uint32_t value)
 {
-    nextMember();
-    composeName(name);
-    target->appendUint(value);
-    _endMember();
-    return *this;
+    return _member(name, [value](PString& out) { out.appendUint(value); });
+}
+
+JsonComposer& JsonComposer::composeInt64(const char* name, int64_t value)
+{
+    return _member(name, [value](PString& out) { out.appendChar('"').appendInt64(value).appendChar('"'); });
+}
+
+JsonComposer& JsonComposer::composeUint64(const char* name, uint64_t value)
+{
+    return _member(name, [value](PString& out) { out.appendChar('"').appendUint64(value).appendChar('"'); });
+}
+
+JsonComposer& JsonComposer::composePBlock(const char* name, const _PBlock& value)
+{
+    return _member(name, [&value](PString& out) {
+        out.appendChar('"');
+        CommSSLBase64::encode(out, value.ptr(), value.size());
+        out.appendChar('"');
+    });
+}
+
+JsonComposer& JsonComposer::composeSrvTime(const char* name, const CommSrvTime& value)
+{
+    return _member(name, [&value](PString& out) {
+        char text[40] = "";
+        if (value._year)
+            snprintf(text, sizeof text, "%4u-%02u-%02u %02u:%02u:%02u", value._year, value._month, value._day,
+                     value._hour, value._minute, value._second);
+        out.appendChar('"').append(text).appendChar('"');
+    });
+}
+
+JsonComposer& JsonComposer::composeSrvDate(const char* name, const CommSrvDate& value)
+{
+    return _member(name, [&value](PString& out) {
+        char text[24] = "";
+        if (value._year)
+            snprintf(text, sizeof text, "%4u-%02u-%02u", value._year, value._month, value._day);
+        out.appendChar('"').append(text).appendChar('"');
+    });
+}
+
+JsonComposer& JsonComposer::composeNull(const char* name)
+{
+    return _member(name, [](PString& out) { out.append("null"); });
 }
 
 JsonComposer& JsonComposer::composeI18nPString(const char* name, const I18nPString& value)
 {
-    nextMember();
-    composeName(name);
-    value.toJSONString(*target);
-    _endMember();
-    return *this;
+    return _member(name, [&value](PString& out) { value.toJSONString(out); });
 }
 
 void JsonComposer::appendEscaped(const char* text, PString& out)

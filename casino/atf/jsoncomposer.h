@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "plib/commsrvtime.h"
+#include "plib/pblock.h"
 #include "plib/pstring.h"
 
 class I18nPString;
@@ -22,7 +24,21 @@ public:
     // Each value operation: nextMember, the name (none for a null or empty name), the value, and
     // in object form the closing '}'.
     JsonComposer& composeString(const char* name, const char* value);
+    JsonComposer& composeBool(const char* name, bool value);
+    // The byte itself between quotes, only a quote or backslash escaped; null for 0.
+    JsonComposer& composeChar(const char* name, char value);
+    JsonComposer& composeInt(const char* name, int32_t value);
     JsonComposer& composeUint(const char* name, uint32_t value);
+    // 64-bit numbers go as decimal texts in quotes.
+    JsonComposer& composeInt64(const char* name, int64_t value);
+    JsonComposer& composeUint64(const char* name, uint64_t value);
+    // Standard Base64 in quotes.
+    JsonComposer& composePBlock(const char* name, const _PBlock& value);
+    // "YYYY-MM-DD hh:mm:ss" (year padded with blanks), "" while the year is 0; no weekday.
+    JsonComposer& composeSrvTime(const char* name, const CommSrvTime& value);
+    // "YYYY-MM-DD", "" while the year is 0.
+    JsonComposer& composeSrvDate(const char* name, const CommSrvDate& value);
+    JsonComposer& composeNull(const char* name);
     JsonComposer& composeI18nPString(const char* name, const I18nPString& value);
 
     // Object form: reopens the object and adds the separating comma after its first member.
@@ -38,7 +54,9 @@ public:
     static void appendEscaped(const char* text, PString& out);
 
 private:
-    void _endMember();
+    // nextMember, the name, the value written by writeValue, and the closing '}' in object form.
+    template <class F>
+    JsonComposer& _member(const char* name, F&& writeValue);
 
     PString* target;
     bool closeObject;

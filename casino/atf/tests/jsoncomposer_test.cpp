@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace
@@ -104,5 +107,92 @@ TEST(JsonComposerTest, ElementFormLooksBackOverWhiteSpace)
         Atf::JsonComposer(text, false).composeUint(nullptr, 1);
         EXPECT_STREQ(row.after, text.c_str()) << "after '" << row.before << "'";
     }
+}
+}
+
+namespace
+{
+struct ValueCase
+{
+    const char* name;
+    void (*compose)(Atf::JsonComposer&);
+    const char* json;
+};
+
+CommSrvTime srvTime(uint16_t year)
+{
+    return CommSrvTime{year, 1, 2, 3, 4, 5, 6};
+}
+
+PBlock zeros(size_t n)
+{
+    PBlock b;
+    memset(b._realloc(n), 0, n);
+    return b;
+}
+
+PBlock bytes(std::initializer_list<uint8_t> list)
+{
+    PBlock b;
+    for (uint8_t v : list)
+        *b._realloc(1) = v;
+    return b;
+}
+
+const ValueCase valueCases[] = {
+    {"BoolTrue", [](Atf::JsonComposer& j) { j.composeBool("v", true); }, "{\"v\":true}"},
+    {"BoolFalse", [](Atf::JsonComposer& j) { j.composeBool("v", false); }, "{\"v\":false}"},
+    {"CharLetter", [](Atf::JsonComposer& j) { j.composeChar("v", 'A'); }, "{\"v\":\"A\"}"},
+    {"CharZeroIsNull", [](Atf::JsonComposer& j) { j.composeChar("v", 0); }, "{\"v\":null}"},
+    {"CharQuoteEscaped", [](Atf::JsonComposer& j) { j.composeChar("v", '"'); }, "{\"v\":\"\\\"\"}"},
+    {"CharBackslashEscaped", [](Atf::JsonComposer& j) { j.composeChar("v", '\\'); }, "{\"v\":\"\\\\\"}"},
+    {"CharControlUnchanged", [](Atf::JsonComposer& j) { j.composeChar("v", '\x01'); }, "{\"v\":\"\x01\"}"},
+    {"IntNegative", [](Atf::JsonComposer& j) { j.composeInt("a", -5); }, "{\"a\":-5}"},
+    {"IntSmallest", [](Atf::JsonComposer& j) { j.composeInt("a", INT32_MIN); }, "{\"a\":-2147483648}"},
+    {"IntZero", [](Atf::JsonComposer& j) { j.composeInt("a", 0); }, "{\"a\":0}"},
+    {"Int64Quoted", [](Atf::JsonComposer& j) { j.composeInt64("a", -1); }, "{\"a\":\"-1\"}"},
+    {"Int64Smallest", [](Atf::JsonComposer& j) { j.composeInt64("a", INT64_MIN); },
+     "{\"a\":\"-9223372036854775808\"}"},
+    {"Uint64Largest", [](Atf::JsonComposer& j) { j.composeUint64("a", UINT64_MAX); },
+     "{\"a\":\"18446744073709551615\"}"},
+    {"PBlockBase64", [](Atf::JsonComposer& j) { j.composePBlock("b", bytes({0x00, 0xFF})); }, "{\"b\":\"AP8=\"}"},
+    {"PBlockEmpty", [](Atf::JsonComposer& j) { j.composePBlock("b", PBlock()); }, "{\"b\":\"\"}"},
+    {"PBlockNoLineBreaks", [](Atf::JsonComposer& j) { j.composePBlock("b", zeros(60)); },
+     "{\"b\":\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}"},
+    {"SrvTime", [](Atf::JsonComposer& j) { j.composeSrvTime("t", srvTime(2024)); },
+     "{\"t\":\"2024-01-02 03:04:05\"}"},
+    {"SrvTimeYearPaddedWithBlanks", [](Atf::JsonComposer& j) { j.composeSrvTime("t", srvTime(5)); },
+     "{\"t\":\"   5-01-02 03:04:05\"}"},
+    {"SrvTimeUnset", [](Atf::JsonComposer& j) { j.composeSrvTime("t", srvTime(0)); }, "{\"t\":\"\"}"},
+    {"SrvDate", [](Atf::JsonComposer& j) { j.composeSrvDate("d", CommSrvDate{2024, 12, 31}); },
+     "{\"d\":\"2024-12-31\"}"},
+    {"SrvDateUnset", [](Atf::JsonComposer& j) { j.composeSrvDate("d", CommSrvDate{0, 12, 31}); }, "{\"d\":\"\"}"},
+    {"Null", [](Atf::JsonComposer& j) { j.composeNull("n"); }, "{\"n\":null}"},
+    {"IntThenString", [](Atf::JsonComposer& j) { j.composeInt("a", -5).composeString("b", "x"); },
+     "{\"a\":-5,\"b\":\"x\"}"},
+};
+
+class JsonComposerValueTest : public testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(JsonComposerValueTest, WritesTheMember)
+{
+    PString text;
+    Atf::JsonComposer json(text, true);
+    GetParam().compose(json);
+    EXPECT_STREQ(GetParam().json, text.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, JsonComposerValueTest, testing::ValuesIn(valueCases),
+                         [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonComposerTest, ElementFormWritesValuesWithoutNames)
+{
+    PString text("[");
+    Atf::JsonComposer list(text, false);
+    list.composeInt(nullptr, -1).composeBool(nullptr, true).composeNull(nullptr).composeUint64("", 7);
+    text.append("]");
+    EXPECT_STREQ("[-1,true,null,\"7\"]", text.c_str());
 }
 }
