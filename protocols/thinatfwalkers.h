@@ -175,6 +175,30 @@ void traceFields(const T& obj, PString& out)
         });
 }
 
+// Checks a value of row I against its declared limit (or reports it) under name; gives it back as
+// the conditions of later rows see it.
+template <class T, size_t I>
+int64_t checkValue(const char* name, int64_t v, AtfValidator* validator)
+{
+    constexpr const auto& row = std::get<I>(atfFieldsOf<T>);
+    if constexpr (row.limit == Limit::max)
+        AtfValidator::checkMax(name, row.name, v, row.maxValue, validator, row.file, row.line);
+    else if constexpr (row.limit == Limit::min)
+        AtfValidator::checkMin(name, row.name, v, row.minValue, validator, row.file, row.line);
+    else if constexpr (row.limit == Limit::range)
+        AtfValidator::checkRange(name, row.name, v, row.minValue, row.maxValue, validator, row.file, row.line);
+    else
+        AtfValidator::reportInt(name, row.name, v, validator, row.file, row.line);
+    return v;
+}
+template <class T, size_t I>
+int64_t checkValue(const char* name, uint64_t v, AtfValidator* validator)
+{
+    constexpr const auto& row = std::get<I>(atfFieldsOf<T>);
+    AtfValidator::reportUint64(name, row.name, v, validator, row.file, row.line);
+    return static_cast<int64_t>(v);
+}
+
 // Reads, checks and reports the fields under name; false when an end mark stopped the walk.
 template <class T, class P>
 bool validateFields(P& parser, AtfValidator* validator, const char* name, PString& report)
@@ -195,25 +219,9 @@ bool validateFields(P& parser, AtfValidator* validator, const char* name, PStrin
                 return true;
         }
         if constexpr (F::validateKind == ValidateKind::value)
-        {
-            const int64_t v = F::validateValue(parser, row.name);
-            seen[i] = v;
-            if constexpr (row.limit == Limit::max)
-                AtfValidator::checkMax(name, row.name, v, row.maxValue, validator, row.file, row.line);
-            else if constexpr (row.limit == Limit::min)
-                AtfValidator::checkMin(name, row.name, v, row.minValue, validator, row.file, row.line);
-            else if constexpr (row.limit == Limit::range)
-                AtfValidator::checkRange(name, row.name, v, row.minValue, row.maxValue, validator, row.file,
-                                         row.line);
-            else
-                AtfValidator::reportInt(name, row.name, v, validator, row.file, row.line);
-        }
+            seen[i] = checkValue<T, i>(name, F::validateValue(parser, row.name), validator);
         else if constexpr (F::validateKind == ValidateKind::uint64)
-        {
-            const uint64_t v = F::validateValue(parser, row.name);
-            seen[i] = static_cast<int64_t>(v);
-            AtfValidator::reportUint64(name, row.name, v, validator, row.file, row.line);
-        }
+            seen[i] = checkValue<T, i>(name, F::validateValue(parser, row.name), validator);
         else if constexpr (F::validateKind == ValidateKind::silent)
             F::validateSkip(parser);
         else

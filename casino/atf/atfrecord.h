@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "casino/atf/bodyorjsonparser.h"
+#include "casino/atf/jsoncomposer.h"
 #include "casino/atf/messageprotocol.h"
 #include "protocols/thinatfstruct.h"
 
@@ -26,6 +28,14 @@ struct Record
     // A nested body is read whole, without size limit; bytes left in it are ignored.
     void parseMsg(CommMsgParser& parser);
     static void validateBody(CommMsgParser& parser, AtfValidator* validator, const char* path, PString& report);
+    // Appends the JSON object.
+    const char* toJSONString(PString& out) const;
+    // Reads the members of a JSON object text; an absent one is the parse-field PError.
+    void parseFromJSONString(const PString& text);
+    // Reads the fields by name through the field reader; a nested-body record opens its level first.
+    void parseFields(BodyOrJsonParser& reader);
+    // Reports the fields under path + "." + field; members left unread go to report.
+    static void validateJson(const char* text, AtfValidator* validator, const char* path, PString& report);
 
     static const T& defaults();
 };
@@ -43,9 +53,13 @@ public:
     bool equals(const MessageProtocol& other) const override;
     void clear() override;
 
+    const char* toJSONString(PString& out) const override;
+    void parseFromJSONString(const PString& json) override;
+
     // A validator that declines the message ends the read at once; one that wants no fields still
-    // has their limits checked. Bytes left unread go to report.
+    // has their limits checked. Bytes or members left unread go to report.
     static void validateBody(CommMsgParser& parser, AtfValidator* validator, PString& report);
+    static void validateJson(const char* text, AtfValidator* validator, PString& report);
 
     static const T& defaults();
 };
@@ -73,6 +87,29 @@ struct FieldForms<V>
         else
             V::validateBody(parser, validator, path, report);
     }
+
+    static void composeJson(JsonComposer& c, PString& out, const char* name, const V& v)
+    {
+        c.nextMember();
+        c.composeName(name);
+        v.toJSONString(out);
+        out.appendChar('}');
+    }
+    static void parseJson(JsonReader& reader, const char* name, V& v)
+    {
+        PString text;
+        if (!reader.takeField(name, text))
+            throwJsonParseField(name);
+        v.parseFromJSONString(text);
+    }
+    static void readField(BodyOrJsonParser& reader, const char*, V& v) { v.parseFields(reader); }
+    // The member validated as a record under its path; false when it is absent.
+    static bool validateJson(JsonValidatingReader& reader, const char* name, const char*, int, const V&)
+    {
+        return reader.validateMember(name, [&](const char* text, const char* path) {
+            V::validateJson(text, reader.getValidator(), path, reader.getReport());
+        });
+    }
 };
 
 // The entry points of a family over its message classes (the namespace test is the family's).
@@ -90,6 +127,12 @@ struct Family
     static bool validateMessageBody(uint32_t msgId, CommMsgParser& parser, AtfValidator* validator, PString& report)
     {
         return validateThinMessage<Msgs...>(msgId, parser, validator, report);
+    }
+    // The message's validateJson; false for an id of none of them.
+    static bool validateMessageJson([[maybe_unused]] uint32_t msgId, [[maybe_unused]] const char* text,
+                                    [[maybe_unused]] AtfValidator* validator, [[maybe_unused]] PString& report)
+    {
+        return ((msgId == Msgs::msgId ? (Msgs::validateJson(text, validator, report), true) : false) || ...);
     }
 };
 

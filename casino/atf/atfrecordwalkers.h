@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "casino/atf/atfjsonfields.h"
 #include "casino/atf/atfrecord.h"
 #include "protocols/thinatfwalkers.h"
 
@@ -34,6 +35,78 @@ struct FullTracer
             std::remove_cvref_t<decltype(row)>::Forms::trace(out, v);
     }
 };
+
+// The members of the present fields, on a composer in object form over out.
+template <class T>
+void composeJsonFields(const T& obj, PString& out)
+{
+    JsonComposer composer(out, true);
+    walkRows<T>([&](auto i) {
+        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+        if (present(row, obj))
+            composeJsonField(composer, out, row.name, obj.*row.member);
+        return true;
+    });
+}
+
+// Stops at an end mark once the reader holds no member.
+template <class T>
+void parseJsonFields(T& obj, JsonReader& reader)
+{
+    walkRows<T>([&](auto i) {
+        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+        if constexpr (row.endMarkBefore)
+            if (reader.memberCount() == 0)
+                return false;
+        if (present(row, obj))
+            parseJsonField(reader, row.name, obj.*row.member);
+        return true;
+    });
+}
+
+// Stops at an end mark once the field reader is at its end.
+template <class T>
+void readFields(T& obj, BodyOrJsonParser& reader)
+{
+    walkRows<T>([&](auto i) {
+        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+        if constexpr (row.endMarkBefore)
+            if (reader.parseEnded())
+                return false;
+        if (present(row, obj))
+            readField(reader, row.name, obj.*row.member);
+        return true;
+    });
+}
+
+// The validating read of the members under the reader's path; as validateFields over a body.
+template <class T>
+void validateJsonFields(JsonValidatingReader& reader)
+{
+    [[maybe_unused]] int64_t seen[fieldCount<T> ? fieldCount<T> : 1] = {};
+    walkRows<T>([&](auto i) {
+        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+        using Row = std::remove_cvref_t<decltype(row)>;
+        using M = typename Row::Member;
+        using F = typename Row::Forms;
+        if constexpr (row.endMarkBefore)
+            if (reader.memberCount() == 0)
+                return false;
+        if constexpr (Row::conditional)
+            if (!row.cond.test(seen[conditionIndex<T, i>()]))
+                return true;
+        if constexpr (F::validateKind == ValidateKind::composite)
+        {
+            if (!F::validateJson(reader, row.name, row.file, row.line, T::defaults().*row.member))
+                throwJsonValidateField(row.name);
+        }
+        else if constexpr (jsonSilent<M>)
+            validateJsonSilent<M>(reader, row.name);
+        else
+            seen[i] = checkValue<T, i>(reader.path(), validateJsonValue<M>(reader, row.name), reader.getValidator());
+        return true;
+    });
+}
 
 template <class T>
 void composeRecordFields(const T& obj, CommMsgBody& body, bool composeFlag)
@@ -127,6 +200,41 @@ inline void Record<T, Travel>::validateBody(CommMsgParser& parser, AtfValidator*
     }
 }
 
+template <class T, class Travel>
+inline const char* Record<T, Travel>::toJSONString(PString& out) const
+{
+    detail::composeJsonFields(static_cast<const T&>(*this), out);
+    return out.c_str();
+}
+
+template <class T, class Travel>
+inline void Record<T, Travel>::parseFromJSONString(const PString& text)
+{
+    JsonReader reader(text.c_str());
+    detail::parseJsonFields(static_cast<T&>(*this), reader);
+}
+
+template <class T, class Travel>
+inline void Record<T, Travel>::parseFields(BodyOrJsonParser& reader)
+{
+    T& self = static_cast<T&>(*this);
+    if constexpr (std::is_same_v<Travel, InlineBody>)
+        detail::readFields(self, reader);
+    else
+    {
+        BodyOrJsonParser level = BodyOrJsonParser::openNested(reader);
+        detail::readFields(self, level);
+    }
+}
+
+template <class T, class Travel>
+inline void Record<T, Travel>::validateJson(const char* text, AtfValidator* validator, const char* path,
+                                            PString& report)
+{
+    JsonValidatingReader reader(text, validator, path, report);
+    detail::validateJsonFields<T>(reader);
+}
+
 template <class T>
 inline const T& Message<T>::defaults()
 {
@@ -167,6 +275,35 @@ template <class T>
 inline void Message<T>::clear()
 {
     detail::clearFields(static_cast<T&>(*this));
+}
+
+template <class T>
+inline const char* Message<T>::toJSONString(PString& out) const
+{
+    emptyText(out);
+    detail::composeJsonFields(static_cast<const T&>(*this), out);
+    return out.c_str();
+}
+
+template <class T>
+inline void Message<T>::parseFromJSONString(const PString& json)
+{
+    JsonReader reader(json.c_str());
+    detail::parseJsonFields(static_cast<T&>(*this), reader);
+}
+
+template <class T>
+inline void Message<T>::validateJson(const char* text, AtfValidator* validator, PString& report)
+{
+    if (validator)
+    {
+        if (!validator->wantsMessage(T::msgName))
+            return;
+        if (!validator->wantsFields(T::msgName))
+            validator = nullptr;
+    }
+    JsonValidatingReader reader(text, validator, T::msgName, report);
+    detail::validateJsonFields<T>(reader);
 }
 
 template <class T>

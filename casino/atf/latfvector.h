@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "casino/atf/atfjsonfields.h"
 #include "casino/atf/atfrecord.h"
+#include "casino/atf/userdefstructs.h"
 #include "protocols/thinatfuserdefstructs.h"
 
 namespace Atf
@@ -28,10 +30,84 @@ public:
     // Appends "[" the element traces joined by "," "]"; strings between double quotes.
     const char* toTraceString(PString& out) const;
     bool equals(const LAtfVector& other) const;
+
+    // Appends the JSON array of the elements (bodies as "{}").
+    const char* toJSONString(PString& out) const;
+    // Replaces the contents with the members of an array reader; a reader of an object (or of an
+    // empty text) is PAssert.
+    void parseFromJSONString(JsonReader& arrayReader, size_t maxSize = 0, const char* fieldName = "");
+    // The count from the body and each element through a field reader over the body and the array;
+    // the array alone once the body is at its end.
+    void parseN(CommMsgParser& parser, JsonReader& arrayReader, size_t maxSize = 0, const char* fieldName = "");
+    // Validates the members of a JSON array text: records under path, one default element each.
+    void validateJson(const char* text, AtfValidator* validator, const char* path, PString& report);
 };
+
+// Reads the member's array into vec with no limit; false when the member is absent.
+template <class T, int N>
+bool jsonParseVectorMember(JsonReader& reader, const char* name, LAtfVector<T, N>& vec)
+{
+    PString text;
+    if (!reader.takeField(name, text))
+        return false;
+    JsonReader arrayReader(text.c_str());
+    vec.parseFromJSONString(arrayReader, 0, "");
+    return true;
+}
 
 namespace detail
 {
+// "NAME vector size is too big: parseN sz=COUNT, maxsize=MAX" as PParserError.
+[[noreturn]] void throwParseNTooBig(const char* fieldName, uint64_t count, size_t maxSize);
+// "NAME vector size is too big: WHERE maxsize=MAX" as PParserError.
+[[noreturn]] void throwVectorTooBigIn(const char* fieldName, const char* where, size_t maxSize);
+
+// The array assertion: the JSON value read as a vector is not an array.
+inline void checkArrayReader(const JsonReader& reader)
+{
+    if (!reader.isArrayText())
+        userDefStructsAssert(__LINE__);
+}
+
+template <class E>
+void composeJsonElement(JsonComposer& c, PString& out, const E& e)
+{
+    if constexpr (requires { e.toJSONString(out); })
+    {
+        c.nextMember();
+        e.toJSONString(out);
+    }
+    else if constexpr (std::is_same_v<E, CommMsgBody>)
+    {
+        c.nextMember();
+        out.append("{}");
+    }
+    else
+        composeJsonValue(c, nullptr, e);
+}
+
+// One member of a validated array: records validated under the reader's path, the rest converted.
+template <class E>
+void validateArrayMember(JsonValidatingReader& reader, E& e)
+{
+    if constexpr (requires { E::validateJson("", reader.getValidator(), "", reader.getReport()); })
+    {
+        PString name, text;
+        reader.nextPair(name, text);
+        const FieldPath path(reader.path(), name.c_str());
+        E::validateJson(text.c_str(), reader.getValidator(), name.isEmpty() ? reader.path() : path.c_str(),
+                        reader.getReport());
+        if (!name.isEmpty())
+        {
+            PString shown;
+            e.toTraceString(shown);
+            throwNamedArrayMember(name, shown.c_str());
+        }
+    }
+    else
+        parseArrayMember(reader, e);
+}
+
 template <class E>
 void traceElement(PString& out, const E& e)
 {
@@ -92,6 +168,68 @@ bool LAtfVector<T, N>::equals(const LAtfVector& other) const
 }
 
 template <class T, int N>
+const char* LAtfVector<T, N>::toJSONString(PString& out) const
+{
+    out.appendChar('[');
+    JsonComposer composer(out, false);
+    for (const T& e : *this)
+        detail::composeJsonElement(composer, out, e);
+    return out.appendChar(']').c_str();
+}
+
+template <class T, int N>
+void LAtfVector<T, N>::parseFromJSONString(JsonReader& arrayReader, size_t maxSize, const char* fieldName)
+{
+    this->clear();
+    detail::checkArrayReader(arrayReader);
+    while (arrayReader.memberCount())
+    {
+        T e{};
+        parseArrayMember(arrayReader, e);
+        if (maxSize && this->size() >= maxSize)
+            detail::throwVectorTooBigIn(fieldName, "parseFromJSONString", maxSize);
+        this->push_back(std::move(e));
+    }
+}
+
+template <class T, int N>
+void LAtfVector<T, N>::parseN(CommMsgParser& parser, JsonReader& arrayReader, size_t maxSize, const char* fieldName)
+{
+    this->clear();
+    if (parser.parseEnded())
+    {
+        parseFromJSONString(arrayReader, maxSize, fieldName);
+        return;
+    }
+    CountType count;
+    detail::parseNumber(parser, count);
+    if (maxSize && count > maxSize)
+        detail::throwParseNTooBig(fieldName, count, maxSize);
+    this->reserve(std::min<size_t>(count, maxVectorReserve));
+    for (CountType i = 0; i < count; ++i)
+    {
+        T e{};
+        BodyOrJsonParser element(parser, arrayReader);
+        element.parseArrayElement(e);
+        this->push_back(std::move(e));
+    }
+}
+
+template <class T, int N>
+void LAtfVector<T, N>::validateJson(const char* text, AtfValidator* validator, const char* path, PString& report)
+{
+    this->clear();
+    JsonValidatingReader reader(text, validator, path, report);
+    detail::checkArrayReader(reader);
+    while (reader.memberCount())
+    {
+        T e{};
+        detail::validateArrayMember(reader, e);
+        this->push_back(std::move(e));
+    }
+}
+
+template <class T, int N>
 struct FieldForms<LAtfVector<T, N>>
 {
     using V = LAtfVector<T, N>;
@@ -114,6 +252,44 @@ struct FieldForms<LAtfVector<T, N>>
         for (typename V::CountType i = 0; i < count; ++i)
             detail::validateVectorElement<T>(parser, validator, path, report);
         detail::reportCount(count, validator, path, file, line);
+    }
+
+    static void composeJson(JsonComposer& c, PString& out, const char* name, const V& v)
+    {
+        c.nextMember();
+        c.composeName(name);
+        v.toJSONString(out);
+        out.appendChar('}');
+    }
+    static void parseJson(JsonReader& reader, const char* name, V& v)
+    {
+        if (!jsonParseVectorMember(reader, name, v))
+            throwJsonParseField(name);
+    }
+    // Body mode: the binary form; cross-check mode: parseN against the member's array; JSON mode:
+    // the member's array.
+    static void readField(BodyOrJsonParser& reader, const char* name, V& v)
+    {
+        if (!reader.isFromBody())
+            parseJson(reader.jsonReader(), name, v);
+        else if (!reader.isCrossCheck())
+            v.parseMsg(reader.bodyParser(), 0, "");
+        else
+        {
+            PString text;
+            reader.jsonReader().takeField(name, text);
+            JsonReader arrayReader(text.c_str());
+            v.parseN(reader.bodyParser(), arrayReader, 0, "");
+        }
+    }
+    // The member's array validated under its path, then its element count reported there.
+    static bool validateJson(JsonValidatingReader& reader, const char* name, const char* file, int line, const V&)
+    {
+        return reader.validateMember(name, [&](const char* text, const char* path) {
+            V v;
+            v.validateJson(text, reader.getValidator(), path, reader.getReport());
+            detail::reportCount(v.size(), reader.getValidator(), path, file, line);
+        });
     }
 };
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "casino/atf/jsoncomposer.h"
+#include "casino/atf/jsonreader.h"
 #include "protocols/atffield.h"
 
 namespace Atf
@@ -10,6 +12,28 @@ void MessageProtocol::parseMsgFromBody(const CommMsgBody& body)
 {
     CommMsgParser parser(body);
     parseMsg(parser);
+}
+
+const char* UnimplementedProtocol::toJSONString(PString& out) const
+{
+    emptyText(out);
+    JsonComposer composer(out, true);
+    composer.composeUint("msgId", msgId);
+    composer.nextMember();
+    composer.composeName("body");
+    return out.append("{}}").c_str();
+}
+
+void UnimplementedProtocol::parseFromJSONString(const PString& json)
+{
+    JsonReader reader(json.c_str());
+    uint32_t id = 0;
+    PString dropped;
+    const bool hasId = reader.takeUINT32("msgId", id);
+    if (!hasId || !reader.takeField("body", dropped))
+        throwFormatted("failed to load JSON string: '%s' for UnimplementedProtocol.", json.c_str());
+    msgId = id;
+    body.clear();
 }
 
 void UnimplementedProtocol::composeMsg(CommMsgBody& out, bool) const

@@ -16,6 +16,11 @@ public:
     virtual ~MessageProtocol() = default;
 
     virtual const char* toTraceString(PString& out) const = 0;
+    // The JSON object of the fields; 64-bit numbers as quoted decimal texts.
+    virtual const char* toJSONString(PString& out) const = 0;
+    // Reads the fields from a JSON object text; an absent member is PError "json failed to parse
+    // field 'NAME'!". Fields not read keep their values.
+    virtual void parseFromJSONString(const PString& json) = 0;
     // The compose flag is handed to every field composed inside; set, a body with JSON leaves its
     // JSON extension out. The client's own senders pass it set.
     virtual void composeMsg(CommMsgBody& body, bool composeFlag = true) const = 0;
@@ -44,6 +49,10 @@ public:
     UnimplementedProtocol() = default;
     explicit UnimplementedProtocol(uint32_t id) : msgId(id) {}
 
+    // {"msgId":ID,"body":{}}: the body is not carried in JSON.
+    const char* toJSONString(PString& out) const override;
+    // Needs both members; the raw body becomes empty.
+    void parseFromJSONString(const PString& json) override;
     // Appends the raw body's content unchanged, without nesting.
     void composeMsg(CommMsgBody& body, bool composeFlag = true) const override;
     // The raw body becomes what is left of the parser's body; the parser moves to its end.

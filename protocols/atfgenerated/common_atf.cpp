@@ -22,3 +22,9 @@ bool validateCommonMessageBody(const char*, uint32_t msgId, CommMsgParser& parse
 {
     return CommonFamily::validateMessageBody(msgId, parser, validator, report);
 }
+
+bool validateCommonMessageJson(const char*, uint32_t msgId, const char* jsonText, AtfValidator* validator,
+                               PString& report)
+{
+    return CommonFamily::validateMessageJson(msgId, jsonText, validator, report);
+}

@@ -122,6 +122,8 @@ struct ConvRatesAndMarginsData : Atf::Record<ConvRatesAndMarginsData>
 
 // The family declares no messages: no message for any id, and false from its validation entry.
 std::unique_ptr<Atf::MessageProtocol> createCommonMessage(const char* nameSpace, uint32_t msgId);
+bool validateCommonMessageJson(const char* nameSpace, uint32_t msgId, const char* jsonText, AtfValidator* validator,
+                               PString& report);
 bool validateCommonMessageBody(const char* nameSpace, uint32_t msgId, CommMsgParser& parser, AtfValidator* validator,
                                PString& report);
 

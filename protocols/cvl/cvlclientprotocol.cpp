@@ -27,3 +27,9 @@ bool validateCvlMessageBody(const char* nameSpace, uint32_t msgId, CommMsgParser
 {
     return !*nameSpace && CvlFamily::validateMessageBody(msgId, parser, validator, report);
 }
+
+bool validateCvlMessageJson(const char* nameSpace, uint32_t msgId, const char* jsonText, AtfValidator* validator,
+                            PString& report)
+{
+    return !*nameSpace && CvlFamily::validateMessageJson(msgId, jsonText, validator, report);
+}

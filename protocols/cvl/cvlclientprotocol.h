@@ -131,7 +131,9 @@ struct Protocol_MSG_LOBBYETC_CVL_OPTED_IN_REPLY : Atf::Message<Protocol_MSG_LOBB
 
 // A new cleared message of the id, or null for a namespace other than "" or an id outside the five.
 std::unique_ptr<Atf::MessageProtocol> createCvlMessage(const char* nameSpace, uint32_t msgId);
-// The message's validating read; true whenever the pair is known, also when the validator declined.
+// The message's validating reads; true whenever the pair is known, also when the validator declined.
+bool validateCvlMessageJson(const char* nameSpace, uint32_t msgId, const char* jsonText, AtfValidator* validator,
+                            PString& report);
 bool validateCvlMessageBody(const char* nameSpace, uint32_t msgId, CommMsgParser& parser, AtfValidator* validator,
                             PString& report);
 

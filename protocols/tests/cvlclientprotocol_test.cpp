@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "casino/atf/tests/fullpatterntest.h"
 #include "protocols/tests/atfbase/atftestbytes.h"
 #include "protocols/tests/atfbase/recordingvalidator.h"
 
@@ -53,22 +54,84 @@ Protocol_MSG_LOBBYETC_CVL_OPTED_IN_REPLY optedInReply(int16_t errCode, const cha
 const std::string stateTrace = "{tierId=3,flags=6,currentBoostRemaining=-5,nextBoostTime=100,barProgress=250,"
                                "barTarget=1000,doneBarCount=2,tierUpEnd=4000000000,orvelCoinBalance=7}";
 
-TEST(CvlClientProtocol, EveryClassRoundTripsInItsBinaryFormAndTrace)
+const std::string stateJson = "{\"tierId\":3,\"flags\":6,\"currentBoostRemaining\":-5,\"nextBoostTime\":100,"
+                              "\"barProgress\":250,\"barTarget\":1000,\"doneBarCount\":2,\"tierUpEnd\":4000000000,"
+                              "\"orvelCoinBalance\":7}";
+
+TEST(CvlClientProtocol, EveryClassRoundTripsThroughEveryForm)
 {
-    expectRoundTrip(state(3, 7), stateTrace);
+    expectFullRoundTrip(state(3, 7), stateTrace, stateJson);
     CvlProperties properties;
     properties.properties = {state(3, 7), state(3, 7)};
-    expectRoundTrip(properties, "{properties=[" + stateTrace + "," + stateTrace + "]}");
-    expectRoundTrip(notifyWith({state(3, 7)}),
-                    "msgid=MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE(2227),clientReqId=9,notify={properties=[" + stateTrace + "]}");
-    expectRoundTrip(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(2228)");
-    expectRoundTrip(stateReply(0, ""), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=0,bar=" + stateTrace);
-    expectRoundTrip(stateReply(5, "x"), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=5,errString=x");
+    expectFullRoundTrip(properties, "{properties=[" + stateTrace + "," + stateTrace + "]}",
+                        "{\"properties\":[" + stateJson + "," + stateJson + "]}");
+    expectFullRoundTrip(notifyWith({state(3, 7)}),
+                        "msgid=MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE(2227),clientReqId=9,notify={properties=[" + stateTrace + "]}",
+                        "{\"clientReqId\":9,\"notify\":{\"properties\":[" + stateJson + "]}}");
+    expectFullRoundTrip(Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER(2228)",
+                        "{}");
+    expectFullRoundTrip(stateReply(0, ""), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=0,bar=" + stateTrace,
+                        "{\"errCode\":0,\"bar\":" + stateJson + "}");
+    expectFullRoundTrip(stateReply(5, "x"), "msgid=MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY(2229),errCode=5,errString=x",
+                        "{\"errCode\":5,\"errString\":\"x\"}");
     Protocol_MSG_LOBBYETC_CVL_OPTED_IN optedIn;
     optedIn.optedIn = true;
-    expectRoundTrip(optedIn, "msgid=MSG_LOBBYETC_CVL_OPTED_IN(2244),optedIn=1");
-    expectRoundTrip(optedInReply(0, ""), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=0");
-    expectRoundTrip(optedInReply(3, "x"), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=3,errString=x");
+    expectFullRoundTrip(optedIn, "msgid=MSG_LOBBYETC_CVL_OPTED_IN(2244),optedIn=1", "{\"optedIn\":true}");
+    expectFullRoundTrip(optedInReply(0, ""), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=0", "{\"errCode\":0}");
+    expectFullRoundTrip(optedInReply(3, "x"), "msgid=MSG_LOBBYETC_CVL_OPTED_IN_REPLY(2245),errCode=3,errString=x",
+                        "{\"errCode\":3,\"errString\":\"x\"}");
+}
+
+TEST(CvlClientProtocol, JsonReadsNeedTheMembersTheFormHolds)
+{
+    const struct
+    {
+        const char* name;
+        const char* json;
+        const char* error;
+    } rows[] = {
+        {"bar missing", "{\"errCode\":0}", "json failed to parse field 'bar'!"},
+        {"bar ignored after an error", "{\"errCode\":1,\"errString\":\"e\",\"bar\":{}}", ""},
+        {"state without its coins", "{\"errCode\":0,\"bar\":{\"tierId\":3,\"flags\":6,\"currentBoostRemaining\":-5,"
+                                    "\"nextBoostTime\":100,\"barProgress\":250,\"barTarget\":1000,\"doneBarCount\":2,"
+                                    "\"tierUpEnd\":4}}",
+         "json failed to parse field 'orvelCoinBalance'!"},
+        {"errCode out of range", "{\"errCode\":40000}", "json field 'errCode': value 40000 is not a valid INT16 string (out of scope)!"},
+    };
+    for (const auto& row : rows)
+    {
+        Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY m;
+        EXPECT_EQ(errorText([&] { m.parseFromJSONString(PString(row.json)); }), row.error) << row.name;
+    }
+    CvlState extra;
+    PString report;
+    const std::string withExtra = stateJson.substr(0, stateJson.size() - 1) + ",\"x\":1}";
+    extra.parseFromJSONString(PString(withExtra.c_str()));
+    EXPECT_TRUE(extra.equals(state(3, 7)));
+    CvlState::validateJson(withExtra.c_str(), nullptr, "bar", report);
+    EXPECT_STREQ(report.c_str(), "bar (\"x\":1) ");
+}
+
+TEST(CvlClientProtocol, ValidatingJsonReadReportsThePathsInOrder)
+{
+    const std::string json = jsonOf(notifyWith({state(3, 7)}));
+    RecordingValidator validator;
+    PString report;
+    ASSERT_TRUE(validateCvlMessageJson("", 2227, json.c_str(), &validator, report));
+    const std::string p = "MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE.notify.properties";
+    EXPECT_EQ(validator.reports,
+              (std::vector<std::string>{"MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE.clientReqId=9", p + ".tierId=3", p + ".flags=6",
+                                        p + ".currentBoostRemaining=-5", p + ".nextBoostTime=100", p + ".barProgress=250",
+                                        p + ".barTarget=1000", p + ".doneBarCount=2", p + ".tierUpEnd=4000000000",
+                                        p + ".orvelCoinBalance=7", p + "=1"}));
+    EXPECT_TRUE(report.isEmpty()) << report.c_str();
+    PString missing;
+    EXPECT_EQ(errorText([&] { validateCvlMessageJson("", 2244, "{}", nullptr, missing); }),
+              "json failed to validate field 'optedIn'!");
+    RecordingValidator declining;
+    declining.acceptMessage = false;
+    EXPECT_TRUE(validateCvlMessageJson("", 2244, "{}", &declining, missing));
+    EXPECT_FALSE(validateCvlMessageJson("cli", 2244, "{}", &declining, missing));
 }
 
 TEST(CvlClientProtocol, BodiesHaveTheirWireSizesAndBytes)
