@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "casino/atf/atfjsonfields.h"
 #include "casino/atf/i18npstring.h"
 #include "casino/atf/jsoncomposer.h"
 #include "casino/atf/userdefstructs.h"
@@ -47,16 +48,63 @@ void MsgBodyWithJSON::appendJSONString(uint32_t sizeBefore, const char* member, 
     sz = sizeAfter;
 }
 
-MsgBodyWithJSON& MsgBodyWithJSON::composeI18nPString(const char* name, const I18nPString& value)
+template <class V>
+MsgBodyWithJSON& MsgBodyWithJSON::_composeWithName(const char* name, const V& value)
 {
-    const uint32_t before = static_cast<uint32_t>(_size());
-    value.compose(*this);
-    const uint32_t after = static_cast<uint32_t>(_size());
+    const uint32_t before = _binaryLength();
     PString member;
-    Atf::JsonComposer(member, false).composeI18nPString(name, value);
-    appendJSONString(before, member.c_str(), after);
+    Atf::JsonComposer composer(member, false);
+    if constexpr (std::is_same_v<V, I18nPString>)
+    {
+        value.compose(*this);
+        composer.composeI18nPString(name, value);
+    }
+    else if constexpr (std::is_same_v<V, MsgBodyWithJSON>)
+    {
+        composeMsgBody(value);
+        composer.nextMember();
+        composer.composeName(name);
+        member.append(value.getJSONString());
+    }
+    else if constexpr (std::is_same_v<V, const char*>)
+    {
+        composeString(value);
+        composer.composeString(name, value);
+    }
+    else
+    {
+        if constexpr (std::is_same_v<V, PBlock>)
+            composePBlock(value);
+        else if constexpr (std::is_same_v<V, CommSrvTime>)
+            composeSrvTime(value);
+        else if constexpr (std::is_same_v<V, CommSrvDate>)
+            composeSrvDate(value);
+        else
+            Atf::detail::composeNumber(*this, value);
+        Atf::detail::composeJsonValue(composer, name, value);
+    }
+    appendJSONString(before, member.c_str(), _binaryLength());
     return *this;
 }
+
+// clang-format off
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, char value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, int8_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, uint8_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, bool value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, int16_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, uint16_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, int32_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, uint32_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, int64_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, uint64_t value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const char* value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const PBlock& value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const CommSrvTime& value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const CommSrvDate& value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const MsgBodyWithJSON& value) { return _composeWithName(name, value); }
+MsgBodyWithJSON& MsgBodyWithJSON::composeWithName(const char* name, const I18nPString& value) { return _composeWithName(name, value); }
+// clang-format on
 
 namespace
 {
@@ -292,4 +340,47 @@ void MsgBodyWithJSON::_storeReceived(CommMsgBody& content, size_t maxSize, const
 const char* MsgBodyWithJSON::toJSONString(PString& out) const
 {
     return out.append(getJSONString()).c_str();
+}
+
+void MsgBodyWithJSON::parseFromJSONString(const PString& text)
+{
+    CommMsgBody::clear();
+    _wipeJSON();
+    sz = 0;
+    if (text.c_str()[0] == '"')
+        Atf::jsonUnescape(text.c_str(), json);
+    else
+        json.assign(text);
+}
+
+namespace Atf
+{
+void FieldForms<MsgBodyWithJSON>::composeJson(JsonComposer& c, PString& out, const char* name,
+                                              const MsgBodyWithJSON& v)
+{
+    detail::composeJsonNested(c, out, name, [&] { out.append(v.getJSONString()); });
+}
+
+void FieldForms<MsgBodyWithJSON>::parseJson(JsonReader& reader, const char* name, MsgBodyWithJSON& v)
+{
+    PString text;
+    if (!reader.takeField(name, text))
+        throwJsonParseField(name);
+    v.parseFromJSONString(text);
+}
+
+void FieldForms<MsgBodyWithJSON>::readField(BodyOrJsonParser& reader, const char* name, MsgBodyWithJSON& v)
+{
+    reader.parseMsgBodyWithJSON(name, v);
+}
+
+void FieldForms<MsgBodyWithJSON>::validateJsonSilent(JsonValidatingReader& reader, const char* name)
+{
+    PString text;
+    if (!reader.takeField(name, text))
+        throwJsonValidateField(name);
+    PString object;
+    jsonUnescape(text.c_str(), object);
+    checkJsonObjectText(object.c_str());
+}
 }

@@ -10,6 +10,14 @@
 
 class I18nPString;
 
+namespace Atf
+{
+class BodyOrJsonParser;
+class JsonComposer;
+class JsonReader;
+class JsonValidatingReader;
+}
+
 // A payload composed twice at once: as binary fields in the body and as members of a JSON object
 // text. sz records the body's content size at which json was last brought in step with it; a plain
 // compose into the body leaves the JSON text out of step, and the next named compose drops it.
@@ -42,8 +50,25 @@ public:
     const char* getJSONString() const;
     bool equals(const MsgBodyWithJSON& other) const;
 
-    // Composes the value's binary form, then adds the member to the JSON text.
-    MsgBodyWithJSON& composeI18nPString(const char* name, const I18nPString& value);
+    // Each composes the value's binary form, then adds the member name:value to the JSON text.
+    MsgBodyWithJSON& composeWithName(const char* name, char value);
+    MsgBodyWithJSON& composeWithName(const char* name, int8_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, uint8_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, bool value);
+    MsgBodyWithJSON& composeWithName(const char* name, int16_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, uint16_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, int32_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, uint32_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, int64_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, uint64_t value);
+    MsgBodyWithJSON& composeWithName(const char* name, const char* value);
+    MsgBodyWithJSON& composeWithName(const char* name, const PBlock& value);
+    MsgBodyWithJSON& composeWithName(const char* name, const CommSrvTime& value);
+    MsgBodyWithJSON& composeWithName(const char* name, const CommSrvDate& value);
+    // A nested body of the value's binary content only; its getJSONString as the member's value.
+    MsgBodyWithJSON& composeWithName(const char* name, const MsgBodyWithJSON& value);
+    MsgBodyWithJSON& composeWithName(const char* name, const I18nPString& value);
+    MsgBodyWithJSON& composeI18nPString(const char* name, const I18nPString& value) { return composeWithName(name, value); }
     // Appends the other's binary content raw and its JSON members to the JSON text.
     MsgBodyWithJSON& append(const MsgBodyWithJSON& other);
     // Adds member (JSON members without braces, never null) to the JSON text, when that text was
@@ -62,11 +87,15 @@ public:
 
     // Appends getJSONString.
     const char* toJSONString(PString& out) const;
+    // The member's value text becomes the JSON text (a quoted string unescaped); the body empties.
+    void parseFromJSONString(const PString& text);
 
     PString json;
     uint32_t sz = 0;
 
 private:
+    template <class V>
+    MsgBodyWithJSON& _composeWithName(const char* name, const V& value);
     void _wipeJSON();
     uint32_t _binaryLength() const { return static_cast<uint32_t>(_size()); }
     // Stores a nested content read from the wire in either form; gives the binary and JSON lengths.
@@ -92,6 +121,12 @@ struct FieldForms<MsgBodyWithJSON>
     {
         return FieldForms<CommMsgBody>::validateValue(parser, field);
     }
+
+    static void composeJson(JsonComposer& c, PString& out, const char* name, const MsgBodyWithJSON& v);
+    static void parseJson(JsonReader& reader, const char* name, MsgBodyWithJSON& v);
+    static void readField(BodyOrJsonParser& reader, const char* name, MsgBodyWithJSON& v);
+    // The member must be a JSON string holding one JSON object; nothing is reported.
+    static void validateJsonSilent(JsonValidatingReader& reader, const char* name);
 };
 }
 

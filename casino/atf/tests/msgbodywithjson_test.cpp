@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,5 +279,65 @@ TEST(MsgBodyWithJSONWire, ValueOperations)
     EXPECT_EQ(contentOf(merged), (Bytes{1, 2}));
     merged.clear();
     EXPECT_TRUE(merged.equals(MsgBodyWithJSON()));
+}
+
+TEST(MsgBodyWithJSONWire, ComposeWithNameWritesBothFormsOfEveryType)
+{
+    CommSrvTime time;
+    time._year = 2026;
+    time._month = 1;
+    time._day = 2;
+    time._hour = 3;
+    CommSrvDate date;
+    date._year = 2026;
+    date._month = 12;
+    date._day = 17;
+    PBlock block;
+    memcpy(block.alloc(3), "\x01\x02\x03", 3);
+    const MsgBodyWithJSON inner = withJson({7}, "{\"i\":1}");
+    const struct
+    {
+        const char* name;
+        std::function<void(MsgBodyWithJSON&)> compose;
+        Bytes binary;
+        const char* json;
+    } rows[] = {
+        {"char", [](MsgBodyWithJSON& v) { v.composeWithName("m", 'c'); }, {'c'}, "{\"m\":\"c\"}"},
+        {"INT8", [](MsgBodyWithJSON& v) { v.composeWithName("m", int8_t{-2}); }, {0xFE}, "{\"m\":-2}"},
+        {"BYTE", [](MsgBodyWithJSON& v) { v.composeWithName("m", uint8_t{200}); }, {200}, "{\"m\":200}"},
+        {"bool", [](MsgBodyWithJSON& v) { v.composeWithName("m", true); }, {1}, "{\"m\":true}"},
+        {"INT16", [](MsgBodyWithJSON& v) { v.composeWithName("m", int16_t{-1}); }, {0xFF, 0xFF}, "{\"m\":-1}"},
+        {"UINT16", [](MsgBodyWithJSON& v) { v.composeWithName("m", uint16_t{258}); }, {1, 2}, "{\"m\":258}"},
+        {"INT32", [](MsgBodyWithJSON& v) { v.composeWithName("m", int32_t{5}); }, {0, 0, 0, 5}, "{\"m\":5}"},
+        {"UINT32", [](MsgBodyWithJSON& v) { v.composeWithName("m", uint32_t{4000000000u}); }, {0xEE, 0x6B, 0x28, 0}, "{\"m\":4000000000}"},
+        {"INT64", [](MsgBodyWithJSON& v) { v.composeWithName("m", int64_t{-2}); }, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, "{\"m\":\"-2\"}"},
+        {"UINT64", [](MsgBodyWithJSON& v) { v.composeWithName("m", uint64_t{UINT64_MAX - 1}); }, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, "{\"m\":\"18446744073709551614\"}"},
+        {"string", [](MsgBodyWithJSON& v) { v.composeWithName("m", "x"); }, {'x', 0}, "{\"m\":\"x\"}"},
+        {"block", [&](MsgBodyWithJSON& v) { v.composeWithName("m", block); }, {0, 0, 0, 3, 1, 2, 3}, "{\"m\":\"AQID\"}"},
+        {"time", [&](MsgBodyWithJSON& v) { v.composeWithName("m", time); }, {0x07, 0xEA, 1, 2, 3, 0, 0, 0}, "{\"m\":\"2026-01-02 03:00:00\"}"},
+        {"date", [&](MsgBodyWithJSON& v) { v.composeWithName("m", date); }, {0x07, 0xEA, 12, 17}, "{\"m\":\"2026-12-17\"}"},
+        {"body with JSON", [&](MsgBodyWithJSON& v) { v.composeWithName("m", inner); }, {0xFF, 0, 0, 0, 1, 7}, "{\"m\":{\"i\":1}}"},
+        {"two members", [](MsgBodyWithJSON& v) { v.composeWithName("a", int32_t{5}).composeWithName("b", "x"); }, {0, 0, 0, 5, 'x', 0}, "{\"a\":5,\"b\":\"x\"}"},
+    };
+    for (const auto& row : rows)
+    {
+        MsgBodyWithJSON v;
+        row.compose(v);
+        EXPECT_EQ(contentOf(v), row.binary) << row.name;
+        EXPECT_STREQ(v.json.c_str(), row.json) << row.name;
+        EXPECT_EQ(v.sz, row.binary.size()) << row.name;
+        EXPECT_TRUE(v.hasValidJSON()) << row.name;
+    }
+}
+
+TEST(MsgBodyWithJSONWire, JsonMemberValueBecomesTheJsonText)
+{
+    MsgBodyWithJSON v = withJson({1}, "{}");
+    v.parseFromJSONString(PString("\"{\\\"a\\\":1}\""));
+    EXPECT_STREQ(v.json.c_str(), "{\"a\":1}");
+    EXPECT_EQ(v._size(), 0u);
+    EXPECT_TRUE(v.hasValidJSON());
+    v.parseFromJSONString(PString("{\"b\":2}"));
+    EXPECT_STREQ(v.json.c_str(), "{\"b\":2}");
 }
 }
