@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "casino/atf/atfblanks.h"
 #include "casino/atf/i18npstring.h"
 #include "plib/pstringencoding.h"
 #include "rovazuz2a/commsslbase64.h"
@@ -51,17 +52,12 @@ void appendEscapedChar(PString& out, uint32_t ch)
     }
 }
 
-bool isJsonBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // The last character of text that is not white space, or 0 when there is none.
 char lastNonBlank(const PString& text)
 {
     const char* begin = text.c_str();
     for (const char* p = begin + text.length(); p != begin; --p)
-        if (!isJsonBlank(p[-1]))
+        if (!Atf::isBlank(p[-1]))
             return p[-1];
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "casino/atf/jsonreader.h"
 
+#include "casino/atf/atfblanks.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -17,24 +19,9 @@
 
 namespace
 {
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-const char* skipBlanks(const char* p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
-}
-
-const char* trimEnd(const char* begin, const char* end)
-{
-    while (end > begin && isBlank(end[-1]))
-        --end;
-    return end;
-}
+using Atf::isBlank;
+using Atf::skipBlanks;
+using Atf::trimEnd;
 
 // p just after an opening quote; returns the position after the closing quote. A backslash takes
 // the character after it.
@@ -439,6 +426,7 @@ bool validate(const char*& p, uint32_t depth)
 namespace Atf
 {
 uint32_t JsonSettings::maxDepth = JsonSettings::defaultMaxDepth;
+uint64_t JsonSettings::maxInflatedText = JsonSettings::defaultMaxInflatedText;
 
 void throwFormatted(const char* format, ...)
 {

@@ -19,6 +19,9 @@ struct JsonSettings
     static constexpr uint32_t defaultMaxDepth = 512;
     // The strict check refuses a text whose arrays and objects nest deeper than this.
     static uint32_t maxDepth;
+    static constexpr uint64_t defaultMaxInflatedText = uint64_t(64) << 20;
+    // A compressed JSON text in a body never inflates past this many bytes.
+    static uint64_t maxInflatedText;
 };
 
 // Reads one JSON object or array text without building a tree: the text is cut into the raw texts
