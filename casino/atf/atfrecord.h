@@ -7,6 +7,7 @@
 #include "casino/atf/bodyorjsonparser.h"
 #include "casino/atf/jsoncomposer.h"
 #include "casino/atf/messageprotocol.h"
+#include "casino/atf/xmlreader.h"
 #include "protocols/thinatfstruct.h"
 
 // The full generated pattern: structures (Atf::Record) and messages (Atf::Message) given by a base
@@ -28,6 +29,10 @@ struct Record
     // A nested body is read whole, without size limit; bytes left in it are ignored.
     void parseMsg(CommMsgParser& parser);
     static void validateBody(CommMsgParser& parser, AtfValidator* validator, const char* path, PString& report);
+    // Appends "<NAME>", the field elements and the closing tag.
+    const char* toXmlString(const char* name, PString& out) const;
+    // Reads the child elements of the record's element; true when they are used up.
+    bool fromXmlString(const PString& text);
     // Appends the JSON object.
     const char* toJSONString(PString& out) const;
     // Reads the members of a JSON object text; an absent one is the parse-field PError.
@@ -53,6 +58,8 @@ public:
     bool equals(const MessageProtocol& other) const override;
     void clear() override;
 
+    const char* _toXmlString(PString& out, uint64_t ticks, uint32_t mtime) const override;
+    bool fromXmlString(const PString& xml) override;
     const char* toJSONString(PString& out) const override;
     void parseFromJSONString(const PString& json) override;
 
@@ -103,6 +110,12 @@ struct FieldForms<V>
         v.parseFromJSONString(text);
     }
     static void readField(BodyOrJsonParser& reader, const char*, V& v) { v.parseFields(reader); }
+    static void composeXml(const char* name, const V& v, PString& out) { v.toXmlString(name, out); }
+    static bool readXml(PBlock& text, V& v)
+    {
+        PString inner;
+        return xmlAssignString(text, inner) && v.fromXmlString(inner);
+    }
     // The member validated as a record under its path; false when it is absent.
     static bool validateJson(JsonValidatingReader& reader, const char* name, const char*, int, const V&)
     {

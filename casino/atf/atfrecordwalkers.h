@@ -5,6 +5,7 @@
 
 #include "casino/atf/atfjsonfields.h"
 #include "casino/atf/atfrecord.h"
+#include "casino/atf/atfxmlfields.h"
 #include "protocols/thinatfwalkers.h"
 
 // The walkers behind Atf::Record and Atf::Message; included only by the .cpp of a family.
@@ -31,10 +32,56 @@ struct FullTracer
     static void trace(PString& out, const V& v)
     {
         constexpr const auto& row = std::get<I>(atfFieldsOf<T>);
-        if constexpr (!(std::is_same_v<V, PString> && isSecretName(row.name)))
+        if constexpr (std::is_same_v<V, PString> && isSecretName(row.name))
+            return;
+        else if constexpr (std::is_same_v<V, CommMsgBody>)
+        {
+            out.appendChar('{');
+            xmlEncodeMsgBody(v, out);
+            out.appendChar('}');
+        }
+        else if constexpr (std::is_same_v<V, PBlock>)
+        {
+            out.appendChar('{');
+            xmlEncodePBlock(v, out);
+            out.appendChar('}');
+        }
+        else
             std::remove_cvref_t<decltype(row)>::Forms::trace(out, v);
     }
 };
+
+template <class T>
+void composeXmlFields(const T& obj, PString& out)
+{
+    walkRows<T>([&](auto i) {
+        constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+        if (present(row, obj))
+            composeXmlField(row.name, obj.*row.member, out);
+        return true;
+    });
+}
+
+// Reads the child elements at cursor into the fields they name; false on an element that names no
+// field or whose text cannot be converted.
+template <class T>
+bool readXmlFields(T& obj, const char*& cursor)
+{
+    return readXmlElements(cursor, [&](const PString& name, PBlock& text) {
+        bool found = false;
+        bool converted = false;
+        walkRows<T>([&](auto i) {
+            constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
+            if (name == row.name)
+            {
+                found = true;
+                converted = readXmlField(text, obj.*row.member);
+            }
+            return !found;
+        });
+        return found && converted;
+    });
+}
 
 // The members of the present fields, on a composer in object form over out.
 template <class T>
@@ -201,6 +248,21 @@ inline void Record<T, Travel>::validateBody(CommMsgParser& parser, AtfValidator*
 }
 
 template <class T, class Travel>
+inline const char* Record<T, Travel>::toXmlString(const char* name, PString& out) const
+{
+    out.appendChar('<').append(name).appendChar('>');
+    detail::composeXmlFields(static_cast<const T&>(*this), out);
+    return xmlCloseTag(name, out);
+}
+
+template <class T, class Travel>
+inline bool Record<T, Travel>::fromXmlString(const PString& text)
+{
+    const char* cursor = text.c_str();
+    return detail::readXmlFields(static_cast<T&>(*this), cursor);
+}
+
+template <class T, class Travel>
 inline const char* Record<T, Travel>::toJSONString(PString& out) const
 {
     detail::composeJsonFields(static_cast<const T&>(*this), out);
@@ -275,6 +337,39 @@ template <class T>
 inline void Message<T>::clear()
 {
     detail::clearFields(static_cast<T&>(*this));
+}
+
+template <class T>
+inline const char* Message<T>::_toXmlString(PString& out, uint64_t ticks, uint32_t mtime) const
+{
+    emptyText(out);
+    out.append("<message><msgid name='").append(T::msgName).append("'>").appendUint(T::msgId).append("</msgid>");
+    if (ticks)
+        out.append("<ticks>").appendUint64(ticks).append("</ticks>");
+    if (mtime)
+        out.append("<mtime>").appendUint(mtime).append("</mtime>");
+    out.append("<struct>");
+    detail::composeXmlFields(static_cast<const T&>(*this), out);
+    return out.append("</struct></message>").c_str();
+}
+
+template <class T>
+inline bool Message<T>::fromXmlString(const PString& xml)
+{
+    PString inner;
+    if (xmlFindString("/message/struct", xml.c_str(), inner))
+    {
+        const char* cursor = inner.c_str();
+        if (!detail::readXmlFields(static_cast<T&>(*this), cursor))
+            return false;
+        skipSpaces(cursor);
+        return *cursor == 0;
+    }
+    CommMsgBody body;
+    if (!xmlFindMsgBody("/message/body", xml.c_str(), body))
+        return false;
+    this->parseMsgFromBody(body);
+    return true;
 }
 
 template <class T>

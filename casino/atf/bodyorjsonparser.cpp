@@ -5,6 +5,7 @@
 #include "casino/atf/msgbodywithjson.h"
 #include "casino/atf/sharedmsgbody.h"
 #include "casino/atf/userdefstructs.h"
+#include "casino/atf/xmlwriter.h"
 #include "plib/perror.h"
 
 namespace Atf
@@ -54,10 +55,9 @@ void appendArrayMemberValue(PString& out, const PString& v)
 
 void appendArrayMemberValue(PString& out, const PBlock& v)
 {
-    out.append("{");
-    PString encoded;
-    FieldForms<PBlock>::trace(encoded, v);
-    out.appendN(encoded.c_str() + 1, static_cast<ptrdiff_t>(encoded.length()) - 2).appendChar('}');
+    out.appendChar('{');
+    xmlEncodePBlock(v, out);
+    out.appendChar('}');
 }
 
 void appendArrayMemberValue(PString& out, const CommSrvTime& v)
@@ -67,8 +67,7 @@ void appendArrayMemberValue(PString& out, const CommSrvTime& v)
 
 void appendArrayMemberValue(PString& out, const CommSrvDate& v)
 {
-    out.appendChar('{').appendUint(v._year).appendChar('-').appendUint(v._month).appendChar('-').appendUint(v._day);
-    out.appendChar('}');
+    srvDateToString(out, v);
 }
 
 void throwNamedArrayMember(const PString& name, const char* value)
@@ -272,7 +271,7 @@ bool sameValue(const CommSrvTime& a, const CommSrvTime& b)
 
 bool sameValue(const CommSrvDate& a, const CommSrvDate& b)
 {
-    return a._year == b._year && a._month == b._month && a._day == b._day;
+    return FieldForms<CommSrvDate>::equals(a, b);
 }
 
 void crossCheckFailed(int line)

@@ -7,6 +7,7 @@
 
 #include "casino/atf/atfjsonfields.h"
 #include "casino/atf/atfrecord.h"
+#include "casino/atf/atfxmlfields.h"
 #include "casino/atf/userdefstructs.h"
 #include "protocols/thinatfuserdefstructs.h"
 
@@ -31,6 +32,12 @@ public:
     const char* toTraceString(PString& out) const;
     bool equals(const LAtfVector& other) const;
 
+    // Appends "<NAME>", one element per item under elementTag, "</NAME>".
+    const char* toXmlString(const char* name, const char* elementTag, PString& out) const;
+    // Replaces the contents with the elementTag elements of text (null or empty: "vi"); false on
+    // another element or an element that cannot be read, keeping the elements before it.
+    bool fromXmlString(const PString& text, const char* elementTag = "vi", size_t maxSize = 0,
+                       const char* fieldName = "");
     // Appends the JSON array of the elements (bodies as "{}").
     const char* toJSONString(PString& out) const;
     // Replaces the contents with the members of an array reader; a reader of an object (or of an
@@ -113,6 +120,12 @@ void traceElement(PString& out, const E& e)
 {
     if constexpr (std::is_same_v<E, PString>)
         out.appendChar('"').append(e).appendChar('"');
+    else if constexpr (std::is_same_v<E, CommMsgBody>)
+    {
+        out.appendChar('{');
+        xmlEncodeMsgBody(e, out);
+        out.appendChar('}');
+    }
     else
         FieldForms<E>::trace(out, e);
 }
@@ -165,6 +178,32 @@ bool LAtfVector<T, N>::equals(const LAtfVector& other) const
     return this->size() == other.size() && std::equal(this->begin(), this->end(), other.begin(), [](const T& a, const T& b) {
                return FieldForms<T>::equals(a, b);
            });
+}
+
+template <class T, int N>
+const char* LAtfVector<T, N>::toXmlString(const char* name, const char* elementTag, PString& out) const
+{
+    out.appendChar('<').append(name).appendChar('>');
+    for (const T& e : *this)
+        detail::composeXmlField(elementTag, e, out);
+    return out.append("</").append(name).appendChar('>').c_str();
+}
+
+template <class T, int N>
+bool LAtfVector<T, N>::fromXmlString(const PString& text, const char* elementTag, size_t maxSize, const char* fieldName)
+{
+    this->clear();
+    const char* tag = elementTag && *elementTag ? elementTag : "vi";
+    const char* cursor = text.c_str();
+    return detail::readXmlElements(cursor, [&](const PString& name, PBlock& elementText) {
+        T e{};
+        if (!(name == tag) || !detail::readXmlField(elementText, e))
+            return false;
+        if (maxSize && this->size() >= maxSize)
+            detail::throwVectorTooBigIn(fieldName, "fromXmlString", maxSize);
+        this->push_back(std::move(e));
+        return true;
+    });
 }
 
 template <class T, int N>
@@ -260,6 +299,12 @@ struct FieldForms<LAtfVector<T, N>>
         c.composeName(name);
         v.toJSONString(out);
         out.appendChar('}');
+    }
+    static void composeXml(const char* name, const V& v, PString& out) { v.toXmlString(name, "vi", out); }
+    static bool readXml(PBlock& text, V& v)
+    {
+        PString inner;
+        return xmlAssignString(text, inner) && v.fromXmlString(inner, "vi", 0, "");
     }
     static void parseJson(JsonReader& reader, const char* name, V& v)
     {

@@ -15,7 +15,15 @@ class MessageProtocol
 public:
     virtual ~MessageProtocol() = default;
 
+    // The XML form in its envelope; with stamp the wall clock gives ticks (milliseconds) and mtime.
+    virtual const char* toXmlString(PString& out, bool stamp = false) const;
+    // The envelope with given stamps; 0 leaves a stamp out.
+    virtual const char* _toXmlString(PString& out, uint64_t ticks, uint32_t mtime) const = 0;
+
     virtual const char* toTraceString(PString& out) const = 0;
+    // Reads the fields of /message/struct, else parses the body of /message/body; false (never an
+    // exception) for an unknown element, a failed conversion or text left after the elements.
+    virtual bool fromXmlString(const PString& xml) = 0;
     // The JSON object of the fields; 64-bit numbers as quoted decimal texts.
     virtual const char* toJSONString(PString& out) const = 0;
     // Reads the fields from a JSON object text; an absent member is PError "json failed to parse
@@ -49,6 +57,12 @@ public:
     UnimplementedProtocol() = default;
     explicit UnimplementedProtocol(uint32_t id) : msgId(id) {}
 
+    // The envelope with the raw body as its body element; no struct element.
+    const char* _toXmlString(PString& out, uint64_t ticks, uint32_t mtime) const override;
+    // "msgid=ID,msgbody[size=N]={ENCODED}"
+    const char* toTraceString(PString& out) const override;
+    // Only the raw body, from /message/body.
+    bool fromXmlString(const PString& xml) override;
     // {"msgId":ID,"body":{}}: the body is not carried in JSON.
     const char* toJSONString(PString& out) const override;
     // Needs both members; the raw body becomes empty.

@@ -5,6 +5,7 @@
 
 #include "casino/atf/atfjsonfields.h"
 #include "casino/atf/i18npstring.h"
+#include "casino/atf/atfxmlfields.h"
 #include "casino/atf/jsoncomposer.h"
 #include "casino/atf/userdefstructs.h"
 #include "plib/perror.h"
@@ -342,6 +343,41 @@ const char* MsgBodyWithJSON::toJSONString(PString& out) const
     return out.append(getJSONString()).c_str();
 }
 
+const char* MsgBodyWithJSON::toTraceString(PString& out) const
+{
+    if (sz == _binaryLength())
+        return out.append(json.isEmpty() ? "{}" : json.c_str()).c_str();
+    out.appendChar('{');
+    Atf::xmlEncodeContent(_readPtr(), _size(), Atf::xmlChooseEncoding(_readPtr(), _size()), out);
+    return out.appendChar('}').c_str();
+}
+
+const char* MsgBodyWithJSON::toXmlString(const char* name, PString& out) const
+{
+    out.appendChar('<').append(name).appendChar('>');
+    Atf::xmlComposeMsgBody("msg", *this, out);
+    Atf::xmlComposeString("json", json, out);
+    Atf::xmlComposeUINT32("sz", sz, out);
+    return Atf::xmlCloseTag(name, out);
+}
+
+bool MsgBodyWithJSON::fromXmlString(const PString& text)
+{
+    const char* cursor = text.c_str();
+    return Atf::detail::readXmlElements(cursor, [&](const PString& name, PBlock& element) {
+        if (name == "msg")
+        {
+            // The decoded text ends with its zero byte: an empty element holds nothing else.
+            return element.size() > 1 && Atf::xmlTextToMsgBody(element, *this);
+        }
+        if (name == "json")
+            return Atf::xmlAssignString(element, json);
+        if (name == "sz")
+            return Atf::detail::readXmlValue(element, sz);
+        return false;
+    });
+}
+
 void MsgBodyWithJSON::parseFromJSONString(const PString& text)
 {
     CommMsgBody::clear();
@@ -355,6 +391,12 @@ void MsgBodyWithJSON::parseFromJSONString(const PString& text)
 
 namespace Atf
 {
+bool FieldForms<MsgBodyWithJSON>::readXml(PBlock& text, MsgBodyWithJSON& v)
+{
+    PString inner;
+    return xmlAssignString(text, inner) && v.fromXmlString(inner);
+}
+
 void FieldForms<MsgBodyWithJSON>::composeJson(JsonComposer& c, PString& out, const char* name,
                                               const MsgBodyWithJSON& v)
 {

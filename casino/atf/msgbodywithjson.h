@@ -87,6 +87,12 @@ public:
 
     // Appends getJSONString.
     const char* toJSONString(PString& out) const;
+    // In step: the JSON text ("{}" when empty); out of step: "{", the binary content as text, "}".
+    const char* toTraceString(PString& out) const;
+    // "<NAME>", the body element msg, the string element json, the number element sz, "</NAME>".
+    const char* toXmlString(const char* name, PString& out) const;
+    // Reads msg, json and sz in any order; false on another element or an empty msg.
+    bool fromXmlString(const PString& text);
     // The member's value text becomes the JSON text (a quoted string unescaped); the body empties.
     void parseFromJSONString(const PString& text);
 
@@ -122,6 +128,9 @@ struct FieldForms<MsgBodyWithJSON>
         return FieldForms<CommMsgBody>::validateValue(parser, field);
     }
 
+    static void trace(PString& out, const MsgBodyWithJSON& v) { v.toTraceString(out); }
+    static void composeXml(const char* name, const MsgBodyWithJSON& v, PString& out) { v.toXmlString(name, out); }
+    static bool readXml(PBlock& text, MsgBodyWithJSON& v);
     static void composeJson(JsonComposer& c, PString& out, const char* name, const MsgBodyWithJSON& v);
     static void parseJson(JsonReader& reader, const char* name, MsgBodyWithJSON& v);
     static void readField(BodyOrJsonParser& reader, const char* name, MsgBodyWithJSON& v);

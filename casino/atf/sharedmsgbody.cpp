@@ -1,6 +1,9 @@
 #include "casino/atf/sharedmsgbody.h"
 
+#include "casino/atf/atfjsonfields.h"
 #include "casino/atf/userdefstructs.h"
+#include "casino/atf/xmlreader.h"
+#include "casino/atf/xmlwriter.h"
 #include "plib/plog.h"
 #include "protocols/atffield.h"
 
@@ -85,6 +88,23 @@ const CommMsgBody& SharedMsgBody::body() const
 bool SharedMsgBody::equals(const SharedMsgBody& other) const
 {
     return &body() == &other.body() || FieldForms<CommMsgBody>::equals(body(), other.body());
+}
+
+const char* SharedMsgBody::toJSONString(PString& out) const
+{
+    return out.append("{}").c_str();
+}
+
+const char* SharedMsgBody::toTraceString(PString& out) const
+{
+    out.appendChar('{');
+    xmlEncodeMsgBody(body(), out);
+    return out.appendChar('}').c_str();
+}
+
+const char* SharedMsgBody::toXmlString(const char* name, PString& out) const
+{
+    return xmlComposeMsgBody(name, body(), out);
 }
 
 void SharedMsgBody::refuseShared(const CommMsgBody& b) const
@@ -197,5 +217,36 @@ void SharedMsgBody::clear()
 {
     if (wrapper && wrapper->body)
         wrapper->body->clear();
+}
+
+bool FieldForms<SharedMsgBody>::readXml(PBlock& text, SharedMsgBody& v)
+{
+    CommMsgBody read;
+    if (!xmlTextToMsgBody(text, read))
+        return false;
+    v = read;
+    return true;
+}
+
+void FieldForms<SharedMsgBody>::composeJson(JsonComposer& c, PString& out, const char* name, const SharedMsgBody& v)
+{
+    detail::composeJsonNested(c, out, name, [&] { v.toJSONString(out); });
+}
+
+void FieldForms<SharedMsgBody>::parseJson(JsonReader& reader, const char* name, SharedMsgBody&)
+{
+    // The member must be there; the body keeps its content.
+    CommMsgBody dropped;
+    detail::parseJsonField(reader, name, dropped);
+}
+
+void FieldForms<SharedMsgBody>::readField(BodyOrJsonParser& reader, const char* name, SharedMsgBody& v)
+{
+    reader.parseMsgBody(name, v);
+}
+
+void FieldForms<SharedMsgBody>::validateJsonSilent(JsonValidatingReader& reader, const char* name)
+{
+    detail::validateJsonSilent<CommMsgBody>(reader, name);
 }
 }

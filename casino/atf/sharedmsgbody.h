@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "plib/commsrvtime.h"
+#include "protocols/atffield.h"
 #include "plib/pblock.h"
 #include "plib/pstring.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -58,7 +59,13 @@ public:
     // The same body, or two bodies (an empty one for a missing one) of the same bytes.
     bool equals(const SharedMsgBody& other) const;
 
-    // Field forms: the body as one nested body.
+    // Field forms of a body: "{}" in JSON (the body is not carried), nothing read back from JSON.
+    const char* toJSONString(PString& out) const;
+    void parseFromJSONString(const PString&) {}
+    // Appends "{", the body's encoded content, "}".
+    const char* toTraceString(PString& out) const;
+    const char* toXmlString(const char* name, PString& out) const;
+    // The body as one nested body.
     void composeMsg(CommMsgBody& out) const;
     void parseMsg(CommMsgParser& parser);
     void parseMsg(CommMsgParser& parser, size_t maxSize, const char* fieldName);
@@ -102,6 +109,34 @@ private:
     void release();
 
     _RefWrap<CommMsgBody>* wrapper = nullptr;
+};
+
+class BodyOrJsonParser;
+class JsonComposer;
+class JsonReader;
+class JsonValidatingReader;
+
+template <>
+struct FieldForms<SharedMsgBody>
+{
+    static constexpr ValidateKind validateKind = ValidateKind::value;
+    static constexpr size_t wireWidth = 0;
+
+    static void compose(CommMsgBody& body, const SharedMsgBody& v) { v.composeMsg(body); }
+    static void parse(CommMsgParser& parser, SharedMsgBody& v, const char*) { v.parseMsg(parser); }
+    static void trace(PString& out, const SharedMsgBody& v) { v.toTraceString(out); }
+    static bool equals(const SharedMsgBody& a, const SharedMsgBody& b) { return a.equals(b); }
+    static void clear(SharedMsgBody& v, const SharedMsgBody&) { v.clear(); }
+    static int64_t validateValue(CommMsgParser& parser, const char* field)
+    {
+        return FieldForms<CommMsgBody>::validateValue(parser, field);
+    }
+    static void composeXml(const char* name, const SharedMsgBody& v, PString& out) { v.toXmlString(name, out); }
+    static bool readXml(PBlock& text, SharedMsgBody& v);
+    static void composeJson(JsonComposer& c, PString& out, const char* name, const SharedMsgBody& v);
+    static void parseJson(JsonReader& reader, const char* name, SharedMsgBody& v);
+    static void readField(BodyOrJsonParser& reader, const char* name, SharedMsgBody& v);
+    static void validateJsonSilent(JsonValidatingReader& reader, const char* name);
 };
 }
 
