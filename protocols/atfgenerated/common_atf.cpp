@@ -7,6 +7,19 @@ template struct Atf::Record<MachineIdentification>;
 template struct Atf::Record<ConvRateAndMargin, Atf::InlineBody>;
 template struct Atf::Record<ConvRatesAndMarginsData>;
 
+bool ConvRatesAndMarginsData::fromXmlString(const PString& text)
+{
+    const char* cursor = text.c_str();
+    return Atf::detail::readXmlElements(cursor, [&](const PString& name, PBlock& element) {
+        if (name == "srvTime")
+        {
+            Atf::xmlParseSrvTime(element, srvTime);
+            return true;
+        }
+        return name == "convRatesAndMargins" && Atf::detail::readXmlField(element, convRatesAndMargins);
+    });
+}
+
 namespace
 {
 using CommonFamily = Atf::Family<>;

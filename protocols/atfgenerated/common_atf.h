@@ -112,6 +112,9 @@ struct ConvRatesAndMarginsData : Atf::Record<ConvRatesAndMarginsData>
     CommSrvTime srvTime;
     Atf::LAtfVector<ConvRateAndMargin, 4> convRatesAndMargins;
 
+    // A srvTime element that cannot be read does not stop the read.
+    bool fromXmlString(const PString& text);
+
     static constexpr auto atfFields()
     {
         using M = ConvRatesAndMarginsData;

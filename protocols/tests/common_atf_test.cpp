@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "casino/atf/tests/fullpatterntest.h"
 #include "protocols/tests/atfbase/atftestbytes.h"
 #include "protocols/tests/atfbase/recordingvalidator.h"
 
@@ -53,26 +54,150 @@ const std::string conversionTrace = "{rateSrc=18446744073709551615,rateDst=2,rat
                                     "amtMgnDst=0,amtMgnUS=0,curSrc=USD,amtSrc=0,amtSrcUS=0,curDst=EUR,amtDst=-1,"
                                     "amtDstNoMgn=7,amtDstUS=0,intActionType=8}";
 
-TEST(CommonAtf, EveryClassRoundTripsInItsBinaryFormAndTrace)
+const std::string machineJson =
+    "{\"macAddr\":\"A1B2C3D4E5F6\",\"volumeLabel\":\"vol\",\"installId\":\"inst\",\"machineGuid\":\"guid\","
+    "\"adapterGuid\":\"default,default,1.0 ## x1,1920x1080@32\",\"userExtraId\":\"19800101\",\"clientSiteId\":512,"
+    "\"clientPlatform\":2,\"clientExtraInfoMask\":11170,\"clientType\":2,\"clientDevice\":1,\"clientVersion\":1234,"
+    "\"routerMacAddr\":\"01-02-03-04-05-06\",\"clientBrand\":1,\"osId\":2,\"appTypeId\":1,\"productId\":1,"
+    "\"installId2\":\"NA\"}";
+const std::string conversionJson =
+    "{\"rateSrc\":\"18446744073709551615\",\"rateDst\":\"2\",\"rateMid\":\"3\",\"rateFin\":\"4\",\"mgnVal\":-5,"
+    "\"amtMgnSrc\":0,\"amtMgnDst\":0,\"amtMgnUS\":0,\"curSrc\":\"USD\",\"amtSrc\":0,\"amtSrcUS\":0,\"curDst\":\"EUR\","
+    "\"amtDst\":\"-1\",\"amtDstNoMgn\":\"7\",\"amtDstUS\":0,\"intActionType\":8}";
+
+TEST(CommonAtf, EveryClassRoundTripsThroughEveryForm)
 {
     AdmissionIdInfo admission;
-    expectRoundTrip(admission, "{admissionId=,reserved=0}");
+    expectFullRoundTrip(admission, "{admissionId=,reserved=0}", "{\"admissionId\":\"\",\"reserved\":0}");
     admission.admissionId = "adm";
     admission.reserved = 100;
-    expectRoundTrip(admission, "{admissionId=adm,reserved=100}");
-    expectRoundTrip(filledMachine(),
-                    "{macAddr=A1B2C3D4E5F6,volumeLabel=vol,installId=inst,machineGuid=guid,"
-                    "adapterGuid=default,default,1.0 ## x1,1920x1080@32,userExtraId=19800101,clientSiteId=512,"
-                    "clientPlatform=2,clientExtraInfoMask=11170,clientType=2,clientDevice=1,clientVersion=1234,"
-                    "routerMacAddr=01-02-03-04-05-06,clientBrand=1,osId=2,appTypeId=1,productId=1,installId2=NA}");
-    expectRoundTrip(conversion(), conversionTrace);
+    expectFullRoundTrip(admission, "{admissionId=adm,reserved=100}", "{\"admissionId\":\"adm\",\"reserved\":100}");
+    expectFullRoundTrip(filledMachine(),
+                        "{macAddr=A1B2C3D4E5F6,volumeLabel=vol,installId=inst,machineGuid=guid,"
+                        "adapterGuid=default,default,1.0 ## x1,1920x1080@32,userExtraId=19800101,clientSiteId=512,"
+                        "clientPlatform=2,clientExtraInfoMask=11170,clientType=2,clientDevice=1,clientVersion=1234,"
+                        "routerMacAddr=01-02-03-04-05-06,clientBrand=1,osId=2,appTypeId=1,productId=1,installId2=NA}",
+                        machineJson);
+    expectFullRoundTrip(conversion(), conversionTrace, conversionJson);
     ConvRatesAndMarginsData data;
     data.srvTime._year = 2026;
     data.srvTime._month = 12;
     data.srvTime._day = 17;
     data.srvTime._hour = 9;
     data.convRatesAndMargins = {conversion()};
-    expectRoundTrip(data, "{srvTime={2026-12-17 9:0:0},convRatesAndMargins=[" + conversionTrace + "]}");
+    expectFullRoundTrip(data, "{srvTime={2026-12-17 9:0:0},convRatesAndMargins=[" + conversionTrace + "]}",
+                        "{\"srvTime\":\"2026-12-17 09:00:00\",\"convRatesAndMargins\":[" + conversionJson + "]}");
+}
+
+TEST(CommonAtf, DefaultConversionTexts)
+{
+    EXPECT_EQ(jsonOf(ConvRateAndMargin()),
+              "{\"rateSrc\":\"0\",\"rateDst\":\"0\",\"rateMid\":\"0\",\"rateFin\":\"0\",\"mgnVal\":0,\"amtMgnSrc\":0,"
+              "\"amtMgnDst\":0,\"amtMgnUS\":0,\"curSrc\":\"\",\"amtSrc\":0,\"amtSrcUS\":0,\"curDst\":\"\",\"amtDst\":\"0\","
+              "\"amtDstNoMgn\":\"0\",\"amtDstUS\":0,\"intActionType\":0}");
+    EXPECT_EQ(traced(ConvRateAndMargin()),
+              "{rateSrc=0,rateDst=0,rateMid=0,rateFin=0,mgnVal=0,amtMgnSrc=0,amtMgnDst=0,amtMgnUS=0,curSrc=,amtSrc=0,"
+              "amtSrcUS=0,curDst=,amtDst=0,amtDstNoMgn=0,amtDstUS=0,intActionType=0}");
+    EXPECT_EQ(jsonOf(ConvRatesAndMarginsData()), "{\"srvTime\":\"\",\"convRatesAndMargins\":[]}");
+}
+
+TEST(CommonAtf, ConvRatesJsonAndXmlReads)
+{
+    ConvRatesAndMarginsData data;
+    data.srvTime._year = 2020;
+    ConvRatesAndMarginsData kept = data;
+    kept.parseFromJSONString(PString("{}"));
+    EXPECT_TRUE(kept.equals(data)) << "an empty object reads nothing";
+    EXPECT_EQ(errorText([&] { kept.parseFromJSONString(PString("{\"srvTime\":\"\"}")); }),
+              "json failed to parse field 'convRatesAndMargins'!");
+    ConvRateAndMargin element;
+    const std::string noAction = conversionJson.substr(0, conversionJson.find(",\"intActionType\"")) + "}";
+    EXPECT_EQ(errorText([&] { element.parseFromJSONString(PString(noAction.c_str())); }),
+              "json failed to parse field 'intActionType'!");
+    EXPECT_EQ(element.curDst, PString("EUR")) << "the members before it were read";
+    EXPECT_FALSE(element.fromXmlString(PString("<unknown>1</unknown>")));
+
+    ConvRatesAndMarginsData fromXml;
+    EXPECT_TRUE(fromXml.fromXmlString(PString("<srvTime>junk</srvTime><convRatesAndMargins></convRatesAndMargins>")))
+        << "a srvTime that cannot be read does not stop the read";
+    EXPECT_FALSE(fromXml.fromXmlString(PString("<other>1</other>")));
+
+    PString report;
+    RecordingValidator validator;
+    const std::string json = jsonOf([] {
+        ConvRatesAndMarginsData d;
+        d.convRatesAndMargins = {conversion()};
+        return d;
+    }());
+    ConvRatesAndMarginsData::validateJson(json.c_str(), &validator, "p", report);
+    ASSERT_EQ(validator.reports.size(), 17u);
+    EXPECT_EQ(validator.reports.front(), "p.convRatesAndMargins.rateSrc=u:18446744073709551615");
+    EXPECT_EQ(validator.reports.back(), "p.convRatesAndMargins=1");
+    EXPECT_TRUE(report.isEmpty()) << report.c_str();
+}
+
+TEST(CommonAtf, MachineIdentificationGroupsInJson)
+{
+    const std::string base = machineJson.substr(0, machineJson.find(",\"clientType\""));
+    const struct
+    {
+        const char* name;
+        std::string json;
+        const char* error;
+        uint32_t clientType;
+    } rows[] = {
+        {"empty object", "{}", "", 0},
+        {"base group only", base + "}", "", 0},
+        {"group A", base + ",\"clientType\":2}", "", 2},
+        {"group A and a foreign member", base + ",\"clientType\":2,\"x\":1}", "clientDevice", 2},
+    };
+    for (const auto& row : rows)
+    {
+        MachineIdentification m;
+        const std::string error = errorText([&] { m.parseFromJSONString(PString(row.json.c_str())); });
+        EXPECT_EQ(error, *row.error ? std::string("json failed to parse field '") + row.error + "'!" : "") << row.name;
+        EXPECT_EQ(m.clientType, row.clientType) << row.name;
+        EXPECT_EQ(m.clientBrand, 1u) << row.name;
+        PString report;
+        const std::string validateError =
+            errorText([&] { MachineIdentification::validateJson(row.json.c_str(), nullptr, "extraData", report); });
+        EXPECT_EQ(validateError, *row.error ? std::string("json failed to validate field '") + row.error + "'!" : "")
+            << row.name;
+        // The same groups through the field reader in JSON mode (an object without members makes a
+        // reader of the body instead).
+        if (row.json == "{}")
+            continue;
+        const CommMsgBody empty;
+        CommMsgParser parser(empty);
+        Atf::JsonReader json(row.json.c_str());
+        Atf::BodyOrJsonParser reader(parser, json);
+        MachineIdentification read;
+        const std::string readError = errorText([&] { read.parseFields(reader); });
+        EXPECT_EQ(readError, error) << row.name;
+        EXPECT_EQ(read.clientType, row.clientType) << row.name;
+    }
+}
+
+TEST(CommonAtf, AdmissionIdLimitsBindTheValidatingReads)
+{
+    const struct
+    {
+        size_t length;
+        uint32_t reserved;
+        bool passes;
+    } rows[] = {{50, 100, true}, {51, 100, false}, {50, 101, false}};
+    for (const auto& row : rows)
+    {
+        AdmissionIdInfo a;
+        a.admissionId = std::string(row.length, 'a').c_str();
+        a.reserved = row.reserved;
+        PString report;
+        const CommMsgBody body = bodyOf(composed(a));
+        CommMsgParser parser(body);
+        EXPECT_EQ(errorText([&] { AdmissionIdInfo::validateBody(parser, nullptr, "p", report); }).empty(), row.passes);
+        EXPECT_EQ(errorText([&] { AdmissionIdInfo::validateJson(jsonOf(a).c_str(), nullptr, "p", report); }).empty(),
+                  row.passes);
+    }
 }
 
 TEST(CommonAtf, DefaultsHaveTheirWireBytes)

@@ -115,7 +115,7 @@ Protocol_MSG_ALL filled()
     return m;
 }
 
-std::string xmlOf(const Atf::MessageProtocol& m, uint64_t ticks = 0, uint32_t mtime = 0)
+std::string stampedXml(const Atf::MessageProtocol& m, uint64_t ticks, uint32_t mtime)
 {
     PString out;
     return m._toXmlString(out, ticks, mtime);
@@ -180,8 +180,8 @@ TEST(AtfRecord, MessageWithoutFields)
 TEST(AtfRecord, EnvelopeStampsAndXmlReadFailures)
 {
     const Protocol_MSG_EMPTY m;
-    EXPECT_EQ(xmlOf(m, 123, 0), "<message><msgid name='MSG_EMPTY'>9</msgid><ticks>123</ticks><struct></struct></message>");
-    EXPECT_EQ(xmlOf(m, 0, 5), "<message><msgid name='MSG_EMPTY'>9</msgid><mtime>5</mtime><struct></struct></message>");
+    EXPECT_EQ(stampedXml(m, 123, 0), "<message><msgid name='MSG_EMPTY'>9</msgid><ticks>123</ticks><struct></struct></message>");
+    EXPECT_EQ(stampedXml(m, 0, 5), "<message><msgid name='MSG_EMPTY'>9</msgid><mtime>5</mtime><struct></struct></message>");
     PString stamped;
     m.toXmlString(stamped, true);
     EXPECT_NE(std::string(stamped.c_str()).find("<ticks>"), std::string::npos);
