@@ -1,6 +1,14 @@
 #include "casino/atf/msgidbodypair.h"
 
+#include <cstring>
+
+#include "casino/atf/bodyorjsonparser.h"
+#include "casino/atf/jsonreader.h"
+#include "casino/atf/msgbodywithjson.h"
+#include "casino/atf/xmlreader.h"
+#include "casino/atf/xmlwriter.h"
 #include "plib/perror.h"
+#include "plib/pnumber.h"
 
 void MsgIdBodyPair::composeMsg(CommMsgBody& body) const
 {
@@ -36,4 +44,80 @@ const char* MsgIdBodyPair::toTraceString(PString& out) const
     PString message;
     parsedMessage()->toTraceString(message);
     return out.append(message).append("}}").c_str();
+}
+
+void MsgIdBodyPair::parseFields(Atf::BodyOrJsonParser& reader)
+{
+    reader.parseUINT32("msgId", msgId);
+    reader.parseMsgBody("msgBody", msgBody);
+}
+
+const char* MsgIdBodyPair::toXmlString(const char* name, PString& out) const
+{
+    out.appendChar('<').append(name).appendChar('>');
+    Atf::xmlComposeUINT32("msgId", msgId, out);
+    PString envelope;
+    parsedMessage()->toXmlString(envelope, false);
+    out.append(envelope);
+    return out.append("</").append(name).appendChar('>').c_str();
+}
+
+bool MsgIdBodyPair::fromXmlString(const PString& text)
+{
+    const char* cursor = text.c_str();
+    PString name, type;
+    PBlock element;
+    while (Atf::xmlReadElement(cursor, name, element, type))
+    {
+        if (name == "msgId")
+        {
+            msgId = p_atou(element.size() ? reinterpret_cast<const char*>(element.ptr()) : "");
+            continue;
+        }
+        PString inner;
+        if (!(name == "message") || !msgId || !Atf::xmlAssignString(element, inner))
+            return false;
+        const PString wrapped = PString("<message>").append(inner).append("</message>");
+        std::unique_ptr<Atf::MessageProtocol> message = createMessage();
+        if (!message)
+            throw PAssert("", "casino/atf/autopointer", __LINE__);
+        if (!message->fromXmlString(wrapped))
+            return false;
+        message->composeMsg(msgBody, true);
+    }
+    return true;
+}
+
+const char* MsgIdBodyPair::toJSONString(PString& out) const
+{
+    return out.append("{msgId:").appendUint(msgId).append(",msgBody:{}}").c_str();
+}
+
+void MsgIdBodyPair::parseFromJSONString(const PString& text)
+{
+    Atf::JsonReader reader(text.c_str());
+    uint32_t id = 0;
+    PString dropped;
+    const bool hasId = reader.takeUINT32("msgId", id);
+    if (!hasId || !reader.takeField("msgBody", dropped))
+        throw PError(PString("invalid json string for MsgIdBodyPair: ").append(text).c_str());
+    msgId = id;
+}
+
+void MsgIdBodyPair::composeWithJSON(MsgBodyWithJSON& value) const
+{
+    const uint32_t before = static_cast<uint32_t>(value._size());
+    composeMsg(value);
+    const uint32_t after = static_cast<uint32_t>(value._size());
+    PString object;
+    toJSONString(object);
+    if (before == 0)
+    {
+        value.json.append(object);
+        value.sz = after;
+        return;
+    }
+    // The members without the braces, so that the text stays one object.
+    const PString members(object.c_str() + 1, object.c_str() + object.length() - 1);
+    value.appendJSONString(before, members.c_str(), after);
 }
