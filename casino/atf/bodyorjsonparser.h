@@ -13,6 +13,7 @@
 #include "protocols/atfvalidator.h"
 #include "rovazuz2a/commmsgbody.h"
 
+class I18nPString;
 class MsgBodyWithJSON;
 
 // The JSON field reads of generated code, and the field reader that takes a structure from a binary
@@ -217,6 +218,11 @@ public:
     // The nested body from the body, the JSON text from the member (an absent member is no error).
     BodyOrJsonParser& parseMsgBodyWithJSON(const char* name, MsgBodyWithJSON& v, size_t maxSize = 0,
                                            const char* altName = nullptr);
+
+    // A localised string (its forms live in casino/atf/atfi18npstring); a cross-check difference is
+    // PAssert naming that source.
+    BodyOrJsonParser& parseI18n(const char* name, I18nPString& v, const char* altName = nullptr);
+    void parseI18nArrayElement(I18nPString& v);
 
     // One element of a vector, for a reader whose JSON reader holds an array.
     template <class V>

@@ -214,6 +214,18 @@ bool MsgBodyWithJSON::equals(const MsgBodyWithJSON& other) const
            sz == other.sz;
 }
 
+void MsgBodyWithJSON::appendJSONObject(uint32_t sizeBefore, const PString& object, uint32_t sizeAfter)
+{
+    if (sizeBefore == 0)
+    {
+        json.append(object);
+        sz = sizeAfter;
+        return;
+    }
+    const PString members(object.c_str() + 1, object.c_str() + object.length() - 1);
+    appendJSONString(sizeBefore, members.c_str(), sizeAfter);
+}
+
 MsgBodyWithJSON& MsgBodyWithJSON::append(const MsgBodyWithJSON& other)
 {
     const uint32_t before = _binaryLength();

@@ -75,6 +75,10 @@ public:
     // in step at sizeBefore; otherwise wipes the text and logs a warning.
     void appendJSONString(uint32_t sizeBefore, const char* member, uint32_t sizeAfter);
 
+    // A whole JSON object of what was composed between the two lengths: on an empty body it is
+    // appended as it is; after other content its members join the text, which stays one object.
+    void appendJSONObject(uint32_t sizeBefore, const PString& object, uint32_t sizeAfter);
+
     // One nested body; with the compose flag clear a JSON text usable for sending goes with it.
     void composeMsg(CommMsgBody& body, bool composeFlag) const;
     // Whether a nested body's content is the extended form; gives the binary length, sz and the

@@ -111,13 +111,5 @@ void MsgIdBodyPair::composeWithJSON(MsgBodyWithJSON& value) const
     const uint32_t after = static_cast<uint32_t>(value._size());
     PString object;
     toJSONString(object);
-    if (before == 0)
-    {
-        value.json.append(object);
-        value.sz = after;
-        return;
-    }
-    // The members without the braces, so that the text stays one object.
-    const PString members(object.c_str() + 1, object.c_str() + object.length() - 1);
-    value.appendJSONString(before, members.c_str(), after);
+    value.appendJSONObject(before, object, after);
 }
