@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "casino/atf/xmlreader.h"
 #include "plib/perror.h"
 #include "plib/pnumber.h"
 #include "protocols/atffield.h"
@@ -12,6 +13,42 @@ namespace Atf
 void userDefStructsAssert(int line)
 {
     throw PAssert("", "casino/atf/UserDefStructs", line);
+}
+
+int64_t xmlGetNumber(const char* path, const char* xml)
+{
+    PString text;
+    return xmlFindString(path, xml, text) ? p_atoi64(text.c_str()) : 0;
+}
+
+uint32_t xmlGetMsgId(const char* xml)
+{
+    return static_cast<uint32_t>(xmlGetNumber("/message/msgid", xml));
+}
+
+uint32_t xmlGetReqId(const char* xml)
+{
+    return static_cast<uint32_t>(xmlGetNumber("/message/reqid", xml));
+}
+
+uint64_t xmlGetTicks(const char* xml)
+{
+    return static_cast<uint64_t>(xmlGetNumber("/message/ticks", xml));
+}
+
+uint64_t xmlGetTicks2(const char* xml)
+{
+    return static_cast<uint64_t>(xmlGetNumber("/message/ticks2", xml));
+}
+
+uint32_t xmlGetMtime(const char* xml)
+{
+    return static_cast<uint32_t>(xmlGetNumber("/message/mtime", xml));
+}
+
+bool xmlGetTypeAndSubtype(const char* xml, PString& type, PString& subtype)
+{
+    return xmlFindString("/message/type", xml, type) && xmlFindString("/message/subtype", xml, subtype);
 }
 
 const char* composePlayerRef(int32_t seat, const char* name, uint32_t id, PString& out)

@@ -5,12 +5,22 @@
 
 #include "plib/pstring.h"
 
-// Plain functions of the message framework: player references, counted texts and the assertion
-// the framework's own sources raise.
+// Plain functions of the message framework: envelope readers, player references, counted texts
+// and the assertion the framework's own sources raise.
 namespace Atf
 {
 // Throws PAssert with an empty condition naming the framework source "casino/atf/UserDefStructs".
 [[noreturn]] void userDefStructsAssert(int line);
+
+// The number of the element at a path of a message's XML text, by the decimal reader; 0 when absent.
+int64_t xmlGetNumber(const char* path, const char* xml);
+uint32_t xmlGetMsgId(const char* xml);
+uint32_t xmlGetReqId(const char* xml);
+uint64_t xmlGetTicks(const char* xml);
+uint64_t xmlGetTicks2(const char* xml);
+uint32_t xmlGetMtime(const char* xml);
+// The texts of /message/type and /message/subtype: false without type, else whether subtype was there.
+bool xmlGetTypeAndSubtype(const char* xml, PString& type, PString& subtype);
 
 // Appends "player[SEAT]", then " NAME" when a name is given, then ";" and the id in upper-case
 // hexadecimal (player[3] guest;2AF); returns out's text.

@@ -80,4 +80,22 @@ TEST(UserDefStructs, CountedTexts)
         EXPECT_EQ(static_cast<size_t>(cursor - row.text), row.cursorAfter) << row.text;
     }
 }
+
+TEST(UserDefStructs, EnvelopeReaders)
+{
+    const char* xml = "<message><msgid name='X'>2244</msgid><type>t</type><reqid>7</reqid><ticks>18446744073709551614</ticks>"
+                      "<ticks2>5</ticks2><mtime>4000000000</mtime><struct></struct></message>";
+    EXPECT_EQ(Atf::xmlGetMsgId(xml), 2244u);
+    EXPECT_EQ(Atf::xmlGetReqId(xml), 7u);
+    EXPECT_EQ(Atf::xmlGetTicks(xml), UINT64_MAX - 1);
+    EXPECT_EQ(Atf::xmlGetTicks2(xml), 5u);
+    EXPECT_EQ(Atf::xmlGetMtime(xml), 4000000000u);
+    EXPECT_EQ(Atf::xmlGetNumber("/message/none", xml), 0);
+    PString type, subtype;
+    EXPECT_FALSE(Atf::xmlGetTypeAndSubtype(xml, type, subtype)) << "no subtype";
+    EXPECT_STREQ(type.c_str(), "t");
+    EXPECT_TRUE(Atf::xmlGetTypeAndSubtype("<message><type>a</type><subtype>b</subtype></message>", type, subtype));
+    EXPECT_STREQ(subtype.c_str(), "b");
+    EXPECT_FALSE(Atf::xmlGetTypeAndSubtype("<message><subtype>b</subtype></message>", type, subtype));
+}
 }
