@@ -133,7 +133,8 @@ struct Family
     static std::unique_ptr<MessageProtocol> createMessage([[maybe_unused]] uint32_t msgId)
     {
         std::unique_ptr<MessageProtocol> message;
-        ((msgId == Msgs::msgId ? (message = std::make_unique<Msgs>(), true) : false) || ...);
+        [[maybe_unused]] const bool known =
+            ((msgId == Msgs::msgId ? (message = std::make_unique<Msgs>(), true) : false) || ...);
         return message;
     }
     // The message's validateBody; false for an id of none of them (nothing read).

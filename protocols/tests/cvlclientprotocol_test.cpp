@@ -82,6 +82,23 @@ TEST(CvlClientProtocol, EveryClassRoundTripsThroughEveryForm)
                         "{\"errCode\":3,\"errString\":\"x\"}");
 }
 
+TEST(CvlClientProtocol, XmlEnvelopeAndReads)
+{
+    Protocol_MSG_LOBBYETC_CVL_OPTED_IN optedIn;
+    optedIn.optedIn = true;
+    EXPECT_EQ(xmlOf(optedIn), "<message><msgid name='MSG_LOBBYETC_CVL_OPTED_IN'>2244</msgid><struct><optedIn>1</optedIn>"
+                              "</struct></message>");
+    ASSERT_TRUE(optedIn.fromXmlString(PString("<message><struct><optedIn>true</optedIn></struct></message>")));
+    EXPECT_FALSE(optedIn.optedIn) << "only a text beginning with 1 reads as true";
+
+    Protocol_MSG_LOBBYETC_GET_CVL_STATE_FOR_USER_REPLY reply;
+    ASSERT_TRUE(reply.fromXmlString(PString("<message><struct><errCode>0</errCode><errString>e</errString>"
+                                            "<bar><tierId>3</tierId></bar></struct></message>")));
+    EXPECT_STREQ(reply.errString.c_str(), "e") << "whatever elements are present are taken";
+    EXPECT_EQ(reply.bar.tierId, 3u);
+    EXPECT_FALSE(reply.fromXmlString(PString("<message><struct><other>1</other></struct></message>")));
+}
+
 TEST(CvlClientProtocol, JsonReadsNeedTheMembersTheFormHolds)
 {
     const struct
