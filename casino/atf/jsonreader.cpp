@@ -487,16 +487,17 @@ bool JsonReader::_takeValue(const char* name, PString& value)
     const int at = findField(name);
     if (at < 0)
         return false;
-    const char* member = members[static_cast<size_t>(at)].c_str();
-    if (member[0] == '"') {
+    // Taken out first: a member that fails to convert is gone.
+    const PString member = std::move(members[static_cast<size_t>(at)]);
+    members.erase(members.begin() + at);
+    if (member.c_str()[0] == '"') {
         PString memberName;
-        parsePair(member, memberName, value);
+        parsePair(member.c_str(), memberName, value);
     } else {
         // A bare name: the value after its colon.
-        const char* v = skipBlanks(strchr(member, ':') + 1);
+        const char* v = skipBlanks(strchr(member.c_str(), ':') + 1);
         value.assignN(v, trimEnd(v, v + strlen(v)) - v);
     }
-    members.erase(members.begin() + at);
     return true;
 }
 
@@ -504,8 +505,9 @@ bool JsonReader::_nextValue(PString& name, PString& value)
 {
     if (members.empty())
         return false;
-    parsePair(members.front().c_str(), name, value);
+    const PString member = std::move(members.front());
     members.pop_front();
+    parsePair(member.c_str(), name, value);
     return true;
 }
 

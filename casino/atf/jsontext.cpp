@@ -46,6 +46,9 @@ void parseJsonText(CommMsgParser& parser, PString& out)
         out.assign("{}");
         return;
     }
+    // The old text is wiped before its buffer goes back.
+    if (out.p)
+        memset(out.p, 0, out.sz);
     out.clear();
     uint8_t flag = 0;
     parser.parseBYTE(flag);

@@ -481,6 +481,19 @@ TEST(JsonReaderTest, NextFormsHandBackNamesAndNameTheMemberInRangeErrors)
     EXPECT_EQ(0u, reader.memberCount());
 }
 
+TEST(JsonReaderTest, MemberThatFailsIsRemovedAlready)
+{
+    Atf::JsonReader reader("{\"bad\\u12\":1,\"x\":true,\"y\":2}");
+    PString name;
+    int32_t v = 0;
+    EXPECT_THROW(reader.nextINT32(name, v), PError);
+    bool flag = false;
+    EXPECT_THROW(reader.takeBool("y", flag), PError);
+    EXPECT_EQ(1u, reader.memberCount());
+    EXPECT_TRUE(reader.nextBool(name, flag));
+    EXPECT_TRUE(flag);
+}
+
 TEST(JsonReaderTest, NestedArrayElementsAreReadByANewReader)
 {
     Atf::JsonReader reader("[{\"a\":1},{\"a\":2}]");
