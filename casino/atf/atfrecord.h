@@ -119,9 +119,7 @@ struct FieldForms<V>
     // The member validated as a record under its path; false when it is absent.
     static bool validateJson(JsonValidatingReader& reader, const char* name, const char*, int, const V&)
     {
-        return reader.validateMember(name, [&](const char* text, const char* path) {
-            V::validateJson(text, reader.getValidator(), path, reader.getReport());
-        });
+        return reader.template validateMember<V>(name);
     }
 };
 

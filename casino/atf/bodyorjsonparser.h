@@ -149,11 +149,55 @@ public:
 
     const char* path() const { return name.c_str(); }
     AtfValidator* getValidator() const { return validator; }
-    PString& getReport() const { return *report; }
 
-    // Takes the member name; false when it is absent. validate(valueText, memberPath) checks it.
+    // A record member validated by R::validateJson under this reader's path + "." + name; false
+    // when it is absent.
+    template <class R>
+    bool validateMember(const char* member)
+    {
+        return validateMemberText(member, [&](const char* text, const char* memberPath) {
+            R::validateJson(text, validator, memberPath, *report);
+        });
+    }
+    // A vector member validated into vec under that path; its element count is reported there.
+    template <class V>
+    bool validateMember(const char* member, V& vec, const char* file = nullptr, int line = 0)
+    {
+        return validateMemberText(member, [&](const char* text, const char* memberPath) {
+            vec.validateJson(text, validator, memberPath, *report);
+            if (validator)
+                validator->onValue(static_cast<int64_t>(vec.size()), memberPath, file, line);
+        });
+    }
+    // The next array member into element: a record validated under this reader's path (a named
+    // member is the array-member PError after it), other kinds converted. False when none is left.
+    template <class E>
+    bool validateArrayMember(E& element)
+    {
+        if (!memberCount())
+            return false;
+        if constexpr (requires { E::validateJson("", validator, "", *report); })
+        {
+            PString memberName, text;
+            nextPair(memberName, text);
+            const FieldPath memberPath(path(), memberName.c_str());
+            E::validateJson(text.c_str(), validator, memberName.isEmpty() ? path() : memberPath.c_str(), *report);
+            if (!memberName.isEmpty())
+            {
+                PString shown;
+                element.toTraceString(shown);
+                throwNamedArrayMember(memberName, shown.c_str());
+            }
+            return true;
+        }
+        else
+            return parseArrayMember(*this, element);
+    }
+
+private:
+    // Takes the member; validate(valueText, memberPath) checks it. False when it is absent.
     template <class Validate>
-    bool validateMember(const char* member, Validate&& validate)
+    bool validateMemberText(const char* member, Validate&& validate)
     {
         PString text;
         if (!takeField(member, text))
@@ -163,7 +207,6 @@ public:
         return true;
     }
 
-private:
     PString name;
     AtfValidator* validator;
     PString* report;

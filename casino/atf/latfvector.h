@@ -93,28 +93,6 @@ void composeJsonElement(JsonComposer& c, PString& out, const E& e)
         composeJsonValue(c, nullptr, e);
 }
 
-// One member of a validated array: records validated under the reader's path, the rest converted.
-template <class E>
-void validateArrayMember(JsonValidatingReader& reader, E& e)
-{
-    if constexpr (requires { E::validateJson("", reader.getValidator(), "", reader.getReport()); })
-    {
-        PString name, text;
-        reader.nextPair(name, text);
-        const FieldPath path(reader.path(), name.c_str());
-        E::validateJson(text.c_str(), reader.getValidator(), name.isEmpty() ? reader.path() : path.c_str(),
-                        reader.getReport());
-        if (!name.isEmpty())
-        {
-            PString shown;
-            e.toTraceString(shown);
-            throwNamedArrayMember(name, shown.c_str());
-        }
-    }
-    else
-        parseArrayMember(reader, e);
-}
-
 template <class E>
 void traceElement(PString& out, const E& e)
 {
@@ -263,7 +241,7 @@ void LAtfVector<T, N>::validateJson(const char* text, AtfValidator* validator, c
     while (reader.memberCount())
     {
         T e{};
-        detail::validateArrayMember(reader, e);
+        reader.validateArrayMember(e);
         this->push_back(std::move(e));
     }
 }
@@ -330,11 +308,8 @@ struct FieldForms<LAtfVector<T, N>>
     // The member's array validated under its path, then its element count reported there.
     static bool validateJson(JsonValidatingReader& reader, const char* name, const char* file, int line, const V&)
     {
-        return reader.validateMember(name, [&](const char* text, const char* path) {
-            V v;
-            v.validateJson(text, reader.getValidator(), path, reader.getReport());
-            detail::reportCount(v.size(), reader.getValidator(), path, file, line);
-        });
+        V v;
+        return reader.validateMember(name, v, file, line);
     }
 };
 }
