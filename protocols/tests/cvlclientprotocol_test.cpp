@@ -262,4 +262,17 @@ TEST(CvlClientProtocol, FamilyEntryPointsAnswerOnlyTheEmptyNamespaceAndTheFiveId
         EXPECT_EQ(declining.asked, std::vector<std::string>{std::string("message:") + row.name});
     }
 }
+
+TEST(CvlClientProtocol, SeveralThousandStatesParse)
+{
+    std::vector<CvlState> states;
+    for (uint32_t i = 0; i < 5000; ++i)
+        states.push_back(state(i, static_cast<int32_t>(i)));
+    const Protocol_MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE m = notifyWith(states);
+    const CommMsgBody body = bodyOf(composed(m));
+    Protocol_MSG_LOBBYETC_CLI_NOTIFY_CVL_STATE back;
+    back.parseMsgFromBody(body);
+    EXPECT_EQ(back.notify.properties.size(), 5000u);
+    EXPECT_TRUE(back.equals(m));
+}
 }

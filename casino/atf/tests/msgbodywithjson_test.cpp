@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "casino/atf/bodyorjsonparser.h"
 #include "casino/atf/i18npstring.h"
 #include "protocols/tests/atfbase/atftestbytes.h"
 #include "plib/perror.h"
@@ -339,5 +340,56 @@ TEST(MsgBodyWithJSONWire, JsonMemberValueBecomesTheJsonText)
     EXPECT_TRUE(v.hasValidJSON());
     v.parseFromJSONString(PString("{\"b\":2}"));
     EXPECT_STREQ(v.json.c_str(), "{\"b\":2}");
+}
+
+TEST(MsgBodyWithJSONWire, PlainComposeLeavesTheJsonTextOutOfStep)
+{
+    MsgBodyWithJSON v;
+    v.composeWithName("a", int32_t{1});
+    v.composeBYTE('z');
+    PString json, trace;
+    EXPECT_STREQ(v.toJSONString(json), "{}");
+    EXPECT_STREQ(v.toTraceString(trace), "{ 00 00 00 01 7A }");
+    EXPECT_EQ(nestedContent(v, false), (Bytes{0, 0, 0, 1, 'z'})) << "the plain form";
+    PString inStep;
+    EXPECT_STREQ(withJson({1}, "{\"a\":1}").toTraceString(inStep), "{\"a\":1}");
+}
+
+TEST(MsgBodyWithJSONWire, XmlFormReadsBackAndRefusesStrangers)
+{
+    const MsgBodyWithJSON v = withJson({'a', 'b'}, "{\"a\":1}");
+    PString xml;
+    v.toXmlString("f", xml);
+    EXPECT_EQ(std::string(xml.c_str()).rfind("<f><msg", 0), 0u) << xml.c_str();
+    EXPECT_NE(std::string(xml.c_str()).find("<sz>2</sz></f>"), std::string::npos) << xml.c_str();
+    MsgBodyWithJSON back;
+    ASSERT_TRUE(back.fromXmlString(PString(std::string(xml.c_str()).substr(3, xml.length() - 7).c_str())));
+    EXPECT_TRUE(back.equals(v));
+    EXPECT_FALSE(back.fromXmlString(PString("<msg></msg>"))) << "an empty msg";
+    EXPECT_FALSE(back.fromXmlString(PString("<other>1</other>")));
+}
+
+TEST(MsgBodyWithJSONWire, FieldReaderOverAValueChecksTheBodyAgainstTheJsonText)
+{
+    MsgBodyWithJSON v;
+    v.composeWithName("a", int32_t{5});
+    {
+        Atf::BodyOrJsonParser reader(v);
+        EXPECT_TRUE(reader.isCrossCheck());
+        EXPECT_TRUE(reader.isFromBody());
+        int32_t a = 0;
+        reader.parseINT32("a", a);
+        EXPECT_EQ(a, 5);
+    }
+    MsgBodyWithJSON jsonOnly = withJson({}, "{\"a\":6}");
+    jsonOnly.sz = 0;
+    Atf::BodyOrJsonParser reader(jsonOnly);
+    EXPECT_FALSE(reader.isFromBody());
+    int32_t a = 0;
+    reader.parseINT32("a", a);
+    EXPECT_EQ(a, 6);
+    const MsgBodyWithJSON emptyObject = withJson({0, 0, 0, 7}, "{}");
+    Atf::BodyOrJsonParser bodyOnly(emptyObject);
+    EXPECT_FALSE(bodyOnly.isCrossCheck()) << "\"{}\" is no JSON text to check against";
 }
 }
