@@ -112,6 +112,27 @@ TEST(BrandImgs, RecordingValidatorOverAJsonTextGetsThePathsInOrder)
               "");
 }
 
+TEST(BrandImgs, RecordMayEndAfterItsImageIdAndExtraBytesAreOnlyReported)
+{
+    const CommMsgBody shortBody = bodyOf({0xFF, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 5});
+    CommMsgParser parser(shortBody);
+    BrandImage r;
+    r.parseMsg(parser);
+    EXPECT_TRUE(r.equals(record(1, 5)));
+
+    Bytes extra = composed(record(1, 5, {avatar(1, 9)}));
+    extra.insert(extra.end(), {7, 7});
+    write_u32_be(extra.data() + 1, static_cast<uint32_t>(extra.size() - 5));
+    const CommMsgBody extraBody = bodyOf(extra);
+    CommMsgParser extraParser(extraBody);
+    r.parseMsg(extraParser);
+    EXPECT_TRUE(r.equals(record(1, 5, {avatar(1, 9)})));
+    PString report;
+    CommMsgParser check(extraBody);
+    BrandImage::validateBody(check, nullptr, "p", report);
+    EXPECT_STREQ(report.c_str(), "p (2 bytes) ");
+}
+
 TEST(BrandImgs, ListOperationsWorkOnTheFullVariant)
 {
     const BrandImages l = list({record(1, 5, {avatar(1, 9)}), record(64, 6)});
