@@ -1,5 +1,7 @@
 #include "protocols/atffield.h"
 
+#include "rovazuz2a/commguard.h"
+
 namespace Atf
 {
 const char* srvTimeToString(PString& out, const CommSrvTime& t)
@@ -14,6 +16,11 @@ const char* srvDateToString(PString& out, const CommSrvDate& d)
 {
     out.appendChar('{').appendUint(d._year).appendChar('-').appendUint(d._month).appendChar('-').appendUint(d._day);
     return out.appendChar('}').c_str();
+}
+
+void wipeText(PString& s)
+{
+    commGuardWipe(s);
 }
 
 void emptyText(PString& s)

@@ -5,6 +5,7 @@
 
 #include "casino/atf/i18npstring.h"
 #include "protocols/atffield.h"
+#include "rovazuz2a/commmsgbody.h"
 
 class MsgBodyWithJSON;
 class LocaleTable;
@@ -34,8 +35,9 @@ bool i18nReadJsonMember(JsonReader& reader, const char* name, I18nPString& value
 void jsonParseFieldI18n(JsonReader& reader, const char* name, I18nPString& value);
 void jsonValidateFieldI18n(JsonValidatingReader& reader, const char* name, I18nPString& value);
 
-// Binary form: count, then locale and text of each pair. The value is never reported to a
-// validator; an element that fails the XML read never stops the record's read.
+// Binary form: count, then locale and text of each pair. The validating read walks the pairs in
+// place with the reads of the parse (so the same errors), keeps nothing and reports nothing; an
+// element that fails the XML read never stops the record's read.
 template <>
 struct FieldForms<I18nPString>
 {
@@ -47,7 +49,17 @@ struct FieldForms<I18nPString>
     static void trace(PString& out, const I18nPString& v) { i18nToTraceString(v, out); }
     static bool equals(const I18nPString& a, const I18nPString& b) { return a == b; }
     static void clear(I18nPString& v, const I18nPString&) { v.clear(); }
-    static void validateSkip(CommMsgParser& parser) { I18nPString().parse(parser); }
+    static void validateSkip(CommMsgParser& parser)
+    {
+        uint32_t count;
+        parser.parseUINT32(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint32_t locale;
+            const char* text;
+            parser.parseUINT32(locale).parseString(text);
+        }
+    }
 
     static void composeXml(const char* name, const I18nPString& v, PString& out) { i18nToXmlString(v, name, out); }
     static bool readXml(PBlock& text, I18nPString& v);
