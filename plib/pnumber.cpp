@@ -74,14 +74,19 @@ char* p_u64tohex(uint64_t n, char* buf)
     return writeNumber(n, false, 16, buf);
 }
 
-int32_t p_atoi(const char* text)
+int64_t p_atoi64(const char* text)
 {
     if (!text)
         return 0;
     text = skipSpace(text);
     bool negative = *text == '-';
     uint64_t value = decimalValue(negative ? text + 1 : text);
-    return static_cast<int32_t>(negative ? 0 - value : value);
+    return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+int32_t p_atoi(const char* text)
+{
+    return static_cast<int32_t>(p_atoi64(text));
 }
 
 uint32_t p_atou(const char* text)

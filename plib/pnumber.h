@@ -17,6 +17,8 @@ char* p_u64tohex(uint64_t n, char* buf);
 // text; no error or overflow reporting (the value wraps). p_atoi takes an optional "-" but not "+";
 // p_atou takes no sign; p_atox takes no "0x" prefix.
 int32_t p_atoi(const char* text);
+// p_atoi's 64-bit sibling: the same reading, the whole accumulated value.
+int64_t p_atoi64(const char* text);
 uint32_t p_atou(const char* text);
 uint32_t p_atox(const char* text);
 // The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other character.

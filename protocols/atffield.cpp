@@ -12,6 +12,12 @@ const char* srvTimeToString(PString& out, const CommSrvTime& t)
     return out.c_str();
 }
 
+const char* srvDateToString(PString& out, const CommSrvDate& d)
+{
+    out.appendChar('{').appendUint(d._year).appendChar('-').appendUint(d._month).appendChar('-').appendUint(d._day);
+    return out.appendChar('}').c_str();
+}
+
 void wipeText(PString& s)
 {
     commGuardWipe(s);

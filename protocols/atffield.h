@@ -21,6 +21,8 @@ namespace Atf
 {
 // Appends "{year-month-day hour:minute:second}" (no padding) and returns out's text.
 const char* srvTimeToString(PString& out, const CommSrvTime& t);
+// Appends "{year-month-day}" (no padding) and returns out's text.
+const char* srvDateToString(PString& out, const CommSrvDate& d);
 // Empties a text but keeps its buffer for the next text.
 void emptyText(PString& s);
 
@@ -361,6 +363,24 @@ struct FieldForms<CommSrvTime>
     static bool equals(const CommSrvTime& a, const CommSrvTime& b) { return a == b; }
     static void clear(CommSrvTime& v, const CommSrvTime& def) { v = def; }
     static void validateSkip(CommMsgParser& parser) { parser.skip(8); }
+};
+
+// Four bytes; the validating read skips them and reports nothing.
+template <>
+struct FieldForms<CommSrvDate>
+{
+    static constexpr ValidateKind validateKind = ValidateKind::silent;
+    static constexpr size_t wireWidth = 4;
+
+    static void compose(CommMsgBody& body, const CommSrvDate& v) { body.composeSrvDate(v); }
+    static void parse(CommMsgParser& parser, CommSrvDate& v, const char*) { parser.parseSrvDate(v); }
+    static void trace(PString& out, const CommSrvDate& v) { srvDateToString(out, v); }
+    static bool equals(const CommSrvDate& a, const CommSrvDate& b)
+    {
+        return a._year == b._year && a._month == b._month && a._day == b._day;
+    }
+    static void clear(CommSrvDate& v, const CommSrvDate& def) { v = def; }
+    static void validateSkip(CommMsgParser& parser) { parser.skip(4); }
 };
 }
 

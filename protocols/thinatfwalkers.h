@@ -134,9 +134,19 @@ constexpr bool anyConditional()
     }(std::make_index_sequence<fieldCount<T>>{});
 }
 
+// The trace value of row I of T: the value's own trace form.
+struct ThinTracer
+{
+    template <class T, size_t I, class V>
+    static void trace(PString& out, const V& v)
+    {
+        std::tuple_element_t<I, std::remove_cvref_t<decltype(atfFieldsOf<T>)>>::Forms::trace(out, v);
+    }
+};
+
 // ",name=value" per present field; a structure's first field opens it with "{name=value". A
-// structure whose fields may be absent finds its first field at run time.
-template <class T, bool structure>
+// structure whose fields may be absent finds its first field at run time. Tracer writes the values.
+template <class T, bool structure, class Tracer = ThinTracer>
 void traceFields(const T& obj, PString& out)
 {
     if constexpr (structure && (anyConditional<T>() || fieldCount<T> == 0))
@@ -145,26 +155,48 @@ void traceFields(const T& obj, PString& out)
         bool first = true;
         walkRows<T>([&](auto i) {
             constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
-            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
             if (!present(row, obj))
                 return true;
             out.append(labelOf<T, i, false>.text + (first ? 1 : 0));
             first = false;
-            F::trace(out, obj.*row.member);
+            Tracer::template trace<T, i>(out, obj.*row.member);
             return true;
         });
     }
     else
         walkRows<T>([&](auto i) {
             constexpr const auto& row = std::get<i>(atfFieldsOf<T>);
-            using F = typename std::remove_cvref_t<decltype(row)>::Forms;
             if (present(row, obj))
             {
                 out.append(labelOf<T, i, structure && i == 0>.text);
-                F::trace(out, obj.*row.member);
+                Tracer::template trace<T, i>(out, obj.*row.member);
             }
             return true;
         });
+}
+
+// Checks a value of row I against its declared limit (or reports it) under name; gives it back as
+// the conditions of later rows see it.
+template <class T, size_t I>
+int64_t checkValue(const char* name, int64_t v, AtfValidator* validator)
+{
+    constexpr const auto& row = std::get<I>(atfFieldsOf<T>);
+    if constexpr (row.limit == Limit::max)
+        AtfValidator::checkMax(name, row.name, v, row.maxValue, validator, row.file, row.line);
+    else if constexpr (row.limit == Limit::min)
+        AtfValidator::checkMin(name, row.name, v, row.minValue, validator, row.file, row.line);
+    else if constexpr (row.limit == Limit::range)
+        AtfValidator::checkRange(name, row.name, v, row.minValue, row.maxValue, validator, row.file, row.line);
+    else
+        AtfValidator::reportInt(name, row.name, v, validator, row.file, row.line);
+    return v;
+}
+template <class T, size_t I>
+int64_t checkValue(const char* name, uint64_t v, AtfValidator* validator)
+{
+    constexpr const auto& row = std::get<I>(atfFieldsOf<T>);
+    AtfValidator::reportUint64(name, row.name, v, validator, row.file, row.line);
+    return static_cast<int64_t>(v);
 }
 
 // Reads, checks and reports the fields under name; false when an end mark stopped the walk.
@@ -187,25 +219,9 @@ bool validateFields(P& parser, AtfValidator* validator, const char* name, PStrin
                 return true;
         }
         if constexpr (F::validateKind == ValidateKind::value)
-        {
-            const int64_t v = F::validateValue(parser, row.name);
-            seen[i] = v;
-            if constexpr (row.limit == Limit::max)
-                AtfValidator::checkMax(name, row.name, v, row.maxValue, validator, row.file, row.line);
-            else if constexpr (row.limit == Limit::min)
-                AtfValidator::checkMin(name, row.name, v, row.minValue, validator, row.file, row.line);
-            else if constexpr (row.limit == Limit::range)
-                AtfValidator::checkRange(name, row.name, v, row.minValue, row.maxValue, validator, row.file,
-                                         row.line);
-            else
-                AtfValidator::reportInt(name, row.name, v, validator, row.file, row.line);
-        }
+            seen[i] = checkValue<T, i>(name, F::validateValue(parser, row.name), validator);
         else if constexpr (F::validateKind == ValidateKind::uint64)
-        {
-            const uint64_t v = F::validateValue(parser, row.name);
-            seen[i] = static_cast<int64_t>(v);
-            AtfValidator::reportUint64(name, row.name, v, validator, row.file, row.line);
-        }
+            seen[i] = checkValue<T, i>(name, F::validateValue(parser, row.name), validator);
         else if constexpr (F::validateKind == ValidateKind::silent)
             F::validateSkip(parser);
         else

@@ -73,3 +73,26 @@ TEST(NumberText, FromText)
         EXPECT_EQ(row.parse(row.text), row.expected) << (row.text ? row.text : "(null)");
 }
 }
+
+namespace
+{
+TEST(NumberText, SixtyFourBitDecimalReadingKeepsTheWholeValueAndWrapsOnlyPastSixtyFourBits)
+{
+    const struct
+    {
+        const char* text;
+        int64_t expected;
+    } rows[] = {
+        {"  -2x", -2},
+        {"18446744073709551614", static_cast<int64_t>(18446744073709551614ull)},
+        {"4294967297", 4294967297},
+        {"-9223372036854775808", INT64_MIN},
+        {"18446744073709551617", 1}, // wraps
+        {"+5", 0},
+        {"", 0},
+        {nullptr, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(p_atoi64(row.text), row.expected) << (row.text ? row.text : "(null)");
+}
+}
