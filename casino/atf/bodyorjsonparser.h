@@ -128,6 +128,11 @@ bool parseArrayMember(JsonReader& reader, V& value)
 }
 // A body element is not carried in JSON: it stays empty.
 bool parseArrayMember(JsonReader& reader, CommMsgBody& value);
+template <class V>
+bool JsonReader::parseArrayMember(JsonReader& reader, V& value)
+{
+    return Atf::parseArrayMember(reader, value);
+}
 // parseArrayMember, throwing "json failed to parse array memeber field!" when no member is left.
 [[noreturn]] void throwNoArrayMember();
 template <class V>

@@ -40,6 +40,7 @@ public:
     JsonComposer& composeSrvDate(const char* name, const CommSrvDate& value);
     JsonComposer& composeNull(const char* name);
     JsonComposer& composeI18nPString(const char* name, const I18nPString& value);
+    JsonComposer& composeI18n(const char* name, const I18nPString& value) { return composeI18nPString(name, value); }
 
     // Object form: reopens the object and adds the separating comma after its first member.
     // Element form: adds a comma unless the target is empty or its last character that is not

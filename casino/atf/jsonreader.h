@@ -35,6 +35,9 @@ public:
     explicit JsonReader(const char* text);
 
     bool isArrayText() const { return isArray; }
+    // The first member of an array reader into value (Atf::parseArrayMember of the field reader).
+    template <class V>
+    static bool parseArrayMember(JsonReader& reader, V& value);
     size_t memberCount() const { return members.size(); }
 
     // By name: the first member of that name. False, changing nothing, when there is none.

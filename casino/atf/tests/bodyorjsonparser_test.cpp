@@ -165,9 +165,9 @@ TEST(BodyOrJsonParser, ArrayElements)
     PString text;
     int64_t number;
     Atf::JsonReader textArray(shown[0].array);
-    EXPECT_EQ(errorText([&] { Atf::parseArrayMember(textArray, text); }), shown[0].error);
+    EXPECT_EQ(errorText([&] { Atf::JsonReader::parseArrayMember(textArray, text); }), shown[0].error);
     Atf::JsonReader numberArray(shown[1].array);
-    EXPECT_EQ(errorText([&] { Atf::parseArrayMember(numberArray, number); }), shown[1].error);
+    EXPECT_EQ(errorText([&] { Atf::JsonReader::parseArrayMember(numberArray, number); }), shown[1].error);
 
     const CommMsgBody body = bodyOf({0, 0, 0, 3});
     CommMsgParser bodyParser(body);

@@ -158,7 +158,7 @@ TEST(I18nPStringTest, ComposerInObjectFormAddsTheMemberAndClosesTheObject)
     PString text;
     Atf::JsonComposer json(text, true);
     json.composeUint("prizeType", 5);
-    json.composeI18nPString("prizeName", I18nPString("Gold", 0));
+    json.composeI18n("prizeName", I18nPString("Gold", 0));
     EXPECT_STREQ("{\"prizeType\":5,\"prizeName\":{\"i18n\":[{\"locale\":0,\"msg\":\"Gold\"}]}}", text.c_str());
 }
 
