@@ -26,20 +26,28 @@ inline std::ostream& operator<<(std::ostream& os, const PostedRequest& r)
 }
 
 // A user message a plain connection posted: three ids, then the block with the prefix and body.
-inline PostedRequest parsePostedRequest(const _CommMsg& msg)
+// Yields the message id and the user body; 0 and an empty body for another message type.
+inline uint32_t parsePostedUserMsg(const _CommMsg& msg, CommMsgBody& user)
 {
-    PostedRequest out;
     EXPECT_EQ(msg.type, _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG);
     if (msg.type != _COMM_MSGTYPE_CONNECT_CLIENT_USERMSG)
-        return out;
+        return 0;
     CommMsgParser parser(msg.body);
     uint32_t ids[3];
     const uint8_t* p;
     size_t n;
     parser.parseUINT32(ids[0]).parseUINT32(ids[1]).parseUINT32(ids[2])._parseVarBlock(p, n);
-    CommMsgBody user;
     user._composeFixedBlock(p, n);
-    out.msgId = parseUserMsgPrefix(user);
+    return parseUserMsgPrefix(user);
+}
+
+inline PostedRequest parsePostedRequest(const _CommMsg& msg)
+{
+    PostedRequest out;
+    CommMsgBody user;
+    out.msgId = parsePostedUserMsg(msg, user);
+    if (user._size() == 0)
+        return out;
     const char* text = "";
     CommMsgParser body(user);
     body.parseUINT32(out.requestId);
