@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
         if (msg.type == _COMM_MSGTYPE_PHYSICAL_CONNECT)
             events.add("factory up");
         _CommFactoryServerObject::processMessage(msg);
+        events.add("factory handled");
     }
 
 private:
@@ -49,9 +51,34 @@ public:
     {
         return std::make_unique<TestFactoryObject>(inter, *this, events);
     }
+    // Records every start; with fakeStarts the child is not started (its handle has no process).
+    std::unique_ptr<PProcess> startProcess(const char* name, const char* executable, const char* logFile,
+                                           const char* firstArgument, const CommMsgBody& startupBody) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(startsLock);
+            starts.push_back(Start{name, executable, logFile, firstArgument});
+        }
+        if (fakeStarts)
+            return std::make_unique<PProcess>();
+        return CommFactoryServerBase::startProcess(name, executable, logFile, firstArgument, startupBody);
+    }
+
+    struct Start
+    {
+        std::string name, executable, logFile, firstArgument;
+    };
+    std::vector<Start> startsSoFar()
+    {
+        std::lock_guard<std::mutex> lock(startsLock);
+        return starts;
+    }
+    bool fakeStarts = false;
 
 private:
     LocalEvents& events;
+    std::mutex startsLock;
+    std::vector<Start> starts;
 };
 
 // A client connection that keeps what it receives: message ids and bodies.
@@ -134,6 +161,19 @@ protected:
         factory.composeInitBody(init);
         ASSERT_TRUE(manager.createObject("CommAppFactory", factoryName, &init));
         events.waitFor("factory up");
+    }
+    // Waits until the condition holds, checking it each time the factory's object has handled a
+    // message.
+    template <class Pred>
+    void waitUntil(Pred done)
+    {
+        for (int i = 0; i < 1000 && !HasFailure(); ++i) {
+            const int handled = events.count("factory handled");
+            if (done())
+                return;
+            events.waitFor("factory handled", handled + 1);
+        }
+        ASSERT_TRUE(done());
     }
     template <class Pred>
     void pumpUntil(Pred done)
