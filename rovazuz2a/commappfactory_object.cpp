@@ -186,10 +186,17 @@ void _CommFactoryServerObject::init(CommMsgBody& initMsg)
     CommMsgBody empty;
     postTimerMessage(keepAliveTimer, empty, keepAlivePeriodMs);
     if (!factory->getMonitorAddress().isEmpty()) {
-        monitor = std::make_unique<CommMonitorLoggerObject>();
-        monitor->init(clientPool, factory->getMonitorAddress().c_str(), factory->getMonitorObject().c_str(), false);
-        CommMsgBody none;
-        postTimerMessage(statisticsTimer, none, statisticsPeriodMs);
+        // A monitor that cannot start (no credentials configured) must not take the factory with it.
+        try {
+            monitor = std::make_unique<CommMonitorLoggerObject>();
+            monitor->init(clientPool, factory->getMonitorAddress().c_str(), factory->getMonitorObject().c_str(),
+                          false);
+            CommMsgBody none;
+            postTimerMessage(statisticsTimer, none, statisticsPeriodMs);
+        } catch (const PError& e) {
+            PLog("_CommFactoryServerObject: monitor not started: %s", e.message());
+            monitor.reset();
+        }
     }
 }
 

@@ -143,3 +143,16 @@ TEST_F(CommAppFactoryMonitorTest, AnEmptyPrefixGivesTheBareNames)
     events.waitFor("record bare|count=-5|up=-1#|down=100A#");
 }
 } // namespace
+
+namespace
+{
+TEST_F(CommAppFactoryMonitorTest, AMonitorWithoutCredentialsLeavesTheFactoryRunning)
+{
+    ASSERT_TRUE(sysinfo::writePreferenceValue("user", std::nullopt, "monitorlogger"));
+    CommMonitorLoggerObject::loadGuardSettings();
+    factory.setMonitor("tarrowInstance", "reporter");
+    startFactory();
+    EXPECT_TRUE(log.contains("_CommFactoryServerObject: monitor not started: "));
+    EXPECT_TRUE(table.isServerObjectRegistered(factoryName));
+}
+} // namespace
