@@ -102,14 +102,20 @@ void CommFactoryServerBase::registerLocalType(const char* typeName, const char* 
     _registerType(typeName, std::move(type));
 }
 
-void CommFactoryServerBase::registerProcessType(const char* typeName, const char* executable, const char* logFolder,
-                                                const char* addressSuffix)
+void CommFactoryServerBase::_registerChildType(const char* typeName, const char* executable, const char* logFolder,
+                                               const char* addressSuffix, bool pooled)
 {
     _CommFactoryObjectType type;
-    type.processExecutable.assign(orEmpty(executable));
+    (pooled ? type.poolExecutable : type.processExecutable).assign(orEmpty(executable));
     type.addressSuffix.assign(orEmpty(addressSuffix));
     type.logFolder.assign(orEmpty(logFolder));
     _registerType(typeName, std::move(type));
+}
+
+void CommFactoryServerBase::registerProcessType(const char* typeName, const char* executable, const char* logFolder,
+                                                const char* addressSuffix)
+{
+    _registerChildType(typeName, executable, logFolder, addressSuffix, false);
 }
 
 void CommFactoryServerBase::registerProcessType(const char* typeName, const char* executable, const char* logFolder,
@@ -117,17 +123,13 @@ void CommFactoryServerBase::registerProcessType(const char* typeName, const char
 {
     PString suffix;
     suffix.appendInt(addressSuffix);
-    registerProcessType(typeName, executable, logFolder, suffix.c_str());
+    _registerChildType(typeName, executable, logFolder, suffix.c_str(), false);
 }
 
 void CommFactoryServerBase::registerPoolType(const char* typeName, const char* executable, const char* logFolder,
                                              const char* addressSuffix)
 {
-    _CommFactoryObjectType type;
-    type.poolExecutable.assign(orEmpty(executable));
-    type.addressSuffix.assign(orEmpty(addressSuffix));
-    type.logFolder.assign(orEmpty(logFolder));
-    _registerType(typeName, std::move(type));
+    _registerChildType(typeName, executable, logFolder, addressSuffix, true);
 }
 
 void CommFactoryServerBase::registerPoolType(const char* typeName, const char* executable, const char* logFolder,
@@ -135,7 +137,7 @@ void CommFactoryServerBase::registerPoolType(const char* typeName, const char* e
 {
     PString suffix;
     suffix.appendInt(addressSuffix);
-    registerPoolType(typeName, executable, logFolder, suffix.c_str());
+    _registerChildType(typeName, executable, logFolder, suffix.c_str(), true);
 }
 
 void CommFactoryServerBase::composeInitBody(CommMsgBody& body) const

@@ -307,6 +307,8 @@ protected:
 
 private:
     void _registerType(const char* typeName, _CommFactoryObjectType&& type);
+    void _registerChildType(const char* typeName, const char* executable, const char* logFolder,
+                            const char* addressSuffix, bool pooled);
     void _writePrivateLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     uint32_t _nextCounter() { return counter++; }
     void _pooledCreate(const _CommFactoryObjectType& type, const char* typeName, const char* objectName,

@@ -23,6 +23,9 @@ public:
         CommMsgParser parser(msg.body);
         uint32_t a, b, c;
         switch (msg.type) {
+        case _COMM_MSGTYPE_PHYSICAL_CONNECT:
+            events.add("tarrow up");
+            break;
         case _COMM_MSGTYPE_CONNECT_REQUEST: {
             parser.parseUINT32(a);
             CommMsgBody body;
@@ -108,6 +111,7 @@ protected:
         manager.registerFactory("tarrow", tarrow, 1);
         alias("tarrowInstance");
         ASSERT_TRUE(manager.createObject("tarrow", "tarrowInstance"));
+        events.waitFor("tarrow up"); // registered before the monitor asks for it
     }
     void TearDown() override
     {
