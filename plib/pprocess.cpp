@@ -82,6 +82,20 @@ void PProcess::wait()
     }
 }
 
+bool PProcess::reapIfEnded()
+{
+    if (!pid)
+        return true;
+    int status;
+    pid_t rc;
+    while ((rc = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (rc == 0)
+        return false;
+    pid = 0;
+    return true;
+}
+
 void PProcess::setEnv(const char* name, const char* value)
 {
     setenv(name, value, 1);

@@ -23,6 +23,9 @@ public:
     void kill();
     // Blocks until the child ends (its status is not kept); PAssert without a child.
     void wait();
+    // Reaps the child when it has ended, without blocking, and forgets its id (so that a later signal
+    // never reaches a process that took the number over); true then, and without a child.
+    bool reapIfEnded();
     // Sets a variable of this process's environment, which children inherit.
     static void setEnv(const char* name, const char* value);
     // Runs the program with administrator rights, n >= 1: its last argument is handed over in the

@@ -222,3 +222,25 @@ TEST_F(Process, ElevatedStartNeedsAnArgument)
     EXPECT_THROW(process.startElevated("/bin/true", 0, nullptr), PAssert);
 }
 }
+
+namespace
+{
+TEST_F(Process, ReapIfEndedLeavesARunningChildAndForgetsAnEndedOne)
+{
+    PProcess none;
+    EXPECT_TRUE(none.reapIfEnded());
+    const char* args[] = {"-c", "exec sleep 60"};
+    PProcess process;
+    process.start("/bin/sh", 2, args);
+    const pid_t pid = process.id();
+    EXPECT_FALSE(process.reapIfEnded());
+    EXPECT_EQ(process.id(), pid);
+    process.kill();
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0); // ended, not reaped
+    EXPECT_TRUE(process.reapIfEnded());
+    EXPECT_EQ(process.id(), 0);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1); // nothing left to reap
+    EXPECT_EQ(process.terminate(), 0);              // and nothing to signal
+}
+} // namespace
