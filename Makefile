@@ -1,6 +1,6 @@
 # make test  - install what is missing, build with sanitizers, run every test
 # make run   - install what is missing, release build, run the program's main job
-# make bench - install what is missing, release build of bench/, run the benchmarks
+# make bench - install what is missing (and the bench list), release build of bench/, run the benchmarks
 # make fuzz  - install clang, build fuzz/ with libFuzzer and sanitizers, run each target FUZZ_SECONDS
 
 JOBS       ?= $(shell nproc)
@@ -29,18 +29,26 @@ test: setup
 	@$(call locked,$(TEST_DIR)) cmake --build $(TEST_DIR) -j $(JOBS)
 	@ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
 
-$(RELEASE_DIR)/build.ninja: setup
-	@$(call locked,$(RELEASE_DIR)) cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+configure_release = $(call locked,$(RELEASE_DIR)) cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON >/dev/null
+
+$(RELEASE_DIR)/build.ninja: setup
+	@$(configure_release)
 
 # The program's output alone goes to standard output (`make run | head -1`): the build's goes to standard error.
 run: setup $(RELEASE_DIR)/build.ninja
 	@$(call locked,$(RELEASE_DIR)) cmake --build $(RELEASE_DIR) -j $(JOBS) >&2
 	@bash scripts/run.sh $(RELEASE_DIR)
 
-bench: setup $(RELEASE_DIR)/build.ninja
+# The libraries the benchmarks compare with are installed here only, never by `make test`; the
+# configuration runs again so that it finds them. Any benchmark that fails fails the target.
+bench:
+	@bash scripts/setup.sh scripts/debian-packages.txt scripts/bench-packages.txt
+	@$(configure_release)
 	@$(call locked,$(RELEASE_DIR)) cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@failed=""; for b in $(RELEASE_DIR)/bench/bench_*; do \
+		[ -x "$$b" ] || continue; echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; \
+	done; [ -z "$$failed" ] || { echo "bench: failed:$$failed" >&2; exit 1; }
 
 fuzz:
 	@bash scripts/setup.sh scripts/debian-packages.txt scripts/fuzz-packages.txt

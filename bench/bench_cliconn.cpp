@@ -20,7 +20,7 @@ class EchoConnection : public CommClientConnection
 {
 public:
     using CommClientConnection::CommClientConnection;
-    void processMessage(uint32_t, const CommMsgBody& body) override { received = body._readPtr(); }
+    void processMessage(uint32_t, const CommMsgBody& body) override { received = BenchLoopInterface::receivedAt(body); }
     const uint8_t* received = nullptr;
 };
 
@@ -52,6 +52,7 @@ void BM_CliConnPostReceive(benchmark::State& state)
     }
 
     BenchLoopInterface::measure(state, [&](CommMsgBody& body) {
+        conn.received = nullptr;
         conn.post(1, body);
         pool.processMessage(inter.last);
         return conn.received;

@@ -1,10 +1,24 @@
 // Composing and parsing a representative message body (two routed ids, five strings, a 256-byte
 // block and one nested body) against a plain memcpy of the same wire bytes and a naive
-// std::vector<uint8_t> encoder. Each benchmark reports the heap allocations made per message.
+// std::vector<uint8_t> encoder. Then a typed message (3 INT32, 2 INT64, 2 short strings, a
+// 200-byte block, a nested body of 4 fields) and a message of 1000 entries (INT32, INT64, string),
+// composed and read back whole, against protobuf (serialize + parse into reused messages) and
+// FlatBuffers (build with a reused builder + verify + read) where their libraries are there; every
+// run checks the sum of what it read. Each benchmark reports the heap allocations made per message.
+#if KESTRUNE_HAVE_PROTOBUF && __has_include(<google/protobuf/message.h>)
+#include "benchmsg.pb.h"
+#define BENCH_PROTOBUF 1
+#endif
+#if KESTRUNE_HAVE_FLATBUFFERS && __has_include(<flatbuffers/flatbuffers.h>)
+#include "benchmsg_generated.h"
+#define BENCH_FLATBUFFERS 1
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -218,6 +232,230 @@ void NaiveVectorComposeParse(benchmark::State& state)
         benchmark::DoNotOptimize(naiveParse(bytes));
     });
 }
+
+// The typed message and the entries, the same values for every encoding.
+struct Typed
+{
+    int32_t table = 42, hand = 1234567, round = 3;
+    int64_t pot = 123456789012, stamp = 1700000000123;
+    const char* player = "player_one";
+    const char* locale = "en_US";
+    int32_t chips = 1500, seat = 7;
+    bool flag = true;
+    const char* unit = "chips";
+};
+const Typed typed;
+constexpr size_t typedBlock = 200;
+constexpr int entryCount = 1000;
+
+const std::vector<std::string>& entryNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < entryCount; ++i)
+            v.push_back("seat-" + std::to_string(i));
+        return v;
+    }();
+    return names;
+}
+
+// What a reader of the typed message sums up: every number, the strings' lengths, the block's
+// last byte.
+uint64_t typedSum(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, size_t s1, size_t s2, uint8_t last,
+                  int64_t chips, int64_t seat, bool flag, size_t unit)
+{
+    return uint64_t(a + b + c + d + e + chips + seat + flag) + s1 + s2 + last + unit;
+}
+
+uint64_t expectedTyped()
+{
+    return typedSum(typed.table, typed.hand, typed.round, typed.pot, typed.stamp, strlen(typed.player),
+                    strlen(typed.locale), payload.block[typedBlock - 1], typed.chips, typed.seat, typed.flag,
+                    strlen(typed.unit));
+}
+
+uint64_t expectedEntries()
+{
+    uint64_t sum = 0;
+    for (int i = 0; i < entryCount; ++i)
+        sum += uint64_t(i) + uint64_t(i) * 1000003 + entryNames()[size_t(i)].size();
+    return sum;
+}
+
+// Times compose + read; the result is checked first and after the loop.
+template <typename Run>
+void compareRun(benchmark::State& state, uint64_t expected, Run run)
+{
+    if (run() != expected) {
+        state.SkipWithError("wrong result");
+        return;
+    }
+    uint64_t last = 0;
+    measure(state, 0, [&] {
+        last = run();
+        benchmark::DoNotOptimize(last);
+    });
+    if (last != expected)
+        state.SkipWithError("wrong result");
+}
+
+uint64_t commMsgBodyTyped()
+{
+    CommMsgBody nested;
+    nested.composeINT32(typed.chips).composeINT32(typed.seat).composeBOOL(typed.flag).composeString(typed.unit);
+    CommMsgBody body;
+    body.composeINT32(typed.table).composeINT32(typed.hand).composeINT32(typed.round);
+    body.composeINT64(typed.pot).composeINT64(typed.stamp).composeString(typed.player).composeString(typed.locale);
+    body.composePBlock(payload.block, typedBlock).composeMsgBody(nested);
+
+    CommMsgParser parser(body);
+    int32_t a, b, c, chips, seat;
+    int64_t d, e;
+    const char *player, *locale, *unit;
+    const uint8_t* block;
+    size_t n;
+    bool flag;
+    CommMsgBody inner;
+    parser.parseINT32(a).parseINT32(b).parseINT32(c).parseINT64(d).parseINT64(e).parseString(player).parseString(locale);
+    parser._parseVarBlock(block, n).parseMsgBody(inner);
+    CommMsgParser(inner).parseINT32(chips).parseINT32(seat).parseBOOL(flag).parseString(unit);
+    return typedSum(a, b, c, d, e, strlen(player), strlen(locale), block[n - 1], chips, seat, flag, strlen(unit));
+}
+
+uint64_t commMsgBodyEntries()
+{
+    CommMsgBody body;
+    body.composeUINT32(entryCount);
+    for (int i = 0; i < entryCount; ++i)
+        body.composeINT32(i).composeINT64(int64_t(i) * 1000003).composeString(entryNames()[size_t(i)].c_str());
+    CommMsgParser parser(body);
+    uint32_t count;
+    parser.parseUINT32(count);
+    uint64_t sum = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        int32_t id;
+        int64_t amount;
+        const char* name;
+        parser.parseINT32(id).parseINT64(amount).parseString(name);
+        sum += uint64_t(id) + uint64_t(amount) + strlen(name);
+    }
+    return sum;
+}
+
+void TypedCommMsgBody(benchmark::State& state)
+{
+    compareRun(state, expectedTyped(), commMsgBodyTyped);
+}
+
+void EntriesCommMsgBody(benchmark::State& state)
+{
+    compareRun(state, expectedEntries(), commMsgBodyEntries);
+}
+
+#if BENCH_PROTOBUF
+void TypedProtobuf(benchmark::State& state)
+{
+    kestrune_bench::Representative out, in;
+    std::string wire;
+    compareRun(state, expectedTyped(), [&] {
+        out.set_table(typed.table);
+        out.set_hand(typed.hand);
+        out.set_round(typed.round);
+        out.set_pot(typed.pot);
+        out.set_stamp(typed.stamp);
+        out.set_player(typed.player);
+        out.set_locale(typed.locale);
+        out.set_block(payload.block, typedBlock);
+        kestrune_bench::Nested* nested = out.mutable_nested();
+        nested->set_chips(typed.chips);
+        nested->set_seat(typed.seat);
+        nested->set_flag(typed.flag);
+        nested->set_unit(typed.unit);
+        out.SerializeToString(&wire);
+        if (!in.ParseFromString(wire))
+            return uint64_t(0);
+        const kestrune_bench::Nested& n = in.nested();
+        return typedSum(in.table(), in.hand(), in.round(), in.pot(), in.stamp(), in.player().size(),
+                        in.locale().size(), uint8_t(in.block().back()), n.chips(), n.seat(), n.flag(), n.unit().size());
+    });
+}
+
+void EntriesProtobuf(benchmark::State& state)
+{
+    kestrune_bench::Entries out, in;
+    std::string wire;
+    compareRun(state, expectedEntries(), [&] {
+        out.Clear();
+        for (int i = 0; i < entryCount; ++i) {
+            kestrune_bench::Entry* entry = out.add_entries();
+            entry->set_id(i);
+            entry->set_amount(int64_t(i) * 1000003);
+            entry->set_name(entryNames()[size_t(i)]);
+        }
+        out.SerializeToString(&wire);
+        if (!in.ParseFromString(wire))
+            return uint64_t(0);
+        uint64_t sum = 0;
+        for (const kestrune_bench::Entry& entry : in.entries())
+            sum += uint64_t(entry.id()) + uint64_t(entry.amount()) + entry.name().size();
+        return sum;
+    });
+}
+
+BENCHMARK(TypedProtobuf);
+BENCHMARK(EntriesProtobuf);
+#endif
+
+#if BENCH_FLATBUFFERS
+namespace fb = kestrune_bench::fb;
+
+void TypedFlatBuffers(benchmark::State& state)
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    compareRun(state, expectedTyped(), [&] {
+        builder.Clear();
+        const auto unit = builder.CreateString(typed.unit);
+        const auto nested = fb::CreateNested(builder, typed.chips, typed.seat, typed.flag, unit);
+        const auto player = builder.CreateString(typed.player);
+        const auto locale = builder.CreateString(typed.locale);
+        const auto block = builder.CreateVector(payload.block, typedBlock);
+        builder.Finish(fb::CreateRepresentative(builder, typed.table, typed.hand, typed.round, typed.pot,
+                                                typed.stamp, player, locale, block, nested));
+        flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
+        if (!verifier.VerifyBuffer<fb::Representative>(nullptr))
+            return uint64_t(0);
+        const fb::Representative* r = flatbuffers::GetRoot<fb::Representative>(builder.GetBufferPointer());
+        const fb::Nested* n = r->nested();
+        return typedSum(r->table_id(), r->hand(), r->round(), r->pot(), r->stamp(), r->player()->size(),
+                        r->locale()->size(), r->block()->Get(typedBlock - 1), n->chips(), n->seat(), n->flag(),
+                        n->unit()->size());
+    });
+}
+
+void EntriesFlatBuffers(benchmark::State& state)
+{
+    flatbuffers::FlatBufferBuilder builder(64 * 1024);
+    std::vector<flatbuffers::Offset<fb::Entry>> entries(entryCount);
+    compareRun(state, expectedEntries(), [&] {
+        builder.Clear();
+        for (int i = 0; i < entryCount; ++i) {
+            const auto name = builder.CreateString(entryNames()[size_t(i)]);
+            entries[size_t(i)] = fb::CreateEntry(builder, i, int64_t(i) * 1000003, name);
+        }
+        builder.Finish(fb::CreateEntries(builder, builder.CreateVector(entries)));
+        flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
+        if (!verifier.VerifyBuffer<fb::Entries>(nullptr))
+            return uint64_t(0);
+        uint64_t sum = 0;
+        for (const fb::Entry* entry : *flatbuffers::GetRoot<fb::Entries>(builder.GetBufferPointer())->entries())
+            sum += uint64_t(entry->id()) + uint64_t(entry->amount()) + entry->name()->size();
+        return sum;
+    });
+}
+
+BENCHMARK(TypedFlatBuffers);
+BENCHMARK(EntriesFlatBuffers);
+#endif
 } // namespace
 
 BENCHMARK(CommMsgBodyComposeParse);
@@ -225,3 +463,5 @@ BENCHMARK(CommMsgBodyCompose);
 BENCHMARK(CommMsgBodyParse);
 BENCHMARK(MemcpyOfTheWireBytes);
 BENCHMARK(NaiveVectorComposeParse);
+BENCHMARK(TypedCommMsgBody);
+BENCHMARK(EntriesCommMsgBody);

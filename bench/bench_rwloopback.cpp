@@ -1,7 +1,9 @@
 // Loopback ping-pong through the client thread manager and a listening read/write manager (two
 // routing tables in this process, one logical connection), against a raw TCP ping-pong of the
-// same sizes. Each iteration is one round trip; p50 and p99 of the round trips are counters, and
-// the bytes moved both ways give the throughput. Sizes 100 bytes to 64 KB.
+// same sizes with TCP_NODELAY on both ends. The routed link runs with the managers' default options,
+// once with their default compression and once with compression off. Each iteration is one round
+// trip whose payload is checked on both sides; p50 and p99 of the round trips are counters, and the
+// bytes moved both ways give the throughput. Sizes 64 bytes to 64 KB.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,8 +42,12 @@ void reportLatencies(benchmark::State& state, std::vector<double>& micros, size_
 // The two sides, built once for the whole run.
 struct RoutedLink
 {
-    RoutedLink()
+    explicit RoutedLink(bool compression)
     {
+        if (!compression) {
+            server.manager->setOption("compressbits", "0");
+            client.manager->setOption("compressbits", "0");
+        }
         server.serve();
         auto& rw = static_cast<CommRWThreadManager&>(*server.manager);
         rw.listenPort(0);
@@ -59,21 +65,31 @@ struct RoutedLink
     uint32_t srvThisId = 0;
 };
 
-RoutedLink& routedLink()
+RoutedLink& routedLink(bool compression)
 {
-    static RoutedLink link;
-    return link;
+    static RoutedLink compressed(true);
+    static RoutedLink plain(false);
+    return compression ? compressed : plain;
+}
+
+// The user body of a routed message (after the two ids and the session) is the payload.
+bool carries(const RecordedMsg& got, const std::vector<uint8_t>& payload)
+{
+    return got.body.size() == 12 + payload.size() &&
+           std::equal(payload.begin(), payload.end(), got.body.begin() + 12);
 }
 
 void BM_RoutedPingPong(benchmark::State& state)
 {
-    RoutedLink& link = routedLink();
+    RoutedLink& link = routedLink(state.range(1) != 0);
     if (!link.cliThisId || !link.srvThisId) {
         state.SkipWithError("logical connection not up");
         return;
     }
     const size_t size = static_cast<size_t>(state.range(0));
-    const std::vector<uint8_t> payload(size, 0x5A);
+    std::vector<uint8_t> payload(size);
+    for (size_t i = 0; i < size; ++i)
+        payload[i] = static_cast<uint8_t>(i * 131 + 7);
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -82,16 +98,16 @@ void BM_RoutedPingPong(benchmark::State& state)
         out._composeFixedBlock(payload.data(), payload.size());
         link.client.send(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, out);
         RecordedMsg got;
-        if (!link.server.recorder.waitFor(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, got)) {
-            state.SkipWithError("request lost");
+        if (!link.server.recorder.waitFor(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, got) || !carries(got, payload)) {
+            state.SkipWithError("request lost or changed");
             return;
         }
         CommMsgBody back = RwSide::ids(link.srvThisId, srvId);
         back.composeUINT32(session);
         back._composeFixedBlock(got.body.data() + 12, got.body.size() - 12);
         link.server.send(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, back);
-        if (!link.client.recorder.waitFor(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, got)) {
-            state.SkipWithError("answer lost");
+        if (!link.client.recorder.waitFor(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, got) || !carries(got, payload)) {
+            state.SkipWithError("answer lost or changed");
             return;
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -138,8 +154,11 @@ void BM_RawTcpPingPong(benchmark::State& state)
         state.SkipWithError("no listener");
         return;
     }
+    const int on = 1;
     std::thread echo([&] {
         const int fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0)
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::vector<uint8_t> buf(size);
         while (fd >= 0 && readFull(fd, buf.data(), size) && writeFull(fd, buf.data(), size)) {
         }
@@ -147,14 +166,15 @@ void BM_RawTcpPingPong(benchmark::State& state)
             close(fd);
     });
     const int fd = rawLoopbackConnect(ntohs(at.sin_port));
-    const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    std::vector<uint8_t> out(size, 0x5A), in(size);
+    std::vector<uint8_t> out(size), in(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = static_cast<uint8_t>(i * 131 + 7);
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!writeFull(fd, out.data(), size) || !readFull(fd, in.data(), size)) {
-            state.SkipWithError("raw link broken");
+        if (!writeFull(fd, out.data(), size) || !readFull(fd, in.data(), size) || in != out) {
+            state.SkipWithError("raw link broken or answer changed");
             break;
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -165,6 +185,7 @@ void BM_RawTcpPingPong(benchmark::State& state)
     reportLatencies(state, micros, size);
 }
 
-BENCHMARK(BM_RoutedPingPong)->Arg(100)->Arg(1024)->Arg(8192)->Arg(65536)->UseRealTime();
-BENCHMARK(BM_RawTcpPingPong)->Arg(100)->Arg(1024)->Arg(8192)->Arg(65536)->UseRealTime();
+// Arguments: payload size, then compression (1 the managers' default, 0 off).
+BENCHMARK(BM_RoutedPingPong)->ArgsProduct({{64, 1024, 8192, 65536}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_RawTcpPingPong)->Arg(64)->Arg(1024)->Arg(8192)->Arg(65536)->UseRealTime();
 } // namespace

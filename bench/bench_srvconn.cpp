@@ -21,7 +21,7 @@ constexpr uint32_t session = 7;
 class EchoConnection : public CommServerConnection
 {
 public:
-    void processMessage(uint32_t, const CommMsgBody& body) override { received = body._readPtr(); }
+    void processMessage(uint32_t, const CommMsgBody& body) override { received = BenchLoopInterface::receivedAt(body); }
     const uint8_t* received = nullptr;
 };
 
@@ -65,6 +65,7 @@ void BM_SrvConnPostReceive(benchmark::State& state)
     }
 
     BenchLoopInterface::measure(state, [&](CommMsgBody& body) {
+        conn->received = nullptr;
         conn->post(1, body);
         pool._processMessage(inter.last);
         return conn->received;

@@ -35,8 +35,18 @@ public:
     bool _delServerTimer(uint32_t) override { return false; }
     const char* name() const override { return "bench"; }
 
+    // Where a connection received a body measure() posted (its bytes, while the body is there),
+    // or null when the body is not the one posted.
+    static const uint8_t* receivedAt(const CommMsgBody& body)
+    {
+        const uint8_t* p = body._readPtr();
+        const size_t n = body._size();
+        return n != 0 && p[0] == 1 && p[n - 1] == 2 ? p : nullptr;
+    }
+
     // Times round trips of user bodies of state.range(0) bytes: roundTrip(body) posts the body and
-    // returns where the connection received it. Counts the bytes of user body copied on the way.
+    // returns receivedAt of what the connection received. Counts the bytes of user body copied on the way;
+    // the bodies' bytes are never read, so no bytes-per-second figure is given.
     template <class RoundTrip>
     static void measure(benchmark::State& state, RoundTrip roundTrip)
     {
@@ -46,11 +56,16 @@ public:
             CommMsgBody body;
             uint8_t* content = body._append(size);
             content[0] = 1;
-            if (roundTrip(body) != content)
+            content[size - 1] = 2;
+            const uint8_t* received = roundTrip(body);
+            if (!received) {
+                state.SkipWithError("body lost or changed");
+                return;
+            }
+            if (received != content)
                 copied += size;
         }
         state.SetItemsProcessed(state.iterations());
-        state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
         state.counters["bytes_copied_per_msg"] =
             benchmark::Counter(static_cast<double>(copied) / static_cast<double>(state.iterations()));
     }

@@ -41,7 +41,7 @@ void _CommCompressedCommunicator::setStreamEncryption(CommStreamEncryption* encr
     cipher = encryption;
 }
 
-void _CommCompressedCommunicator::startCompression(int kind, size_t frameSize_)
+void _CommCompressedCommunicator::startCompression(int kind, size_t frameSize_, bool gather_)
 {
     if (on)
         misuse();
@@ -59,14 +59,16 @@ void _CommCompressedCommunicator::startCompression(int kind, size_t frameSize_)
     const uint64_t rest = frameSize % safeSource;
     const uint64_t pieces = frameSize / safeSource * (CommLZHL::calcWorstCase(safeSource) + fieldSize) +
                             (rest != 0 ? CommLZHL::calcWorstCase(rest) + fieldSize : 0);
-    outputSize = std::max(frameLimit + fieldSize, pieces);
+    frameRoom = std::max(frameLimit + fieldSize, pieces);
+    gather = gather_;
+    outputSize = gather ? 2 * frameRoom : frameRoom;
     codec = std::make_unique<CommLZHL>(kind == 1 ? 16 : 14, cipher);
     // The compressor may look 5 bytes past its source; they stay zero.
     input = std::make_unique<uint8_t[]>(frameSize + 5);
     output = std::make_unique<uint8_t[]>(outputSize);
     decompressed = std::make_unique<uint8_t[]>(frameSize);
     readBuffer = std::make_unique<uint8_t[]>(maxCompressed + fieldSize);
-    inputFill = frameLength = frameWritten = 0;
+    inputFill = composed = frameLength = frameWritten = 0;
     parkedWrite = nullptr;
     parkedWriteSize = 0;
     flushRequested = false;
@@ -99,7 +101,7 @@ size_t _CommCompressedCommunicator::writeIncomplete(const uint8_t* data, size_t 
     memcpy(input.get() + inputFill, data, taken);
     inputFill += taken;
     if (inputFill == frameSize)
-        _sendFrame();
+        _frameInput(false);
     return taken;
 }
 
@@ -111,26 +113,39 @@ void _CommCompressedCommunicator::flush()
         flushRequested = true;
         return;
     }
-    if (inputFill == 0)
+    if (inputFill == 0 && composed == 0)
         return;
     if (frameLength != 0)
         misuse();
-    _sendFrame();
+    _frameInput(true);
 }
 
-void _CommCompressedCommunicator::_sendFrame()
+// The collected input becomes a frame; the frames leave at once unless they gather, and then with
+// push or once the output holds no room for another frame.
+void _CommCompressedCommunicator::_frameInput(bool push)
 {
-    size_t length = _composeFrame(output.get(), input.get(), inputFill, true);
+    if (inputFill != 0)
+        _composeInput();
+    if (!gather || push || outputSize - composed < frameRoom) {
+        frameLength = composed;
+        frameWritten = 0;
+        composed = 0;
+        _writeFrameRest();
+    }
+}
+
+void _CommCompressedCommunicator::_composeInput()
+{
+    uint8_t* at = output.get() + composed;
+    size_t length = _composeFrame(at, input.get(), inputFill, true);
     // Bytes that do not compress (or defeat the code) would outgrow the limit in one frame: they
     // go in pieces that each fit.
     if (length == 0) {
-        for (uint64_t at = 0; at < inputFill; at += safeSource)
-            length += _composeFrame(output.get() + length, input.get() + at, std::min(safeSource, inputFill - at), false);
+        for (uint64_t from = 0; from < inputFill; from += safeSource)
+            length += _composeFrame(at + length, input.get() + from, std::min(safeSource, inputFill - from), false);
     }
     inputFill = 0;
-    frameLength = length;
-    frameWritten = 0;
-    _writeFrameRest();
+    composed += length;
 }
 
 // One frame at `at`: the length field, then the codec's frame. Returns its whole length, or 0
@@ -248,8 +263,8 @@ _CommCompletion _CommCompressedCommunicator::completed(_CommCompletion counts)
             inputFill = written;
             parkedWrite = nullptr;
             if (flushRequested || inputFill == frameSize) {
+                _frameInput(flushRequested);
                 flushRequested = false;
-                _sendFrame();
             }
         }
     }

@@ -36,8 +36,10 @@ public:
     // The stream cipher for the next startCompression; not owned, it must outlive the compression.
     void setStreamEncryption(CommStreamEncryption* encryption);
     // Kind 1 compresses with the 32 KB window, kind 2 with the 16 KB one, other kinds leave
-    // compression off. Compression already on throws PInternalError "Compression".
-    void startCompression(int kind, size_t frameSize);
+    // compression off. Compression already on throws PInternalError "Compression". gather: a full
+    // frame waits for flush (or for the output to fill) so the frames of one batch of writes leave
+    // in one link write; else it leaves at once.
+    void startCompression(int kind, size_t frameSize, bool gather = false);
     bool compressing() const { return on; }
     // 2 for frame sizes up to 65535, else 4.
     uint32_t lengthFieldSize() const { return fieldSize; }
@@ -56,7 +58,8 @@ public:
     LinkCounters takeLinkCounters();
 
 private:
-    void _sendFrame();
+    void _frameInput(bool push);
+    void _composeInput();
     size_t _composeFrame(uint8_t* at, const uint8_t* src, size_t n, bool mayRefuse);
     void _writeFrameRest();
     void _startFrame();
@@ -82,6 +85,9 @@ private:
     uint64_t inputFill = 0;
     std::unique_ptr<uint8_t[]> output;
     uint64_t outputSize = 0;
+    uint64_t frameRoom = 0; // the most one frame (or its pieces) takes in the output
+    bool gather = false;
+    uint64_t composed = 0;  // frames in the output, not handed to the link yet
     uint64_t frameLength = 0; // 0: no frame in flight
     uint64_t frameWritten = 0;
     const uint8_t* parkedWrite = nullptr;

@@ -469,17 +469,28 @@ public:
     size_t decompress(uint8_t* dst, size_t capacity, const uint8_t* src, size_t n);
 
 private:
-    // Takes source bytes only as bits are needed, so no key-stream byte is spent past the end symbol.
+    // With a key stream, source bytes are taken only as bits are needed, so no key-stream byte is
+    // spent past the end symbol; without one, up to seven bytes come in one load.
     uint32_t getBits(int count)
     {
-        while (bitCount < count) {
-            if (in == inEnd)
-                frameError();
-            uint8_t byte = *in++;
-            if (encryption)
-                byte = static_cast<uint8_t>(byte ^ encryption->nextReceiveByte());
-            bitBuf = bitBuf << 8 | byte;
-            bitCount += 8;
+        if (bitCount < count) {
+            if (!encryption && inEnd - in >= 8) {
+                const int k = (63 - bitCount) >> 3;
+                uint64_t word;
+                memcpy(&word, in, sizeof word);
+                bitBuf = bitBuf << (8 * k) | __builtin_bswap64(word) >> (64 - 8 * k);
+                bitCount += 8 * k;
+                in += k;
+            }
+            while (bitCount < count) {
+                if (in == inEnd)
+                    frameError();
+                uint8_t byte = *in++;
+                if (encryption)
+                    byte = static_cast<uint8_t>(byte ^ encryption->nextReceiveByte());
+                bitBuf = bitBuf << 8 | byte;
+                bitCount += 8;
+            }
         }
         bitCount -= count;
         return static_cast<uint32_t>(bitBuf >> bitCount) & ((1u << count) - 1);
@@ -563,12 +574,22 @@ size_t CommLZHL::Decompressor::decompress(uint8_t* dst, size_t capacity, const u
         // Bytes of earlier frames come from the window, those of this frame from dst.
         for (; left > 0 && distance > written; --left, ++written)
             dst[written] = window[(position + written - distance) & mask];
+        if (left > 0 && distance >= left) {
+            memcpy(dst + written, dst + written - distance, left);
+            written += left;
+            left = 0;
+        }
         for (; left > 0; --left, ++written)
             dst[written] = dst[written - distance];
     }
+    // The last window's worth of bytes goes into the ring, in at most two pieces.
     const size_t keep = std::min<size_t>(written, variant.windowSize);
-    for (size_t i = written - keep; i < written; ++i)
-        window[(position + i) & mask] = dst[i];
+    const size_t at = (position + written - keep) & mask;
+    const size_t firstPiece = std::min<size_t>(keep, variant.windowSize - at);
+    if (keep != 0) {
+        memcpy(window.get() + at, dst + written - keep, firstPiece);
+        memcpy(window.get(), dst + written - keep + firstPiece, keep - firstPiece);
+    }
     position += written;
     return written;
 }

@@ -22,6 +22,13 @@ public:
     {
     }
 
+    // Taken after parsing. The table lock, shared with the thread managers (their cs), covers the
+    // records (logical and physical connections, subscriptions, server objects, id maps, rules in
+    // use) and the managers' thread slots: from here to finish() they stay as they are. A message is
+    // pushed to its thread's queue under it, so the thread it names cannot go meanwhile and a logical
+    // connection's messages keep their order against the table's own notices for it (errors,
+    // disconnects); the push only inserts and, on the queue's empty to non-empty turn, writes one
+    // wake-up byte.
     void lock()
     {
         if (withConfig)

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -25,6 +27,11 @@ struct _CommSSLBIOCommunicator::BIOState
     int outstandingWriteLength = 0;
     const void* outstandingRead = nullptr;
     int outstandingReadLength = 0;
+    // The records of one application write are gathered here and leave in one transport write, so
+    // no record waits for the peer's acknowledgement of the one before.
+    bool gathering = false;
+    std::vector<uint8_t> gathered;
+    size_t gatheredSent = 0;
     // Misuse met inside the library's call; raised again once the call has returned.
     std::exception_ptr misuse;
 };
@@ -65,9 +72,20 @@ int transfer(BIO* b, char* buf, int len, const Direction& d)
     BIOState* st = static_cast<BIOState*>(BIO_get_data(b));
     if (!st || len <= 0)
         return 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(buf);
+    if (d.write && st->gathering) {
+        st->gathered.insert(st->gathered.end(), bytes, bytes + len);
+        if (st->checksumOn)
+            addToChecksum(st->writeChecksum, bytes, size_t(len));
+        return len;
+    }
+    if (d.write && !st->gathered.empty()) {
+        // The gathered records are still leaving: this write waits for them.
+        BIO_set_flags(b, d.retryFlag | BIO_FLAGS_SHOULD_RETRY);
+        return -1;
+    }
     const void*& outstanding = d.write ? st->outstandingWrite : st->outstandingRead;
     int& outstandingLength = d.write ? st->outstandingWriteLength : st->outstandingReadLength;
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(buf);
     size_t count = 0;
     bool retried = outstanding != nullptr;
     try {
@@ -324,13 +342,60 @@ size_t _CommSSLBIOCommunicator::retry(Stored& stored, bool write)
 {
     if (!stored.buffer)
         return 0;
+    if (write && stored.written != 0)
+        return _sendGathered(true) ? std::exchange(stored, Stored()).written : 0;
     stored.code = 0;
     int length = clampLength(stored.length);
-    size_t done = ioResult(write ? SSL_write(ssl, stored.buffer, length) : SSL_read(ssl, stored.buffer, length),
-                           stored);
-    if (done)
+    int result;
+    if (write) {
+        state->gathering = done && !state->outstandingWrite;
+        result = SSL_write(ssl, stored.buffer, length);
+        state->gathering = false;
+    } else {
+        result = SSL_read(ssl, stored.buffer, length);
+    }
+    size_t count = ioResult(result, stored);
+    if (count && write && !state->gathered.empty()) {
+        stored.written = count;
+        if (!_sendGathered(false)) {
+            stored.code = SSL_ERROR_WANT_WRITE;
+            return 0;
+        }
+    }
+    if (count)
         stored = Stored();
-    return done;
+    return count;
+}
+
+// Hands the gathered records to the transport; false while part of them waits for its event.
+// resumed: the transport's write event has come.
+bool _CommSSLBIOCommunicator::_sendGathered(bool resumed)
+{
+    BIOState& st = *state;
+    try {
+        if (resumed) {
+            const _CommCompletion event = underlying->asyncWriteOk();
+            PASSERT(event.first == 0 && event.second <= st.gathered.size() - st.gatheredSent);
+            if (event.second == 0)
+                return false;
+            st.gatheredSent += event.second;
+        }
+        while (st.gatheredSent < st.gathered.size()) {
+            const size_t count =
+                underlying->writeIncomplete(st.gathered.data() + st.gatheredSent, st.gathered.size() - st.gatheredSent);
+            if (count == 0)
+                return false;
+            st.gatheredSent += count;
+        }
+    } catch (const PAssert&) {
+        throw;
+    } catch (const PError& e) {
+        PLog(resumed ? writing.asyncText : writing.incompleteText, e.message());
+        throw PInternalError("_CommSSLBIOCommunicator: TLS connection failed");
+    }
+    st.gathered.clear();
+    st.gatheredSent = 0;
+    return true;
 }
 
 _CommCompletion _CommSSLBIOCommunicator::retryStored()

@@ -62,6 +62,7 @@ private:
         void* buffer = nullptr;
         size_t length = 0;
         int code = 0;
+        size_t written = 0; // a write the library took whose records are still leaving
     };
 
     bool handshake();
@@ -70,6 +71,7 @@ private:
     _CommCompletion retryStored();
     _CommCompletion complete(int code);
     size_t ioResult(int result, Stored& stored);
+    bool _sendGathered(bool resumed);
 
     _CommSSLClient* client;
     _CommSSLServerHolder* server;

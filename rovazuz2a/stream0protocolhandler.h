@@ -223,6 +223,8 @@ private:
     void _beginLoop(_CommMsg& first);
     void _startWriteIfIdle();
     bool _writeBuffered();
+    void _fillWriteBuffer();
+    void _refillPass();
     bool _refill();
     void _writeCompleted();
     bool _writeRaw(const uint8_t* bytes, uint32_t n);

@@ -1,4 +1,5 @@
 // Messages as blocks: the prioritised write side and the reassembling read side.
+#include <algorithm>
 #include <cstring>
 
 #include "plib/perror.h"
@@ -16,6 +17,9 @@ constexpr int kindKeepAlive = 2;
 constexpr uint8_t typeRawKeepAlive = 0xFF;
 constexpr uint32_t msgSizeField = 4;
 constexpr uint32_t keepAlivePacketSize = 6;
+// Blocks gathered before one write: a message of this size leaves in one write, so no tail of it
+// waits for the peer's acknowledgement of the part before.
+constexpr uint32_t writeBatchBytes = 128 * 1024;
 } // namespace
 
 void Stream0ProtocolHandlerBase::_resetBlocks()
@@ -46,9 +50,10 @@ uint32_t Stream0ProtocolHandlerBase::_dataHeaderSize() const
 
 uint8_t* Stream0ProtocolHandlerBase::_reserveBlock(uint32_t& n, int kind, bool first, bool& last)
 {
-    if (!writeBuf || writeBufSize < blockSize) {
-        writeBuf = std::make_unique<uint8_t[]>(blockSize);
-        writeBufSize = blockSize;
+    const uint32_t capacity = std::max(blockSize, writeBatchBytes);
+    if (!writeBuf || writeBufSize < capacity) {
+        writeBuf = std::make_unique<uint8_t[]>(capacity);
+        writeBufSize = capacity;
         writeStart = writeEnd = writeInFlight = 0;
     }
     const uint32_t reserved = headerSize + (first ? msgSizeField : 0);
@@ -248,7 +253,10 @@ void Stream0ProtocolHandlerBase::_beginLoop(_CommMsg& first)
 
 void Stream0ProtocolHandlerBase::_startWriteIfIdle()
 {
-    if (writeInFlight != 0 || writeEnd == writeStart)
+    if (writeInFlight != 0)
+        return;
+    _fillWriteBuffer();
+    if (writeEnd == writeStart)
         return;
     if (_writeBuffered())
         _writeCompleted();
@@ -262,7 +270,27 @@ bool Stream0ProtocolHandlerBase::_writeBuffered()
     return done != 0;
 }
 
+void Stream0ProtocolHandlerBase::_fillWriteBuffer()
+{
+    uint32_t before;
+    do {
+        before = writeEnd;
+        _refillPass();
+    } while (writeEnd != before);
+}
+
 bool Stream0ProtocolHandlerBase::_refill()
+{
+    _fillWriteBuffer();
+    if (writeEnd == writeStart) {
+        compressed.flush();
+        return false;
+    }
+    return true;
+}
+
+// One block of each level that has one, the highest first, as far as the buffer holds them.
+void Stream0ProtocolHandlerBase::_refillPass()
 {
     for (int level = _CommMsg::numPriorities - 1; level >= 0; --level) {
         const int32_t progress = writeSlots[level].progress;
@@ -279,11 +307,6 @@ bool Stream0ProtocolHandlerBase::_refill()
         if (!whole)
             break;
     }
-    if (writeEnd == writeStart) {
-        compressed.flush();
-        return false;
-    }
-    return true;
 }
 
 void Stream0ProtocolHandlerBase::_writeCompleted()
@@ -298,6 +321,8 @@ void Stream0ProtocolHandlerBase::_writeCompleted()
             writeStart = writeEnd = 0;
             if (!_refill())
                 return;
+        } else {
+            _fillWriteBuffer();
         }
         if (!_writeBuffered())
             return;

@@ -451,7 +451,7 @@ void Stream0ProtocolHandlerBase::_startCompression()
 {
     if (encryption)
         compressed.setStreamEncryption(cipher.get());
-    compressed.startCompression(compression == 15 ? 1 : compression == 14 ? 2 : 0, blockSize);
+    compressed.startCompression(compression == 15 ? 1 : compression == 14 ? 2 : 0, blockSize, true);
 }
 
 void Stream0ProtocolHandlerBase::_setConnected()

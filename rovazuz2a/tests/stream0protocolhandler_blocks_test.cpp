@@ -269,6 +269,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stream0Routing,
                                            RoutingCase{"Plain", false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OneWriteCase
+{
+    const char* name;
+    bool tls;
+    uint32_t compression;
+    size_t body;
+};
+
+class Stream0OneWrite : public ::testing::TestWithParam<OneWriteCase>
+{
+};
+
+// A message of two blocks (or two compressed frames, or several TLS records) goes to the socket in
+// one write: a tail written apart would wait for the peer's acknowledgement of what went before.
+TEST_P(Stream0OneWrite, AMessageOfSeveralBlocksLeavesInOneWrite)
+{
+    const OneWriteCase& c = GetParam();
+    Stream0TestPair pair(c.tls);
+    for (Stream0TestEnd* end : {pair.client.get(), pair.server.get()})
+        ASSERT_TRUE(end->handler->setCompression(c.compression));
+    ASSERT_TRUE(pair.connect());
+    ASSERT_EQ(pair.client->handler->getCompression(), c.compression);
+    const std::string body = stream0Body(c.body, 6);
+    _CommMsg msg = stream0Msg(5, 1, body);
+    pair.client->socket.writes = 0;
+    pair.client->handler->_writeMsg(0, 0, msg);
+    ASSERT_TRUE(stream0Drive({pair.client.get(), pair.server.get()},
+                             [&] { return pair.server->record.messages.size() == 1; }));
+    EXPECT_EQ(pair.server->record.messages[0].body, body);
+    EXPECT_EQ(pair.client->socket.writes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Stream0OneWrite,
+                         ::testing::Values(OneWriteCase{"Plain", false, 0, 65536},
+                                           OneWriteCase{"Compressed", false, 14, 65536},
+                                           OneWriteCase{"CompressedThreeFrames", false, 15, 100000},
+                                           OneWriteCase{"TLS", true, 0, 65536},
+                                           OneWriteCase{"TLSCompressed", true, 14, 65536}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Stream0Blocks, APrivateBodyGoesOutWithItsReceiversIds)
 {
     Stream0RawPair pair(false);

@@ -27,6 +27,7 @@ size_t Stream0TestSocket::writeIncomplete(const uint8_t* data, size_t n)
     const ssize_t k = send(fd, data, n, MSG_NOSIGNAL);
     if (k > 0) {
         sent.append(reinterpret_cast<const char*>(data), size_t(k));
+        ++writes;
         return size_t(k);
     }
     if (errno != EAGAIN)
@@ -62,6 +63,7 @@ int Stream0TestSocket::transfer(short revents)
         if (k <= 0)
             throw PSystemError("Error writing to socket", errno);
         sent.append(reinterpret_cast<const char*>(pendingWrite), size_t(k));
+        ++writes;
         written = uint64_t(k);
         pendingWrite = nullptr;
         return 2;

@@ -36,6 +36,7 @@ public:
 
     int fd;
     std::string sent;
+    int writes = 0; // calls that handed bytes to the socket
 
 private:
     const uint8_t* pendingWrite = nullptr;

@@ -99,15 +99,18 @@ void EchoServerProcess::start()
     objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, [this] { _served(); });
     local = std::make_unique<Joining<CommLocalThreadManager>>(*table);
     // Each manager is owned before it can fail: the table knows it from its construction on.
+    // Replies leave at once, as the client's requests do.
     if (config.tls) {
         auto* ssl = new EchoSSLServerManager(*table, config.certificateFile, config.keyFile);
         listener.reset(ssl);
+        ssl->setOption("intcpnodelay", "1");
         ssl->listenPort(config.port);
         boundPort = ssl->boundPort();
     } else {
         auto* tcp = new Joining<CommRWThreadManager>(*table, false);
         listener.reset(tcp);
         tcp->setName("echo");
+        tcp->setOption("intcpnodelay", "1");
         tcp->listenPort(config.port);
         boundPort = tcp->boundPort(0);
     }

@@ -4,9 +4,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -285,6 +288,16 @@ void EchoSSLServerManager::listenPort(int port_)
     port = ntohs(addr.sin_port);
 }
 
+void EchoSSLServerManager::setOption(const char* name, const char* value)
+{
+    if (strcmp(name, "intcpnodelay") == 0) {
+        PLock lock(cs);
+        inTcpNoDelay = atoi(value) != 0;
+        return;
+    }
+    CommThreadManager::setOption(name, value);
+}
+
 void EchoSSLServerManager::start()
 {
     PASSERT(listener >= 0);
@@ -318,6 +331,9 @@ void EchoSSLServerManager::_startConnection(int sock)
         close(sock);
         return;
     }
+    const int on = 1;
+    if (inTcpNoDelay && setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        PLog("%sunable to disable TCP delay: errno %d", logPrefix, errno);
     _reapEnded();
     const uint64_t deadline = nowMs() + handshakeTimeoutMs;
     const PString address = peerAddress(peer);

@@ -46,6 +46,9 @@ public:
     // The port bound by listenPort; 0 before.
     int boundPort() const { return port; }
 
+    // "intcpnodelay" 1: accepted sockets send without delay (TCP_NODELAY); other options as the
+    // base manager's.
+    void setOption(const char* name, const char* value) override;
     void start() override;
     // Tells every thread to stop and returns at once; nothing accepted from now on is served.
     void shutdown() override;
@@ -66,6 +69,7 @@ private:
 
     int listener = -1;
     int port = 0;
+    bool inTcpNoDelay = false; // under the lock
     bool stopping = false; // under the lock: no thread starts once the others were told to stop
 };
 
