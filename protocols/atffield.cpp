@@ -1,5 +1,7 @@
 #include "protocols/atffield.h"
 
+#include "rovazuz2a/commguard.h"
+
 namespace Atf
 {
 const char* srvTimeToString(PString& out, const CommSrvTime& t)
@@ -8,6 +10,11 @@ const char* srvTimeToString(PString& out, const CommSrvTime& t)
     out.appendChar(' ').appendUint(t._hour).appendChar(':').appendUint(t._minute).appendChar(':');
     out.appendUint(t._second).appendChar('}');
     return out.c_str();
+}
+
+void wipeText(PString& s)
+{
+    commGuardWipe(s);
 }
 
 void emptyText(PString& s)

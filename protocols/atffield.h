@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "plib/commsrvtime.h"
 #include "plib/pblock.h"
@@ -239,6 +240,39 @@ template <> struct FieldForms<int32_t> : NumberForms<int32_t> {};
 template <> struct FieldForms<uint64_t> : NumberForms<uint64_t> {};
 template <> struct FieldForms<int64_t> : NumberForms<int64_t> {};
 
+// Overwrites the text's bytes with zeros, then releases them.
+void wipeText(PString& s);
+
+// A text field whose bytes are overwritten with zeros before its memory is released: on clear,
+// on assignment over it and on destruction. A move leaves the source empty.
+class WipedPString : public PString
+{
+public:
+    WipedPString() = default;
+    WipedPString(const char* text) : PString(text) {}
+    WipedPString(const WipedPString& other) : PString(other) {}
+    WipedPString(WipedPString&& other) noexcept : PString(std::move(other)) {}
+    ~WipedPString() { wipeText(*this); }
+
+    WipedPString& operator=(const WipedPString& other) { return replaceWith(PString(other)); }
+    WipedPString& operator=(WipedPString&& other) noexcept { return replaceWith(std::move(other)); }
+    WipedPString& operator=(const PString& other) { return replaceWith(PString(other)); }
+    WipedPString& operator=(PString&& other) noexcept { return replaceWith(std::move(other)); }
+    WipedPString& operator=(const char* text) { return replaceWith(PString(text)); }
+    void clear() { wipeText(*this); }
+
+private:
+    WipedPString& replaceWith(PString&& fresh) noexcept
+    {
+        if (&fresh != this)
+        {
+            wipeText(*this);
+            swap(fresh);
+        }
+        return *this;
+    }
+};
+
 // Zero-terminated text; the validating read takes it in place and reports its length.
 template <>
 struct FieldForms<PString>
@@ -250,13 +284,18 @@ struct FieldForms<PString>
     static void parse(CommMsgParser& parser, PString& v, const char* field) { parser.parseStringPN(v, 0, field); }
     static void trace(PString& out, const PString& v) { out.append(v); }
     static bool equals(const PString& a, const PString& b) { return a == b; }
-    static void clear(PString& v, const PString&) { v.clear(); }
+    static void clear(PString& v, const PString&) { wipeText(v); }
     static int64_t validateValue(CommMsgParser& parser, const char* field)
     {
         const char* s;
         parser.parseStringN(s, 0, field);
         return static_cast<int64_t>(strlen(s));
     }
+};
+
+template <>
+struct FieldForms<WipedPString> : FieldForms<PString>
+{
 };
 
 // One nested body; the validating read skips it and reports its content length.

@@ -99,7 +99,10 @@ struct FieldForms<V>
     static void validate(P& parser, AtfValidator* validator, const char* path, PString& report, const char*, int,
                          const V&)
     {
-        if constexpr (std::is_same_v<typename V::AtfTravel, InlineBody>)
+        // An inline structure with a wire form of its own validates itself.
+        if constexpr (requires { V::validateInline(parser, validator, path, report); })
+            V::validateInline(parser, validator, path, report);
+        else if constexpr (std::is_same_v<typename V::AtfTravel, InlineBody>)
             detail::validateFields<V>(parser, validator, path, report);
         else
             V::validateBody(parser, validator, path, report);
