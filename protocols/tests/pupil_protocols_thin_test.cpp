@@ -17,7 +17,7 @@ PupilVisibility visibility()
     v.brand = 1;
     v.site = 0x200;
     v.excludeCountries = true;
-    v.countries = {PString("AT"), PString("DE"), PString("FR")};
+    v.countries = {"AT", "DE", "FR"};
     v.criteria = "vip";
     return v;
 }

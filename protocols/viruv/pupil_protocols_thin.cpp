@@ -55,7 +55,7 @@ void PupilVisibility::composeMsg(CommMsgBody& body) const
         body.composeUINT32(brand).composeUINT32(site);
         composeNested(body, [&] {
             body.composeBOOL(excludeCountries).composeUINT32(static_cast<uint32_t>(countries.size()));
-            for (const PString& country : countries)
+            for (const Atf::WipedPString& country : countries)
                 body.composeString(country.c_str());
         });
         body.composeString(criteria.c_str());

@@ -21,8 +21,8 @@ struct PupilVisibility : Atf::ThinStruct<PupilVisibility, Atf::NestedBodyWithDef
     uint32_t brand = 0;
     uint32_t site = 0;
     bool excludeCountries = false;
-    std::vector<PString> countries;
-    PString criteria;
+    std::vector<Atf::WipedPString> countries;
+    Atf::WipedPString criteria;
 
     static constexpr auto atfFields()
     {
@@ -42,8 +42,8 @@ struct PupilVisibility : Atf::ThinStruct<PupilVisibility, Atf::NestedBodyWithDef
 struct PupilSample : Atf::ThinStruct<PupilSample, Atf::NestedBodyWithDefault>
 {
     uint32_t tournId = 0;
-    PString serverAddr;
-    PString serverObject;
+    Atf::WipedPString serverAddr;
+    Atf::WipedPString serverObject;
 
     static constexpr auto atfFields()
     {
@@ -68,7 +68,7 @@ struct PupilGameInfo : Atf::ThinStruct<PupilGameInfo>
     bool isHiLo = false;
     uint8_t speedDisplay = 0;
     bool isPlayMoney = false;
-    PString currency;
+    Atf::WipedPString currency;
     int64_t buyIn = 0;
     int64_t rake = 0;
     int64_t prizePool = 0;
