@@ -3,6 +3,7 @@
 
 #include "casino/atf/i18npstring.h"
 #include "protocols/atffield.h"
+#include "rovazuz2a/commmsgbody.h"
 
 // The forms of a localised string as a field of generated messages.
 namespace Atf
@@ -10,8 +11,8 @@ namespace Atf
 // Appends "{i18n=[{locale=L,msg=T},...]}" (pairs in stored order) and returns out's text.
 const char* i18nToTraceString(const I18nPString& value, PString& out);
 
-// Binary form: count, then locale and text of each pair. The validating read parses the value
-// into a temporary and reports nothing.
+// Binary form: count, then locale and text of each pair. The validating read walks the pairs in
+// place with the reads of the parse (so the same errors), keeps nothing and reports nothing.
 template <>
 struct FieldForms<I18nPString>
 {
@@ -23,7 +24,17 @@ struct FieldForms<I18nPString>
     static void trace(PString& out, const I18nPString& v) { i18nToTraceString(v, out); }
     static bool equals(const I18nPString& a, const I18nPString& b) { return a == b; }
     static void clear(I18nPString& v, const I18nPString&) { v.clear(); }
-    static void validateSkip(CommMsgParser& parser) { I18nPString().parse(parser); }
+    static void validateSkip(CommMsgParser& parser)
+    {
+        uint32_t count;
+        parser.parseUINT32(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint32_t locale;
+            const char* text;
+            parser.parseUINT32(locale).parseString(text);
+        }
+    }
 };
 }
 

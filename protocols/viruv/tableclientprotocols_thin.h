@@ -30,11 +30,9 @@ struct UntracedTextForms : Atf::FieldForms<WipedPString>
 };
 
 template <class T, class M>
-constexpr Atf::Field<T, M, UntracedTextForms> untracedField(const char* name, M T::*member,
-                                                            const char* file = __builtin_FILE(),
-                                                            int line = __builtin_LINE())
+constexpr Atf::Field<T, M, UntracedTextForms> untracedField(const char* name, M T::*member, int line = __builtin_LINE())
 {
-    return {name, member, file, line};
+    return {name, member, tableProtocolSource, line};
 }
 
 // A board position: board number and card number.
@@ -49,7 +47,7 @@ struct CardPosition : Atf::ThinStruct<CardPosition>
     static constexpr auto atfFields()
     {
         using M = CardPosition;
-        return std::tuple{Atf::field("boardNumber", &M::boardNumber), Atf::field("cardNumber", &M::cardNumber)};
+        return std::tuple{tableField("boardNumber", &M::boardNumber), tableField("cardNumber", &M::cardNumber)};
     }
 };
 
@@ -63,7 +61,7 @@ struct PlayerCard : Atf::ThinStruct<PlayerCard>
     static constexpr auto atfFields()
     {
         using M = PlayerCard;
-        return std::tuple{Atf::field("suit", &M::suit), Atf::field("rank", &M::rank), Atf::field("shown", &M::shown)};
+        return std::tuple{tableField("suit", &M::suit), tableField("rank", &M::rank), tableField("shown", &M::shown)};
     }
 };
 
@@ -75,7 +73,7 @@ struct BetOption : Atf::ThinStruct<BetOption>
     static constexpr auto atfFields()
     {
         using M = BetOption;
-        return std::tuple{Atf::field("act", &M::act), Atf::field("amount", &M::amount)};
+        return std::tuple{tableField("act", &M::act), tableField("amount", &M::amount)};
     }
 };
 
@@ -95,9 +93,9 @@ struct ActionOption : Atf::ThinStruct<ActionOption>
     static constexpr auto atfFields()
     {
         using M = ActionOption;
-        return std::tuple{Atf::field("action", &M::action), Atf::field("amountMin", &M::amountMin),
-                          Atf::field("amountMax", &M::amountMax), Atf::field("amountStep", &M::amountStep),
-                          Atf::field("chipQuantum", &M::chipQuantum)};
+        return std::tuple{tableField("action", &M::action), tableField("amountMin", &M::amountMin),
+                          tableField("amountMax", &M::amountMax), tableField("amountStep", &M::amountStep),
+                          tableField("chipQuantum", &M::chipQuantum)};
     }
 
     // PAssert for a short option whose action is '*': the reader would take it for a long one.
@@ -118,7 +116,7 @@ struct PlayerCardInfo : Atf::ThinStruct<PlayerCardInfo>
     static constexpr auto atfFields()
     {
         using M = PlayerCardInfo;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("numOfCards", &M::numOfCards)};
+        return std::tuple{tableField("seat", &M::seat), tableField("numOfCards", &M::numOfCards)};
     }
 };
 
@@ -130,7 +128,7 @@ struct SeatAmount : Atf::ThinStruct<SeatAmount>
     static constexpr auto atfFields()
     {
         using M = SeatAmount;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("amount", &M::amount)};
+        return std::tuple{tableField("seat", &M::seat), tableField("amount", &M::amount)};
     }
 };
 
@@ -143,7 +141,7 @@ struct BountyGreeting : Atf::ThinStruct<BountyGreeting>
     static constexpr auto atfFields()
     {
         using M = BountyGreeting;
-        return std::tuple{Atf::field("amount", &M::amount), Atf::field("bountyLoser", &M::bountyLoser)};
+        return std::tuple{tableField("amount", &M::amount), tableField("bountyLoser", &M::bountyLoser)};
     }
 };
 
@@ -155,7 +153,7 @@ struct PositionedCard : Atf::ThinStruct<PositionedCard>
     static constexpr auto atfFields()
     {
         using M = PositionedCard;
-        return std::tuple{Atf::field("pos", &M::pos), Atf::field("card", &M::card)};
+        return std::tuple{tableField("pos", &M::pos), tableField("card", &M::card)};
     }
 };
 
@@ -168,8 +166,8 @@ struct PlayerOrBoardCard : Atf::ThinStruct<PlayerOrBoardCard>
     static constexpr auto atfFields()
     {
         using M = PlayerOrBoardCard;
-        return std::tuple{Atf::field("playerOrboard", &M::playerOrboard), Atf::field("pos", &M::pos),
-                          Atf::field("card", &M::card)};
+        return std::tuple{tableField("playerOrboard", &M::playerOrboard), tableField("pos", &M::pos),
+                          tableField("card", &M::card)};
     }
 };
 
@@ -181,7 +179,7 @@ struct NestedBoardCard : Atf::ThinStruct<NestedBoardCard, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = NestedBoardCard;
-        return std::tuple{Atf::field("c", &M::c)};
+        return std::tuple{tableField("c", &M::c)};
     }
 };
 
@@ -194,7 +192,7 @@ struct TotalBetInfo : Atf::ThinStruct<TotalBetInfo, Atf::NestedBodyWithDefault>
     static constexpr auto atfFields()
     {
         using M = TotalBetInfo;
-        return std::tuple{Atf::field("sumOfBets", &M::sumOfBets), Atf::field("netWon", &M::netWon)};
+        return std::tuple{tableField("sumOfBets", &M::sumOfBets), tableField("netWon", &M::netWon)};
     }
 };
 
@@ -207,7 +205,7 @@ struct CardDictionaryEntry : Atf::ThinStruct<CardDictionaryEntry, Atf::NestedBod
     static constexpr auto atfFields()
     {
         using M = CardDictionaryEntry;
-        return std::tuple{Atf::field("index", &M::index), Atf::field("card", &M::card)};
+        return std::tuple{tableField("index", &M::index), tableField("card", &M::card)};
     }
 };
 
@@ -222,10 +220,10 @@ struct TournKickExtras : Atf::ThinStruct<TournKickExtras>
     static constexpr auto atfFields()
     {
         using M = TournKickExtras;
-        return std::tuple{Atf::field("socialToken", &M::socialToken),
-                          Atf::field("nextRecurringTournId", &M::nextRecurringTournId),
-                          Atf::field("nextSchedTourn", &M::nextSchedTourn).when(&M::nextRecurringTournId, Atf::nonZero),
-                          Atf::field("headBounty", &M::headBounty)};
+        return std::tuple{tableField("socialToken", &M::socialToken),
+                          tableField("nextRecurringTournId", &M::nextRecurringTournId),
+                          tableField("nextSchedTourn", &M::nextSchedTourn).when(&M::nextRecurringTournId, Atf::nonZero),
+                          tableField("headBounty", &M::headBounty)};
     }
 };
 
@@ -260,17 +258,17 @@ struct KickClientMsg : Atf::ThinStruct<KickClientMsg, Atf::NestedBodyWithDefault
         constexpr AnyOf withPopup{{placePopupAndExtras, placePopupAndToken, placePopupAndToken}};
         constexpr AnyOf withExtras{{placeAndExtras, extrasOnly, placePopupAndExtras}};
         constexpr auto isNextFlight = Atf::equalTo(nextFlight);
-        return std::tuple{Atf::field("msgId", &M::msgId),
-                          Atf::field("placeI", &M::placeI).when(&M::msgId, withPlace),
-                          Atf::field("str_popup", &M::str_popup).when(&M::msgId, withPopup),
-                          Atf::field("tpkes", &M::tpkes).when(&M::msgId, withExtras),
-                          Atf::field("socialToken", &M::socialToken).when(&M::msgId, Atf::equalTo(placePopupAndToken)),
-                          Atf::field("tournId", &M::tournId).when(&M::msgId, isNextFlight),
-                          Atf::field("nextFlightTargetServer", &M::nextFlightTargetServer).when(&M::msgId, isNextFlight),
-                          Atf::field("nextFlightTournName", &M::nextFlightTournName).when(&M::msgId, isNextFlight),
-                          Atf::field("str_popup", &M::str_popup),
-                          Atf::field("msgServiceBitMask", &M::msgServiceBitMask),
-                          Atf::field("award", &M::award)};
+        return std::tuple{tableField("msgId", &M::msgId),
+                          tableField("placeI", &M::placeI).when(&M::msgId, withPlace),
+                          tableField("str_popup", &M::str_popup).when(&M::msgId, withPopup),
+                          tableField("tpkes", &M::tpkes).when(&M::msgId, withExtras),
+                          tableField("socialToken", &M::socialToken).when(&M::msgId, Atf::equalTo(placePopupAndToken)),
+                          tableField("tournId", &M::tournId).when(&M::msgId, isNextFlight),
+                          tableField("nextFlightTargetServer", &M::nextFlightTargetServer).when(&M::msgId, isNextFlight),
+                          tableField("nextFlightTournName", &M::nextFlightTournName).when(&M::msgId, isNextFlight),
+                          tableField("str_popup", &M::str_popup),
+                          tableField("msgServiceBitMask", &M::msgServiceBitMask),
+                          tableField("award", &M::award)};
     }
 };
 
@@ -283,7 +281,7 @@ struct UserSpecificNotif : Atf::ThinStruct<UserSpecificNotif>
     static constexpr auto atfFields()
     {
         using M = UserSpecificNotif;
-        return std::tuple{Atf::field("str", &M::str), Atf::field("msgSeqId", &M::msgSeqId)};
+        return std::tuple{tableField("str", &M::str), tableField("msgSeqId", &M::msgSeqId)};
     }
 };
 
@@ -316,26 +314,26 @@ struct ChipsPurchaseReply
         using M = ChipsPurchaseReply;
         constexpr auto failed = Atf::nonZero;
         constexpr auto done = Atf::equalTo(0);
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr).when(&M::errcode, failed),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx).when(&M::errcode, failed),
-                          Atf::field("chips", &M::chips).when(&M::errcode, done),
-                          Atf::field("money", &M::money).when(&M::errcode, done),
-                          Atf::field("pChips", &M::pChips).when(&M::errcode, done),
-                          Atf::field("fppTaken", &M::fppTaken).when(&M::errcode, done),
-                          Atf::field("tChips", &M::tChips).when(&M::errcode, done),
-                          Atf::field("wChips", &M::wChips).when(&M::errcode, done),
-                          Atf::field("infoType", &M::infoType).when(&M::errcode, done),
-                          Atf::field("info", &M::info).when(&M::errcode, done),
-                          Atf::field("pChips64", &M::pChips64).when(&M::errcode, done),
-                          Atf::field("rebuysDone", &M::rebuysDone).when(&M::errcode, done),
-                          Atf::field("addonsDone", &M::addonsDone).when(&M::errcode, done),
-                          Atf::field("rebuysLeft", &M::rebuysLeft).when(&M::errcode, done),
-                          Atf::field("finalFlightTournId", &M::finalFlightTournId).when(&M::errcode, done),
-                          Atf::field("moneyAfter", &M::moneyAfter).when(&M::errcode, done),
-                          Atf::field("realMoney", &M::realMoney).when(&M::errcode, done),
-                          Atf::field("realTChips", &M::realTChips).when(&M::errcode, done),
-                          Atf::field("tChipsAfter", &M::tChipsAfter).when(&M::errcode, done)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr).when(&M::errcode, failed),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx).when(&M::errcode, failed),
+                          tableField("chips", &M::chips).when(&M::errcode, done),
+                          tableField("money", &M::money).when(&M::errcode, done),
+                          tableField("pChips", &M::pChips).when(&M::errcode, done),
+                          tableField("fppTaken", &M::fppTaken).when(&M::errcode, done),
+                          tableField("tChips", &M::tChips).when(&M::errcode, done),
+                          tableField("wChips", &M::wChips).when(&M::errcode, done),
+                          tableField("infoType", &M::infoType).when(&M::errcode, done),
+                          tableField("info", &M::info).when(&M::errcode, done),
+                          tableField("pChips64", &M::pChips64).when(&M::errcode, done),
+                          tableField("rebuysDone", &M::rebuysDone).when(&M::errcode, done),
+                          tableField("addonsDone", &M::addonsDone).when(&M::errcode, done),
+                          tableField("rebuysLeft", &M::rebuysLeft).when(&M::errcode, done),
+                          tableField("finalFlightTournId", &M::finalFlightTournId).when(&M::errcode, done),
+                          tableField("moneyAfter", &M::moneyAfter).when(&M::errcode, done),
+                          tableField("realMoney", &M::realMoney).when(&M::errcode, done),
+                          tableField("realTChips", &M::realTChips).when(&M::errcode, done),
+                          tableField("tChipsAfter", &M::tChipsAfter).when(&M::errcode, done)};
     }
 };
 
@@ -353,11 +351,11 @@ struct Protocol_MSG_TABLE_LOGIN : Atf::ThinMessage<Protocol_MSG_TABLE_LOGIN>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_LOGIN;
-        return std::tuple{Atf::field("user", &M::user).max(20),
-                          Atf::field("clientSiteId", &M::clientSiteId).max(16777216),
-                          Atf::field("notShowWhenAllIn", &M::notShowWhenAllIn),
-                          Atf::field("sitOutNextHand", &M::sitOutNextHand).endMark(),
-                          Atf::field("useAllInitStacks", &M::useAllInitStacks).endMark()};
+        return std::tuple{tableField("user", &M::user).max(20),
+                          tableField("clientSiteId", &M::clientSiteId).max(16777216),
+                          tableField("notShowWhenAllIn", &M::notShowWhenAllIn),
+                          tableField("sitOutNextHand", &M::sitOutNextHand).endMark(),
+                          tableField("useAllInitStacks", &M::useAllInitStacks).endMark()};
     }
 };
 
@@ -384,21 +382,21 @@ struct Protocol_MSG_TABLE_LOGIN_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_LOGI
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_LOGIN_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("seat", &M::seat),
-                          Atf::field("sittingStatus", &M::sittingStatus),
-                          Atf::field("clientIP", &M::clientIP),
-                          Atf::field("waitingStatus", &M::waitingStatus),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx),
-                          Atf::field("autoRebuyOptions", &M::autoRebuyOptions),
-                          Atf::field("autoRebuyBigBets", &M::autoRebuyBigBets),
-                          Atf::field("autoRebuyFallUnderBigBets", &M::autoRebuyFallUnderBigBets),
-                          Atf::field("autoRebuyFallUnderPercents", &M::autoRebuyFallUnderPercents),
-                          Atf::field("playerRITFavored", &M::playerRITFavored),
-                          Atf::field("campingPreventionEnabled", &M::campingPreventionEnabled),
-                          Atf::field("isTableDealingHands", &M::isTableDealingHands),
-                          Atf::field("campingCountingDownSec", &M::campingCountingDownSec)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("seat", &M::seat),
+                          tableField("sittingStatus", &M::sittingStatus),
+                          tableField("clientIP", &M::clientIP),
+                          tableField("waitingStatus", &M::waitingStatus),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx),
+                          tableField("autoRebuyOptions", &M::autoRebuyOptions),
+                          tableField("autoRebuyBigBets", &M::autoRebuyBigBets),
+                          tableField("autoRebuyFallUnderBigBets", &M::autoRebuyFallUnderBigBets),
+                          tableField("autoRebuyFallUnderPercents", &M::autoRebuyFallUnderPercents),
+                          tableField("playerRITFavored", &M::playerRITFavored),
+                          tableField("campingPreventionEnabled", &M::campingPreventionEnabled),
+                          tableField("isTableDealingHands", &M::isTableDealingHands),
+                          tableField("campingCountingDownSec", &M::campingCountingDownSec)};
     }
 };
 
@@ -423,9 +421,9 @@ struct Protocol_MSG_TABLE_LOGOUT_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_LOG
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_LOGOUT_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("totalBetInfo", &M::totalBetInfo)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("totalBetInfo", &M::totalBetInfo)};
     }
 };
 
@@ -440,8 +438,8 @@ struct Protocol_MSG_TABLE_SIT1 : Atf::ThinMessage<Protocol_MSG_TABLE_SIT1>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT1;
-        return std::tuple{Atf::field("seat", &M::seat),
-                          Atf::field("verifyKey", &M::verifyKey)};
+        return std::tuple{tableField("seat", &M::seat),
+                          tableField("verifyKey", &M::verifyKey)};
     }
 };
 
@@ -470,22 +468,22 @@ struct Protocol_MSG_TABLE_SIT1_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_SIT1_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT1_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errUser", &M::errUser),
-                          Atf::field("chips", &M::chips),
-                          Atf::field("minLimit", &M::minLimit),
-                          Atf::field("maxLimit", &M::maxLimit),
-                          Atf::field("chipQuantum", &M::chipQuantum),
-                          Atf::field("playAddedMask", &M::playAddedMask),
-                          Atf::field("playAddedAmount", &M::playAddedAmount),
-                          Atf::field("seat", &M::seat),
-                          Atf::field("clientServiceFlag", &M::clientServiceFlag),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx),
-                          Atf::field("currencyContextCli", &M::currencyContextCli),
-                          Atf::field("defaultBuyIn", &M::defaultBuyIn),
-                          Atf::field("ratHoleInSec", &M::ratHoleInSec),
-                          Atf::field("pmChips", &M::pmChips),
-                          Atf::field("userRollId", &M::userRollId)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errUser", &M::errUser),
+                          tableField("chips", &M::chips),
+                          tableField("minLimit", &M::minLimit),
+                          tableField("maxLimit", &M::maxLimit),
+                          tableField("chipQuantum", &M::chipQuantum),
+                          tableField("playAddedMask", &M::playAddedMask),
+                          tableField("playAddedAmount", &M::playAddedAmount),
+                          tableField("seat", &M::seat),
+                          tableField("clientServiceFlag", &M::clientServiceFlag),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx),
+                          tableField("currencyContextCli", &M::currencyContextCli),
+                          tableField("defaultBuyIn", &M::defaultBuyIn),
+                          tableField("ratHoleInSec", &M::ratHoleInSec),
+                          tableField("pmChips", &M::pmChips),
+                          tableField("userRollId", &M::userRollId)};
     }
 };
 
@@ -507,15 +505,15 @@ struct Protocol_MSG_TABLE_SIT2 : Atf::ThinMessage<Protocol_MSG_TABLE_SIT2>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT2;
-        return std::tuple{Atf::field("chips", &M::chips).min(0),
+        return std::tuple{tableField("chips", &M::chips).min(0),
                           untracedField("pwd", &M::pwd).max(100),
-                          Atf::field("autoRebuyOpt", &M::autoRebuyOpt).range(0, 100),
-                          Atf::field("autoRebuyBigBets", &M::autoRebuyBigBets).max(1000),
-                          Atf::field("autoRebuyFallUnderBigBets", &M::autoRebuyFallUnderBigBets).max(1000),
-                          Atf::field("autoRebuyFallUnderPercents", &M::autoRebuyFallUnderPercents).max(100),
-                          Atf::field("notShowWhenAllIn", &M::notShowWhenAllIn),
-                          Atf::field("realMoneyChips", &M::realMoneyChips).max(2000000000),
-                          Atf::field("runItTwice", &M::runItTwice).endMark()};
+                          tableField("autoRebuyOpt", &M::autoRebuyOpt).range(0, 100),
+                          tableField("autoRebuyBigBets", &M::autoRebuyBigBets).max(1000),
+                          tableField("autoRebuyFallUnderBigBets", &M::autoRebuyFallUnderBigBets).max(1000),
+                          tableField("autoRebuyFallUnderPercents", &M::autoRebuyFallUnderPercents).max(100),
+                          tableField("notShowWhenAllIn", &M::notShowWhenAllIn),
+                          tableField("realMoneyChips", &M::realMoneyChips).max(2000000000),
+                          tableField("runItTwice", &M::runItTwice).endMark()};
     }
 };
 
@@ -534,13 +532,13 @@ struct Protocol_MSG_TABLE_SIT2_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_SIT2_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT2_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("sittingStatus", &M::sittingStatus),
-                          Atf::field("waitingStatus", &M::waitingStatus),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx),
-                          Atf::field("numOfSeats", &M::numOfSeats),
-                          Atf::field("chipsAfter", &M::chipsAfter)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("sittingStatus", &M::sittingStatus),
+                          tableField("waitingStatus", &M::waitingStatus),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx),
+                          tableField("numOfSeats", &M::numOfSeats),
+                          tableField("chipsAfter", &M::chipsAfter)};
     }
 };
 
@@ -556,10 +554,10 @@ struct Protocol_MSG_TABLE_FORCE_SITOUT : Atf::ThinMessage<Protocol_MSG_TABLE_FOR
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_FORCE_SITOUT;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("sittingStatus", &M::sittingStatus),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("sittingStatus", &M::sittingStatus),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx)};
     }
 };
 
@@ -574,8 +572,8 @@ struct Protocol_MSG_TABLE_TIMEBANK : Atf::ThinMessage<Protocol_MSG_TABLE_TIMEBAN
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_TIMEBANK;
-        return std::tuple{Atf::field("timeBank", &M::timeBank).max(1800),
-                          Atf::field("hasChipsPosted", &M::hasChipsPosted).endMark()};
+        return std::tuple{tableField("timeBank", &M::timeBank).max(1800),
+                          tableField("hasChipsPosted", &M::hasChipsPosted).endMark()};
     }
 };
 
@@ -588,7 +586,7 @@ struct Protocol_MSG_TABLE_WARNING_BELL : Atf::ThinMessage<Protocol_MSG_TABLE_WAR
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_WARNING_BELL;
-        return std::tuple{Atf::field("delaySec", &M::delaySec)};
+        return std::tuple{tableField("delaySec", &M::delaySec)};
     }
 };
 
@@ -605,11 +603,11 @@ struct Protocol_MSG_TABLE_REQUESTACTION : Atf::ThinMessage<Protocol_MSG_TABLE_RE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_REQUESTACTION;
-        return std::tuple{Atf::field("actionOpts", &M::actionOpts).zeroTerminated(),
-                          Atf::field("actionReqSeq", &M::actionReqSeq),
-                          Atf::field("timeoutSec", &M::timeoutSec),
-                          Atf::field("isNewGame", &M::isNewGame),
-                          Atf::field("gameRound", &M::gameRound)};
+        return std::tuple{tableField("actionOpts", &M::actionOpts).zeroTerminated(),
+                          tableField("actionReqSeq", &M::actionReqSeq),
+                          tableField("timeoutSec", &M::timeoutSec),
+                          tableField("isNewGame", &M::isNewGame),
+                          tableField("gameRound", &M::gameRound)};
     }
 };
 
@@ -622,7 +620,7 @@ struct Protocol_MSG_TABLE_ADVANCED_BET : Atf::ThinMessage<Protocol_MSG_TABLE_ADV
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ADVANCED_BET;
-        return std::tuple{Atf::field("betOptions", &M::betOptions).zeroTerminated()};
+        return std::tuple{tableField("betOptions", &M::betOptions).zeroTerminated()};
     }
 };
 
@@ -637,9 +635,9 @@ struct Protocol_MSG_TABLE_PLAYERCARDS : Atf::ThinMessage<Protocol_MSG_TABLE_PLAY
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_PLAYERCARDS;
-        return std::tuple{Atf::field("playerCards", &M::playerCards).zeroTerminated(),
-                          Atf::field("specialServClient", &M::specialServClient),
-                          Atf::field("handId", &M::handId)};
+        return std::tuple{tableField("playerCards", &M::playerCards).zeroTerminated(),
+                          tableField("specialServClient", &M::specialServClient),
+                          tableField("handId", &M::handId)};
     }
 };
 
@@ -654,9 +652,9 @@ struct Protocol_MSG_TABLE_PLAYERCARDS_DRAWSETS : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_PLAYERCARDS_DRAWSETS;
-        return std::tuple{Atf::field("handId", &M::handId),
-                          Atf::field("numSets", &M::numSets),
-                          Atf::field("cardSetMsg", &M::cardSetMsg)};
+        return std::tuple{tableField("handId", &M::handId),
+                          tableField("numSets", &M::numSets),
+                          tableField("cardSetMsg", &M::cardSetMsg)};
     }
 };
 
@@ -669,7 +667,7 @@ struct Protocol_MSG_TABLE_FOLDCARDS : Atf::ThinMessage<Protocol_MSG_TABLE_FOLDCA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_FOLDCARDS;
-        return std::tuple{Atf::field("msgCards", &M::msgCards).zeroTerminated()};
+        return std::tuple{tableField("msgCards", &M::msgCards).zeroTerminated()};
     }
 };
 
@@ -685,10 +683,10 @@ struct Protocol_MSG_TABLE_HAND_RANK : Atf::ThinMessage<Protocol_MSG_TABLE_HAND_R
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_HAND_RANK;
-        return std::tuple{Atf::field("strHi", &M::strHi),
-                          Atf::field("strLo", &M::strLo),
-                          Atf::field("bestHigh", &M::bestHigh),
-                          Atf::field("bestLow", &M::bestLow)};
+        return std::tuple{tableField("strHi", &M::strHi),
+                          tableField("strLo", &M::strLo),
+                          tableField("bestHigh", &M::bestHigh),
+                          tableField("bestLow", &M::bestLow)};
     }
 };
 
@@ -705,11 +703,11 @@ struct Protocol_MSG_TABLE_STATISTIC : Atf::ThinMessage<Protocol_MSG_TABLE_STATIS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_STATISTIC;
-        return std::tuple{Atf::field("statistic", &M::statistic),
-                          Atf::field("earnedVPP", &M::earnedVPP),
-                          Atf::field("mileStoneAward", &M::mileStoneAward),
-                          Atf::field("handId", &M::handId),
-                          Atf::field("vppThisHand", &M::vppThisHand)};
+        return std::tuple{tableField("statistic", &M::statistic),
+                          tableField("earnedVPP", &M::earnedVPP),
+                          tableField("mileStoneAward", &M::mileStoneAward),
+                          tableField("handId", &M::handId),
+                          tableField("vppThisHand", &M::vppThisHand)};
     }
 };
 
@@ -723,8 +721,8 @@ struct Protocol_MSG_TABLE_ADDCHIPS : Atf::ThinMessage<Protocol_MSG_TABLE_ADDCHIP
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ADDCHIPS;
-        return std::tuple{Atf::field("chips", &M::chips).range(0,2000000000),
-                          Atf::field("realMoneyChips", &M::realMoneyChips).range(0,2000000000).endMark()};
+        return std::tuple{tableField("chips", &M::chips).range(0,2000000000),
+                          tableField("realMoneyChips", &M::realMoneyChips).range(0,2000000000).endMark()};
     }
 };
 
@@ -740,10 +738,10 @@ struct Protocol_MSG_TABLE_ADDCHIPS_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_A
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ADDCHIPS_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx),
-                          Atf::field("chipsReserve_It", &M::chipsReserve_It)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx),
+                          tableField("chipsReserve_It", &M::chipsReserve_It)};
     }
 };
 
@@ -759,10 +757,10 @@ struct Protocol_MSG_TABLE_ADDCHIPS_AUTO_REPLY : Atf::ThinMessage<Protocol_MSG_TA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ADDCHIPS_AUTO_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("chipsAdded", &M::chipsAdded),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("chipsAdded", &M::chipsAdded),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx)};
     }
 };
 
@@ -776,7 +774,7 @@ struct Protocol_MSG_TABLE_REBUYCHIPS : Atf::ThinMessage<Protocol_MSG_TABLE_REBUY
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_REBUYCHIPS;
-        return std::tuple{Atf::field("numRebuys", &M::numRebuys).range(0,10).endMark()};
+        return std::tuple{tableField("numRebuys", &M::numRebuys).range(0,10).endMark()};
     }
 };
 
@@ -815,7 +813,7 @@ struct Protocol_MSG_TABLE_CHAT2 : Atf::ThinMessage<Protocol_MSG_TABLE_CHAT2>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_CHAT2;
-        return std::tuple{Atf::field("chat", &M::chat).max(1000)};
+        return std::tuple{tableField("chat", &M::chat).max(1000)};
     }
 };
 
@@ -830,9 +828,9 @@ struct Protocol_MSG_TABLE_CHAT2_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_CHAT
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_CHAT2_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errMsgBody", &M::errMsgBody),
-                          Atf::field("chatmsg", &M::chatmsg)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errMsgBody", &M::errMsgBody),
+                          tableField("chatmsg", &M::chatmsg)};
     }
 };
 
@@ -848,9 +846,9 @@ struct Protocol_MSG_TABLE_SITIN : Atf::ThinMessage<Protocol_MSG_TABLE_SITIN>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITIN;
-        return std::tuple{Atf::field("flags", &M::flags).endMark(),
-                          Atf::field("flagsEx", &M::flagsEx),
-                          Atf::field("isPlayMoney", &M::isPlayMoney)};
+        return std::tuple{tableField("flags", &M::flags).endMark(),
+                          tableField("flagsEx", &M::flagsEx),
+                          tableField("isPlayMoney", &M::isPlayMoney)};
     }
 };
 
@@ -867,11 +865,11 @@ struct Protocol_MSG_TABLE_SITIN_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_SITI
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITIN_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("sittingStatus", &M::sittingStatus),
-                          Atf::field("waitingStatus", &M::waitingStatus),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("sittingStatus", &M::sittingStatus),
+                          tableField("waitingStatus", &M::waitingStatus),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx)};
     }
 };
 
@@ -887,9 +885,9 @@ struct Protocol_MSG_TABLE_SITOUT : Atf::ThinMessage<Protocol_MSG_TABLE_SITOUT>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITOUT;
-        return std::tuple{Atf::field("userFlags", &M::userFlags).endMark(),
-                          Atf::field("userFlagsEx", &M::userFlagsEx),
-                          Atf::field("isPlayMoney", &M::isPlayMoney)};
+        return std::tuple{tableField("userFlags", &M::userFlags).endMark(),
+                          tableField("userFlagsEx", &M::userFlagsEx),
+                          tableField("isPlayMoney", &M::isPlayMoney)};
     }
 };
 
@@ -905,10 +903,10 @@ struct Protocol_MSG_TABLE_SITOUT_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_SIT
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITOUT_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("sittingStatus", &M::sittingStatus),
-                          Atf::field("campingCountingDownSec", &M::campingCountingDownSec).endMark()};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("sittingStatus", &M::sittingStatus),
+                          tableField("campingCountingDownSec", &M::campingCountingDownSec).endMark()};
     }
 };
 
@@ -921,7 +919,7 @@ struct Protocol_MSG_TABLE_SITOUT_NEXTHAND : Atf::ThinMessage<Protocol_MSG_TABLE_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITOUT_NEXTHAND;
-        return std::tuple{Atf::field("checked", &M::checked)};
+        return std::tuple{tableField("checked", &M::checked)};
     }
 };
 
@@ -934,7 +932,7 @@ struct Protocol_MSG_TABLE_SITTING_STATUS : Atf::ThinMessage<Protocol_MSG_TABLE_S
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SITTING_STATUS;
-        return std::tuple{Atf::field("sittingStatus", &M::sittingStatus)};
+        return std::tuple{tableField("sittingStatus", &M::sittingStatus)};
     }
 };
 
@@ -948,8 +946,8 @@ struct Protocol_MSG_TABLE_START_CAMPING_PREVENTION : Atf::ThinMessage<Protocol_M
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_START_CAMPING_PREVENTION;
-        return std::tuple{Atf::field("campingTimeOut", &M::campingTimeOut),
-                          Atf::field("sittingStatus", &M::sittingStatus)};
+        return std::tuple{tableField("campingTimeOut", &M::campingTimeOut),
+                          tableField("sittingStatus", &M::sittingStatus)};
     }
 };
 
@@ -997,22 +995,22 @@ struct Protocol_MSG_TABLE_CHIPSAVAIL_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_CHIPSAVAIL_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("chips", &M::chips),
-                          Atf::field("minLimit", &M::minLimit),
-                          Atf::field("maxLimit", &M::maxLimit),
-                          Atf::field("quantum", &M::quantum),
-                          Atf::field("playAddedMask", &M::playAddedMask),
-                          Atf::field("playAddedAmount", &M::playAddedAmount),
-                          Atf::field("chipsHandStart", &M::chipsHandStart),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx),
-                          Atf::field("currencyContext", &M::currencyContext),
-                          Atf::field("ratHoleSeconds", &M::ratHoleSeconds),
-                          Atf::field("maxRebuyChips_It", &M::maxRebuyChips_It),
-                          Atf::field("totalRebuys_It", &M::totalRebuys_It),
-                          Atf::field("pmChips", &M::pmChips),
-                          Atf::field("userRollId", &M::userRollId)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("chips", &M::chips),
+                          tableField("minLimit", &M::minLimit),
+                          tableField("maxLimit", &M::maxLimit),
+                          tableField("quantum", &M::quantum),
+                          tableField("playAddedMask", &M::playAddedMask),
+                          tableField("playAddedAmount", &M::playAddedAmount),
+                          tableField("chipsHandStart", &M::chipsHandStart),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx),
+                          tableField("currencyContext", &M::currencyContext),
+                          tableField("ratHoleSeconds", &M::ratHoleSeconds),
+                          tableField("maxRebuyChips_It", &M::maxRebuyChips_It),
+                          tableField("totalRebuys_It", &M::totalRebuys_It),
+                          tableField("pmChips", &M::pmChips),
+                          tableField("userRollId", &M::userRollId)};
     }
 };
 
@@ -1028,10 +1026,10 @@ struct Protocol_MSG_TABLE_SET_AUTO_REBUY : Atf::ThinMessage<Protocol_MSG_TABLE_S
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SET_AUTO_REBUY;
-        return std::tuple{Atf::field("autoRebuyOpt", &M::autoRebuyOpt).range(0,100),
-                          Atf::field("bigBets", &M::bigBets).max(1000),
-                          Atf::field("underBigBets", &M::underBigBets).max(1000),
-                          Atf::field("underPercents", &M::underPercents).max(100)};
+        return std::tuple{tableField("autoRebuyOpt", &M::autoRebuyOpt).range(0,100),
+                          tableField("bigBets", &M::bigBets).max(1000),
+                          tableField("underBigBets", &M::underBigBets).max(1000),
+                          tableField("underPercents", &M::underPercents).max(100)};
     }
 };
 
@@ -1044,7 +1042,7 @@ struct Protocol_MSG_TABLE_SET_AUTO_REBUY_REPLY : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SET_AUTO_REBUY_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode)};
+        return std::tuple{tableField("errcode", &M::errcode)};
     }
 };
 
@@ -1057,7 +1055,7 @@ struct Protocol_MSG_TABLE_NSTACK_RELOAD : Atf::ThinMessage<Protocol_MSG_TABLE_NS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_NSTACK_RELOAD;
-        return std::tuple{Atf::field("reqStacks", &M::reqStacks).max(16)};
+        return std::tuple{tableField("reqStacks", &M::reqStacks).max(16)};
     }
 };
 
@@ -1074,10 +1072,10 @@ struct Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY : Atf::ThinMessage<Protocol_MSG_TA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errDesc", &M::errDesc).when(&M::errcode,Atf::nonZero),
-                          Atf::field("errMsgBody", &M::errMsgBody).when(&M::errcode,Atf::nonZero),
-                          Atf::field("unusedStacks", &M::unusedStacks).when(&M::errcode,Atf::equalTo(0))};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errDesc", &M::errDesc).when(&M::errcode,Atf::nonZero),
+                          tableField("errMsgBody", &M::errMsgBody).when(&M::errcode,Atf::nonZero),
+                          tableField("unusedStacks", &M::unusedStacks).when(&M::errcode,Atf::equalTo(0))};
     }
 };
 
@@ -1090,7 +1088,7 @@ struct Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS : Atf::ThinMessage<Proto
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_INVITE_CHOOSE_STARTING_STACKS;
-        return std::tuple{Atf::field("unusedStacks", &M::unusedStacks)};
+        return std::tuple{tableField("unusedStacks", &M::unusedStacks)};
     }
 };
 
@@ -1103,7 +1101,7 @@ struct Protocol_MSG_TABLE_AUTO_RELOAD_STACKS_NOTIFY : Atf::ThinMessage<Protocol_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_AUTO_RELOAD_STACKS_NOTIFY;
-        return std::tuple{Atf::field("stcksReloaded", &M::stcksReloaded)};
+        return std::tuple{tableField("stcksReloaded", &M::stcksReloaded)};
     }
 };
 
@@ -1116,7 +1114,7 @@ struct Protocol_MSG_TABLE_SET_SHOW_WHEN_ALLIN : Atf::ThinMessage<Protocol_MSG_TA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SET_SHOW_WHEN_ALLIN;
-        return std::tuple{Atf::field("notAllInShowAllowed", &M::notAllInShowAllowed)};
+        return std::tuple{tableField("notAllInShowAllowed", &M::notAllInShowAllowed)};
     }
 };
 
@@ -1129,7 +1127,7 @@ struct Protocol_MSG_TABLE_SET_DEAL : Atf::ThinMessage<Protocol_MSG_TABLE_SET_DEA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SET_DEAL;
-        return std::tuple{Atf::field("setOptions", &M::setOptions)};
+        return std::tuple{tableField("setOptions", &M::setOptions)};
     }
 };
 
@@ -1152,7 +1150,7 @@ struct Protocol_MSG_TABLE_GET_DEAL_REPLY : Atf::ThinMessage<Protocol_MSG_TABLE_G
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_GET_DEAL_REPLY;
-        return std::tuple{Atf::field("dealOptionSet", &M::dealOptionSet)};
+        return std::tuple{tableField("dealOptionSet", &M::dealOptionSet)};
     }
 };
 
@@ -1165,7 +1163,7 @@ struct Protocol_MSG_TABLE_SET_RUN_IT_TWICE : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SET_RUN_IT_TWICE;
-        return std::tuple{Atf::field("runItTwice", &M::runItTwice)};
+        return std::tuple{tableField("runItTwice", &M::runItTwice)};
     }
 };
 
@@ -1192,10 +1190,10 @@ struct Protocol_MSG_TABLE_ACTION : Atf::ThinMessage<Protocol_MSG_TABLE_ACTION>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ACTION;
-        return std::tuple{Atf::field("action", &M::action).range(' ', 'z'),
-                          Atf::field("amount", &M::amount).max(2000000000),
-                          Atf::field("actionId", &M::actionId).endMark(),
-                          Atf::field("flags", &M::flags).endMark()};
+        return std::tuple{tableField("action", &M::action).range(' ', 'z'),
+                          tableField("amount", &M::amount).max(2000000000),
+                          tableField("actionId", &M::actionId).endMark(),
+                          tableField("flags", &M::flags).endMark()};
     }
 
     void composeMsg(CommMsgBody& body) const;
@@ -1213,9 +1211,9 @@ struct Protocol_MSG_TABLE_CANCELACTION : Atf::ThinMessage<Protocol_MSG_TABLE_CAN
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_CANCELACTION;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("errstr", &M::errstr),
-                          Atf::field("isActionTimedOut", &M::isActionTimedOut).endMark()};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("errstr", &M::errstr),
+                          tableField("isActionTimedOut", &M::isActionTimedOut).endMark()};
     }
 };
 
@@ -1229,8 +1227,8 @@ struct Protocol_MSG_TABLE_FAST_FOLD : Atf::ThinMessage<Protocol_MSG_TABLE_FAST_F
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_FAST_FOLD;
-        return std::tuple{Atf::field("handId", &M::handId),
-                          Atf::field("flags", &M::flags).endMark()};
+        return std::tuple{tableField("handId", &M::handId),
+                          tableField("flags", &M::flags).endMark()};
     }
 };
 
@@ -1243,7 +1241,7 @@ struct Protocol_MSG_TABLE_GOTO_NEXTHAND : Atf::ThinMessage<Protocol_MSG_TABLE_GO
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_GOTO_NEXTHAND;
-        return std::tuple{Atf::field("handId", &M::handId)};
+        return std::tuple{tableField("handId", &M::handId)};
     }
 };
 
@@ -1266,7 +1264,7 @@ struct Protocol_MSG_TABLE_ENTROPY : Atf::ThinMessage<Protocol_MSG_TABLE_ENTROPY>
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ENTROPY;
-        return std::tuple{Atf::field("enthropy", &M::enthropy).max(8192)};
+        return std::tuple{tableField("enthropy", &M::enthropy).max(8192)};
     }
 };
 
@@ -1279,7 +1277,7 @@ struct Protocol_MSG_TABLE_RLOMAX_USER_DRAW : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_RLOMAX_USER_DRAW;
-        return std::tuple{Atf::field("action", &M::action)};
+        return std::tuple{tableField("action", &M::action)};
     }
 };
 
@@ -1294,9 +1292,9 @@ struct Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE : Atf::ThinMessage<Proto
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_PLAYER_CARD_DICTIONARY_UPDATE;
-        return std::tuple{Atf::field("handId", &M::handId),
-                          Atf::field("myHoleCards", &M::myHoleCards).count<uint8_t>(),
-                          Atf::field("sensedCards", &M::sensedCards).count<uint8_t>()};
+        return std::tuple{tableField("handId", &M::handId),
+                          tableField("myHoleCards", &M::myHoleCards).count<uint8_t>(),
+                          tableField("sensedCards", &M::sensedCards).count<uint8_t>()};
     }
 };
 
@@ -1312,10 +1310,10 @@ struct Protocol_MSG_TABLE_SIT_KICK : Atf::ThinMessage<Protocol_MSG_TABLE_SIT_KIC
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT_KICK;
-        return std::tuple{Atf::field("kickstr", &M::kickstr),
-                          Atf::field("clientMsgTxtEx", &M::clientMsgTxtEx),
-                          Atf::field("totalBetInfo", &M::totalBetInfo),
-                          Atf::field("forceCloseTable", &M::forceCloseTable)};
+        return std::tuple{tableField("kickstr", &M::kickstr),
+                          tableField("clientMsgTxtEx", &M::clientMsgTxtEx),
+                          tableField("totalBetInfo", &M::totalBetInfo),
+                          tableField("forceCloseTable", &M::forceCloseTable)};
     }
 };
 
@@ -1329,8 +1327,8 @@ struct Protocol_MSG_TABLE_SIT2_KICK : Atf::ThinMessage<Protocol_MSG_TABLE_SIT2_K
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SIT2_KICK;
-        return std::tuple{Atf::field("kickstr", &M::kickstr),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx)};
+        return std::tuple{tableField("kickstr", &M::kickstr),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx)};
     }
 };
 
@@ -1344,8 +1342,8 @@ struct Protocol_MSG_TABLE_MTT_CHANGETABLE : Atf::ThinMessage<Protocol_MSG_TABLE_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_MTT_CHANGETABLE;
-        return std::tuple{Atf::field("errcode", &M::errcode),
-                          Atf::field("msg", &M::msg)};
+        return std::tuple{tableField("errcode", &M::errcode),
+                          tableField("msg", &M::msg)};
     }
 };
 
@@ -1359,8 +1357,8 @@ struct Protocol_MSG_TABLE_ADMIN_INFO : Atf::ThinMessage<Protocol_MSG_TABLE_ADMIN
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_ADMIN_INFO;
-        return std::tuple{Atf::field("errstr", &M::errstr),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx)};
+        return std::tuple{tableField("errstr", &M::errstr),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx)};
     }
 };
 
@@ -1378,12 +1376,12 @@ struct Protocol_MSG_TABLE_VEZOV_MTT_KICK : Atf::ThinMessage<Protocol_MSG_TABLE_V
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_VEZOV_MTT_KICK;
-        return std::tuple{Atf::field("sittingIn", &M::sittingIn),
-                          Atf::field("rebuyLeft", &M::rebuyLeft),
-                          Atf::field("rebuyTimeout", &M::rebuyTimeout),
-                          Atf::field("limboAction", &M::limboAction),
-                          Atf::field("actionAmount", &M::actionAmount),
-                          Atf::field("actionTimeout", &M::actionTimeout)};
+        return std::tuple{tableField("sittingIn", &M::sittingIn),
+                          tableField("rebuyLeft", &M::rebuyLeft),
+                          tableField("rebuyTimeout", &M::rebuyTimeout),
+                          tableField("limboAction", &M::limboAction),
+                          tableField("actionAmount", &M::actionAmount),
+                          tableField("actionTimeout", &M::actionTimeout)};
     }
 };
 
@@ -1399,10 +1397,10 @@ struct Protocol_MSG_TABLE_VEZOV_KICK : Atf::ThinMessage<Protocol_MSG_TABLE_VEZOV
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_VEZOV_KICK;
-        return std::tuple{Atf::field("handId", &M::handId),
-                          Atf::field("statistcs", &M::statistcs),
-                          Atf::field("chips", &M::chips),
-                          Atf::field("kickUserFlags", &M::kickUserFlags)};
+        return std::tuple{tableField("handId", &M::handId),
+                          tableField("statistcs", &M::statistcs),
+                          tableField("chips", &M::chips),
+                          tableField("kickUserFlags", &M::kickUserFlags)};
     }
 };
 
@@ -1416,8 +1414,8 @@ struct Protocol_MSG_TABLE_BOUNTY_GREETINGS : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_BOUNTY_GREETINGS;
-        return std::tuple{Atf::field("vec", &M::vec).zeroTerminated(),
-                          Atf::field("verrinSngBounty", &M::verrinSngBounty)};
+        return std::tuple{tableField("vec", &M::vec).zeroTerminated(),
+                          tableField("verrinSngBounty", &M::verrinSngBounty)};
     }
 };
 
@@ -1430,7 +1428,7 @@ struct Protocol_MSG_TABLE_USER_SPECIFIC_BROADCAST : Atf::ThinMessage<Protocol_MS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_USER_SPECIFIC_BROADCAST;
-        return std::tuple{Atf::field("notifs", &M::notifs)};
+        return std::tuple{tableField("notifs", &M::notifs)};
     }
 };
 
@@ -1444,8 +1442,8 @@ struct Protocol_MSG_TABLE_USER_CHAT_WARN : Atf::ThinMessage<Protocol_MSG_TABLE_U
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_USER_CHAT_WARN;
-        return std::tuple{Atf::field("warnMsgId", &M::warnMsgId),
-                          Atf::field("chat", &M::chat)};
+        return std::tuple{tableField("warnMsgId", &M::warnMsgId),
+                          tableField("chat", &M::chat)};
     }
 };
 
@@ -1459,8 +1457,8 @@ struct Protocol_MSG_TABLE_USER_CHAT_BAN : Atf::ThinMessage<Protocol_MSG_TABLE_US
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_USER_CHAT_BAN;
-        return std::tuple{Atf::field("banMsgId", &M::banMsgId),
-                          Atf::field("banTimeMins", &M::banTimeMins)};
+        return std::tuple{tableField("banMsgId", &M::banMsgId),
+                          tableField("banTimeMins", &M::banTimeMins)};
     }
 };
 }

@@ -13,6 +13,16 @@ namespace TableClientProtocols
 {
 using Atf::WipedPString;
 
+// The source that the table protocol's checks name in their error texts and reports.
+inline constexpr const char* tableProtocolSource = "protocols/viruv/TableClientProtocols_thin";
+
+// A row of a table class's field list; its line is the line of the row.
+template <class T, class M>
+constexpr Atf::Field<T, M, Atf::FieldForms<M>> tableField(const char* name, M T::*member, int line = __builtin_LINE())
+{
+    return Atf::field(name, member, tableProtocolSource, line);
+}
+
 // One playing card: two bytes, suit then rank. A cleared card is suit '0', rank 0.
 struct Card : Atf::ThinStruct<Card>
 {
@@ -22,7 +32,7 @@ struct Card : Atf::ThinStruct<Card>
     static constexpr auto atfFields()
     {
         using M = Card;
-        return std::tuple{Atf::field("suit", &M::suit), Atf::field("rank", &M::rank)};
+        return std::tuple{tableField("suit", &M::suit), tableField("rank", &M::rank)};
     }
 
     // Appends the rank and the suit as a character ("12h"); an unprintable suit as '.' and its
@@ -40,8 +50,8 @@ struct FppFactor : Atf::ThinStruct<FppFactor>
     static constexpr auto atfFields()
     {
         using M = FppFactor;
-        return std::tuple{Atf::field("fppFactor", &M::fppFactor), Atf::field("sites", &M::sites),
-                          Atf::field("happyHourEndTime", &M::happyHourEndTime)};
+        return std::tuple{tableField("fppFactor", &M::fppFactor), tableField("sites", &M::sites),
+                          tableField("happyHourEndTime", &M::happyHourEndTime)};
     }
 };
 
@@ -53,7 +63,7 @@ struct NameValue : Atf::ThinStruct<NameValue>
     static constexpr auto atfFields()
     {
         using M = NameValue;
-        return std::tuple{Atf::field("name", &M::name), Atf::field("value", &M::value)};
+        return std::tuple{tableField("name", &M::name), tableField("value", &M::value)};
     }
 };
 
@@ -65,7 +75,7 @@ struct NameValueSection : Atf::ThinStruct<NameValueSection>
     static constexpr auto atfFields()
     {
         using M = NameValueSection;
-        return std::tuple{Atf::field("name", &M::name), Atf::field("items", &M::items)};
+        return std::tuple{tableField("name", &M::name), tableField("items", &M::items)};
     }
 
     // The value of the first item named exactly name; null when none is.
@@ -83,7 +93,7 @@ struct NameValueSections : Atf::ThinStruct<NameValueSections>
     static constexpr auto atfFields()
     {
         using M = NameValueSections;
-        return std::tuple{Atf::field("sections", &M::sections)};
+        return std::tuple{tableField("sections", &M::sections)};
     }
 
     // The first section named exactly name; null when none is.
@@ -117,26 +127,26 @@ struct HomeClubTournInfo : Atf::ThinStruct<HomeClubTournInfo>
     static constexpr auto atfFields()
     {
         using M = HomeClubTournInfo;
-        return std::tuple{Atf::field("startTime", &M::startTime),
-                          Atf::field("clubId", &M::clubId),
-                          Atf::field("clubName", &M::clubName),
-                          Atf::field("tournId", &M::tournId),
-                          Atf::field("tournName", &M::tournName),
-                          Atf::field("gameType", &M::gameType),
-                          Atf::field("isHiLo", &M::isHiLo),
-                          Atf::field("buyin", &M::buyin),
-                          Atf::field("rake", &M::rake),
-                          Atf::field("knockoutBounty", &M::knockoutBounty),
-                          Atf::field("numPlayers", &M::numPlayers),
-                          Atf::field("isRegistered", &M::isRegistered),
-                          Atf::field("limit", &M::limit),
-                          Atf::field("currency", &M::currency),
-                          Atf::field("isPlayMoney", &M::isPlayMoney),
-                          Atf::field("maxPlayers", &M::maxPlayers),
-                          Atf::field("tournState", &M::tournState),
-                          Atf::field("server", &M::server),
-                          Atf::field("serverObject", &M::serverObject),
-                          Atf::field("flags", &M::flags)};
+        return std::tuple{tableField("startTime", &M::startTime),
+                          tableField("clubId", &M::clubId),
+                          tableField("clubName", &M::clubName),
+                          tableField("tournId", &M::tournId),
+                          tableField("tournName", &M::tournName),
+                          tableField("gameType", &M::gameType),
+                          tableField("isHiLo", &M::isHiLo),
+                          tableField("buyin", &M::buyin),
+                          tableField("rake", &M::rake),
+                          tableField("knockoutBounty", &M::knockoutBounty),
+                          tableField("numPlayers", &M::numPlayers),
+                          tableField("isRegistered", &M::isRegistered),
+                          tableField("limit", &M::limit),
+                          tableField("currency", &M::currency),
+                          tableField("isPlayMoney", &M::isPlayMoney),
+                          tableField("maxPlayers", &M::maxPlayers),
+                          tableField("tournState", &M::tournState),
+                          tableField("server", &M::server),
+                          tableField("serverObject", &M::serverObject),
+                          tableField("flags", &M::flags)};
     }
 };
 }

@@ -71,7 +71,7 @@ void expectRoundTrip(const T& value, const std::string& trace)
     EXPECT_TRUE(back.equals(T()));
     CommMsgParser check(body);
     PString report;
-    if constexpr (requires { T::msgId; })
+    if constexpr (requires { T::msgName; })
         T::validateBody(check, nullptr, report);
     else
         T::validateBody(check, nullptr, "path", report);
