@@ -13,10 +13,9 @@ namespace TableClientProtocols
 {
 // A row whose field list entry reads and writes through Forms instead of the member type's own.
 template <class Forms, class T, class M>
-constexpr Atf::Field<T, M, Forms> formsField(const char* name, M T::*member, const char* file = __builtin_FILE(),
-                                             int line = __builtin_LINE())
+constexpr Atf::Field<T, M, Forms> formsField(const char* name, M T::*member, int line = __builtin_LINE())
 {
-    return {name, member, file, line};
+    return {name, member, tableProtocolSource, line};
 }
 
 // Up to four kicker ranks: a shorter list is closed by a 0, a list of four is not, and entries
@@ -52,14 +51,20 @@ struct PowerActionSeqIdMessage : Atf::ThinMessage<T>
 {
     uint32_t powerActionSeqId = 0;
 
-    static constexpr auto atfFields() { return std::tuple{Atf::field<T, uint32_t>("powerActionSeqId", &T::powerActionSeqId)}; }
+    static constexpr auto atfFields()
+    {
+        return std::tuple{tableField<T, uint32_t>("powerActionSeqId", &T::powerActionSeqId)};
+    }
 };
 template <class T>
 struct SeqIdMessage : Atf::ThinMessage<T>
 {
     uint32_t seqId = 0;
 
-    static constexpr auto atfFields() { return std::tuple{Atf::field<T, uint32_t>("seqId", &T::seqId)}; }
+    static constexpr auto atfFields()
+    {
+        return std::tuple{tableField<T, uint32_t>("seqId", &T::seqId)};
+    }
 };
 
 struct PowerState : Atf::ThinStruct<PowerState, Atf::NestedBody>
@@ -71,8 +76,8 @@ struct PowerState : Atf::ThinStruct<PowerState, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PowerState;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("status", &M::status),
-                          Atf::field("powerCardUniqueId", &M::powerCardUniqueId)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("status", &M::status),
+                          tableField("powerCardUniqueId", &M::powerCardUniqueId)};
     }
 };
 
@@ -85,8 +90,8 @@ struct PowerStateUpdate : Atf::ThinStruct<PowerStateUpdate, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PowerStateUpdate;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("newStatus", &M::newStatus),
-                          Atf::field("powerCardUniqueId", &M::powerCardUniqueId)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("newStatus", &M::newStatus),
+                          tableField("powerCardUniqueId", &M::powerCardUniqueId)};
     }
 };
 
@@ -98,7 +103,7 @@ struct TrappedCard : Atf::ThinStruct<TrappedCard>
     static constexpr auto atfFields()
     {
         using M = TrappedCard;
-        return std::tuple{Atf::field("cardPosition", &M::cardPosition), Atf::field("bombsCount", &M::bombsCount)};
+        return std::tuple{tableField("cardPosition", &M::cardPosition), tableField("bombsCount", &M::bombsCount)};
     }
 };
 
@@ -110,7 +115,7 @@ struct CardList : Atf::ThinStruct<CardList>
     static constexpr auto atfFields()
     {
         using M = CardList;
-        return std::tuple{Atf::field("cards", &M::cards).count<uint8_t>()};
+        return std::tuple{tableField("cards", &M::cards).count<uint8_t>()};
     }
 };
 
@@ -122,7 +127,7 @@ struct PowerCardCost : Atf::ThinStruct<PowerCardCost>
     static constexpr auto atfFields()
     {
         using M = PowerCardCost;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("cost", &M::cost)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("cost", &M::cost)};
     }
 };
 
@@ -134,8 +139,8 @@ struct PowerCardsInfo : Atf::ThinStruct<PowerCardsInfo>
     static constexpr auto atfFields()
     {
         using M = PowerCardsInfo;
-        return std::tuple{Atf::field("numPowerCardsBeforeDealt", &M::numPowerCardsBeforeDealt),
-                          Atf::field("powerCards", &M::powerCards)};
+        return std::tuple{tableField("numPowerCardsBeforeDealt", &M::numPowerCardsBeforeDealt),
+                          tableField("powerCards", &M::powerCards)};
     }
 };
 
@@ -152,11 +157,11 @@ struct PotWinnersInfo : Atf::ThinStruct<PotWinnersInfo>
     static constexpr auto atfFields()
     {
         using M = PotWinnersInfo;
-        return std::tuple{Atf::field("numWinners", &M::numWinners), Atf::field("isSingleWinner", &M::isSingleWinner),
-                          Atf::field("winHighHand", &M::winHighHand), Atf::field("maxPotLevel", &M::maxPotLevel),
-                          Atf::field("bestHigh", &M::bestHigh),
+        return std::tuple{tableField("numWinners", &M::numWinners), tableField("isSingleWinner", &M::isSingleWinner),
+                          tableField("winHighHand", &M::winHighHand), tableField("maxPotLevel", &M::maxPotLevel),
+                          tableField("bestHigh", &M::bestHigh),
                           formsField<CappedKickerRanksForms>("kickerRanks", &M::kickerRanks),
-                          Atf::field("boardNum", &M::boardNum)};
+                          tableField("boardNum", &M::boardNum)};
     }
 };
 
@@ -174,10 +179,10 @@ struct Protocol_MSG_TABLE_POWER_CHOOSE_POWER_SLOTS : Atf::ThinMessage<Protocol_M
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CHOOSE_POWER_SLOTS;
-        return std::tuple{Atf::field("powerActionSeqId", &M::powerActionSeqId), Atf::field("powerId", &M::powerId),
-                          Atf::field("timerInterval", &M::timerInterval),
-                          Atf::field("minPowersChosen", &M::minPowersChosen),
-                          Atf::field("maxPowersChosen", &M::maxPowersChosen), Atf::field("powers", &M::powers)};
+        return std::tuple{tableField("powerActionSeqId", &M::powerActionSeqId), tableField("powerId", &M::powerId),
+                          tableField("timerInterval", &M::timerInterval),
+                          tableField("minPowersChosen", &M::minPowersChosen),
+                          tableField("maxPowersChosen", &M::maxPowersChosen), tableField("powers", &M::powers)};
     }
 };
 
@@ -199,8 +204,8 @@ struct Protocol_MSG_TABLE_POWER_CHOOSE_POWER_SLOTS_REPLY
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CHOOSE_POWER_SLOTS_REPLY;
-        return std::tuple{Atf::field("powerActionSeqId", &M::powerActionSeqId),
-                          Atf::field("powersChosen", &M::powersChosen)};
+        return std::tuple{tableField("powerActionSeqId", &M::powerActionSeqId),
+                          tableField("powersChosen", &M::powersChosen)};
     }
 };
 
@@ -221,7 +226,7 @@ struct Protocol_MSG_TABLE_POWER_POSSESSION : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_POSSESSION;
-        return std::tuple{Atf::field("powers", &M::powers)};
+        return std::tuple{tableField("powers", &M::powers)};
     }
 };
 
@@ -234,7 +239,7 @@ struct Protocol_MSG_TABLE_POWER_STATUS_UPDATE : Atf::ThinMessage<Protocol_MSG_TA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_STATUS_UPDATE;
-        return std::tuple{Atf::field("updates", &M::updates)};
+        return std::tuple{tableField("updates", &M::updates)};
     }
 };
 
@@ -253,11 +258,11 @@ struct Protocol_MSG_TABLE_POWER_CHOOSE_HOLECARDS_DISCARD
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CHOOSE_HOLECARDS_DISCARD;
-        return std::tuple{Atf::field("powerActionSeqId", &M::powerActionSeqId), Atf::field("powerId", &M::powerId),
-                          Atf::field("timerInterval", &M::timerInterval),
-                          Atf::field("minCardsChosen", &M::minCardsChosen),
-                          Atf::field("maxCardsChosen", &M::maxCardsChosen),
-                          Atf::field("holeCards", &M::holeCards).count<uint8_t>()};
+        return std::tuple{tableField("powerActionSeqId", &M::powerActionSeqId), tableField("powerId", &M::powerId),
+                          tableField("timerInterval", &M::timerInterval),
+                          tableField("minCardsChosen", &M::minCardsChosen),
+                          tableField("maxCardsChosen", &M::maxCardsChosen),
+                          tableField("holeCards", &M::holeCards).count<uint8_t>()};
     }
 };
 
@@ -279,8 +284,8 @@ struct Protocol_MSG_TABLE_POWER_CHOOSE_HOLECARDS_DISCARD_REPLY
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CHOOSE_HOLECARDS_DISCARD_REPLY;
-        return std::tuple{Atf::field("powerActionSeqId", &M::powerActionSeqId),
-                          Atf::field("cards", &M::cards).count<uint8_t>()};
+        return std::tuple{tableField("powerActionSeqId", &M::powerActionSeqId),
+                          tableField("cards", &M::cards).count<uint8_t>()};
     }
 };
 
@@ -308,12 +313,12 @@ struct Protocol_MSG_TABLE_POWER_CARD_PLAY : Atf::ThinMessage<Protocol_MSG_TABLE_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CARD_PLAY;
-        return std::tuple{Atf::field("actionRequestId", &M::actionRequestId), Atf::field("powerId", &M::powerId),
-                          Atf::field("targetPlayer", &M::targetPlayer).endMark(),
-                          Atf::field("targetHoleCard", &M::targetHoleCard).endMark(),
-                          Atf::field("targetBoardCard", &M::targetBoardCard).endMark(),
-                          Atf::field("powerCardUniqueId", &M::powerCardUniqueId).endMark(),
-                          Atf::field("extInfo", &M::extInfo).endMark()};
+        return std::tuple{tableField("actionRequestId", &M::actionRequestId), tableField("powerId", &M::powerId),
+                          tableField("targetPlayer", &M::targetPlayer).endMark(),
+                          tableField("targetHoleCard", &M::targetHoleCard).endMark(),
+                          tableField("targetBoardCard", &M::targetBoardCard).endMark(),
+                          tableField("powerCardUniqueId", &M::powerCardUniqueId).endMark(),
+                          tableField("extInfo", &M::extInfo).endMark()};
     }
 };
 
@@ -330,8 +335,8 @@ struct Protocol_MSG_TABLE_POWER_CARD_PLAY_REPLY : Atf::ThinMessage<Protocol_MSG_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CARD_PLAY_REPLY;
-        return std::tuple{Atf::field("errCode", &M::errCode), Atf::field("errString", &M::errString),
-                          Atf::field("powerId", &M::powerId), Atf::field("powerCardUniqueId", &M::powerCardUniqueId)};
+        return std::tuple{tableField("errCode", &M::errCode), tableField("errString", &M::errString),
+                          tableField("powerId", &M::powerId), tableField("powerCardUniqueId", &M::powerCardUniqueId)};
     }
 };
 
@@ -350,11 +355,11 @@ struct Protocol_MSG_TABLE_POWER_CARD_PRESELECT : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CARD_PRESELECT;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("selectOrUnselect", &M::selectOrUnselect),
-                          Atf::field("targetPlayer", &M::targetPlayer).endMark(),
-                          Atf::field("targetHoleCard", &M::targetHoleCard).endMark(),
-                          Atf::field("targetBoardCard", &M::targetBoardCard).endMark(),
-                          Atf::field("powerCardUniqueId", &M::powerCardUniqueId).endMark()};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("selectOrUnselect", &M::selectOrUnselect),
+                          tableField("targetPlayer", &M::targetPlayer).endMark(),
+                          tableField("targetHoleCard", &M::targetHoleCard).endMark(),
+                          tableField("targetBoardCard", &M::targetBoardCard).endMark(),
+                          tableField("powerCardUniqueId", &M::powerCardUniqueId).endMark()};
     }
 };
 
@@ -368,7 +373,8 @@ struct Protocol_MSG_TABLE_POWER_DETECT_HOLECARDS : Atf::ThinMessage<Protocol_MSG
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_DETECT_HOLECARDS;
-        return std::tuple{Atf::field("targetPlayer", &M::targetPlayer), Atf::field("cards", &M::cards).count<uint8_t>()};
+        return std::tuple{tableField("targetPlayer", &M::targetPlayer),
+                          tableField("cards", &M::cards).count<uint8_t>()};
     }
 };
 
@@ -384,9 +390,9 @@ struct Protocol_MSG_TABLE_POWER_REDRAW : Atf::ThinMessage<Protocol_MSG_TABLE_POW
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_REDRAW;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("costChips", &M::costChips),
-                          Atf::field("maxAllowedCardsToRedraw", &M::maxAllowedCardsToRedraw),
-                          Atf::field("timeoutSec", &M::timeoutSec)};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("costChips", &M::costChips),
+                          tableField("maxAllowedCardsToRedraw", &M::maxAllowedCardsToRedraw),
+                          tableField("timeoutSec", &M::timeoutSec)};
     }
 };
 
@@ -407,8 +413,8 @@ struct Protocol_MSG_TABLE_POWER_REDRAW_REPLY : Atf::ThinMessage<Protocol_MSG_TAB
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_REDRAW_REPLY;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("isFinal", &M::isFinal),
-                          Atf::field("powersToRedraw", &M::powersToRedraw).count<uint16_t>()};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("isFinal", &M::isFinal),
+                          tableField("powersToRedraw", &M::powersToRedraw).count<uint16_t>()};
     }
 };
 
@@ -429,10 +435,10 @@ struct FutureCardsOffer : Atf::ThinMessage<T>
 
     static constexpr auto atfFields()
     {
-        return std::tuple{Atf::field<T, uint32_t>("seqId", &T::seqId),
-                          Atf::field<T, std::vector<Card>>("cards", &T::cards).template count<uint8_t>(),
-                          Atf::field<T, int32_t>("timeoutSec", &T::timeoutSec),
-                          Atf::field<T, std::vector<int16_t>>("cardVisibilityMasks", &T::cardVisibilityMasks)
+        return std::tuple{tableField<T, uint32_t>("seqId", &T::seqId),
+                          tableField<T, std::vector<Card>>("cards", &T::cards).template count<uint8_t>(),
+                          tableField<T, int32_t>("timeoutSec", &T::timeoutSec),
+                          tableField<T, std::vector<int16_t>>("cardVisibilityMasks", &T::cardVisibilityMasks)
                               .template count<uint8_t>()};
     }
 };
@@ -459,7 +465,7 @@ struct Protocol_MSG_TABLE_POWER_CHANGE_FUTURE_REPLY : Atf::ThinMessage<Protocol_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_CHANGE_FUTURE_REPLY;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("discardCards", &M::discardCards)};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("discardCards", &M::discardCards)};
     }
 };
 
@@ -491,7 +497,7 @@ struct Protocol_MSG_TABLE_POWER_PLAYERS_CHOICE_REPLY : Atf::ThinMessage<Protocol
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_PLAYERS_CHOICE_REPLY;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("selectedIndex", &M::selectedIndex)};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("selectedIndex", &M::selectedIndex)};
     }
 };
 
@@ -514,9 +520,9 @@ struct Protocol_MSG_TABLE_POWER_PRIVATE_EFFECT : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_PRIVATE_EFFECT;
-        return std::tuple{Atf::field("handId", &M::handId), Atf::field("clientOrdinal", &M::clientOrdinal),
-                          Atf::field("powerId", &M::powerId), Atf::field("effectId", &M::effectId),
-                          Atf::field("contents", &M::contents)};
+        return std::tuple{tableField("handId", &M::handId), tableField("clientOrdinal", &M::clientOrdinal),
+                          tableField("powerId", &M::powerId), tableField("effectId", &M::effectId),
+                          tableField("contents", &M::contents)};
     }
 };
 
@@ -530,7 +536,7 @@ struct Protocol_MSG_TABLE_POWER_SABOTAGE_TRAPPED_CARDS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_SABOTAGE_TRAPPED_CARDS;
-        return std::tuple{Atf::field("trappedCards", &M::trappedCards).count<uint8_t>()};
+        return std::tuple{tableField("trappedCards", &M::trappedCards).count<uint8_t>()};
     }
 };
 
@@ -544,7 +550,7 @@ struct Protocol_MSG_TABLE_USER_MINI_CHAT_REQUEST : Atf::ThinMessage<Protocol_MSG
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_USER_MINI_CHAT_REQUEST;
-        return std::tuple{Atf::field("textId", &M::textId)};
+        return std::tuple{tableField("textId", &M::textId)};
     }
 };
 
@@ -559,8 +565,8 @@ struct Protocol_MSG_TABLE_POWER_DARK_BET : Atf::ThinMessage<Protocol_MSG_TABLE_P
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_DARK_BET;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("values", &M::values).count<uint8_t>(),
-                          Atf::field("timeoutSec", &M::timeoutSec)};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("values", &M::values).count<uint8_t>(),
+                          tableField("timeoutSec", &M::timeoutSec)};
     }
 };
 
@@ -580,7 +586,7 @@ struct Protocol_MSG_TABLE_POWER_DARK_BET_REPLY : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_DARK_BET_REPLY;
-        return std::tuple{Atf::field("seqId", &M::seqId), Atf::field("value", &M::value)};
+        return std::tuple{tableField("seqId", &M::seqId), tableField("value", &M::value)};
     }
 };
 
@@ -599,7 +605,7 @@ struct Protocol_MSG_TABLE_POWER_MOUSE_OVER : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_MOUSE_OVER;
-        return std::tuple{Atf::field("position", &M::position)};
+        return std::tuple{tableField("position", &M::position)};
     }
 };
 
@@ -615,8 +621,8 @@ struct Protocol_MSG_TABLE_POWER_PRIVATE_ANIMATION : Atf::ThinMessage<Protocol_MS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_POWER_PRIVATE_ANIMATION;
-        return std::tuple{Atf::field("handId", &M::handId), Atf::field("powerId", &M::powerId),
-                          Atf::field("effectbody", &M::effectbody)};
+        return std::tuple{tableField("handId", &M::handId), tableField("powerId", &M::powerId),
+                          tableField("effectbody", &M::effectbody)};
     }
 };
 }

@@ -22,7 +22,7 @@ struct HappyHourInfoPublMsg : Atf::ThinStruct<HappyHourInfoPublMsg, Atf::NestedB
     static constexpr auto atfFields()
     {
         using M = HappyHourInfoPublMsg;
-        return std::tuple{Atf::field("fppFactors", &M::fppFactors).count<uint16_t>()};
+        return std::tuple{tableField("fppFactors", &M::fppFactors).count<uint16_t>()};
     }
 };
 
@@ -69,42 +69,42 @@ struct PublTableInfo : Atf::ThinStruct<PublTableInfo>
     static constexpr auto atfFields()
     {
         using M = PublTableInfo;
-        return std::tuple{Atf::field("serverVersion", &M::serverVersion),
-                          Atf::field("protocolVersion", &M::protocolVersion),
-                          Atf::field("tableId32Obsolete", &M::tableId32Obsolete),
-                          Atf::field("handType", &M::handType),
-                          Atf::field("potStruct", &M::potStruct),
-                          Atf::field("tournamentType", &M::tournamentType),
-                          Atf::field("isHiLo", &M::isHiLo),
-                          Atf::field("isPlayMoney", &M::isPlayMoney),
-                          Atf::field("isOneToOne", &M::isOneToOne),
-                          Atf::field("numOfSeats", &M::numOfSeats),
-                          Atf::field("tableName", &M::tableName),
-                          Atf::field("nameSuffix", &M::nameSuffix),
-                          Atf::field("multiGameType", &M::multiGameType),
-                          Atf::field("multiGameTypeDesc", &M::multiGameTypeDesc),
-                          Atf::field("stakeSmall", &M::stakeSmall),
-                          Atf::field("stakeBig", &M::stakeBig),
-                          Atf::field("chatLang", &M::chatLang),
-                          Atf::field("minChipsLimit", &M::minChipsLimit),
-                          Atf::field("maxBuyIn", &M::maxBuyIn),
-                          Atf::field("currency", &M::currency),
-                          Atf::field("cap", &M::cap),
-                          Atf::field("itSessionId", &M::itSessionId),
-                          Atf::field("clubId", &M::clubId),
-                          Atf::field("dealOptions", &M::dealOptions),
-                          Atf::field("isShowCity", &M::isShowCity),
-                          Atf::field("createdBy", &M::createdBy),
-                          Atf::field("cancelledBy", &M::cancelledBy),
-                          Atf::field("voiceObjectAddress", &M::voiceObjectAddress),
-                          Atf::field("voiceObjectUdpAddress", &M::voiceObjectUdpAddress),
-                          Atf::field("voiceObjectName", &M::voiceObjectName),
-                          Atf::field("accessMask", &M::accessMask),
-                          Atf::field("scalePM", &M::scalePM),
-                          Atf::field("happyHourInfoPublMsg", &M::happyHourInfoPublMsg),
-                          Atf::field("showObservFlags", &M::showObservFlags),
-                          Atf::field("tableId", &M::tableId),
-                          Atf::field("noVppGainSites", &M::noVppGainSites)};
+        return std::tuple{tableField("serverVersion", &M::serverVersion),
+                          tableField("protocolVersion", &M::protocolVersion),
+                          tableField("tableId32Obsolete", &M::tableId32Obsolete),
+                          tableField("handType", &M::handType),
+                          tableField("potStruct", &M::potStruct),
+                          tableField("tournamentType", &M::tournamentType),
+                          tableField("isHiLo", &M::isHiLo),
+                          tableField("isPlayMoney", &M::isPlayMoney),
+                          tableField("isOneToOne", &M::isOneToOne),
+                          tableField("numOfSeats", &M::numOfSeats),
+                          tableField("tableName", &M::tableName),
+                          tableField("nameSuffix", &M::nameSuffix),
+                          tableField("multiGameType", &M::multiGameType),
+                          tableField("multiGameTypeDesc", &M::multiGameTypeDesc),
+                          tableField("stakeSmall", &M::stakeSmall),
+                          tableField("stakeBig", &M::stakeBig),
+                          tableField("chatLang", &M::chatLang),
+                          tableField("minChipsLimit", &M::minChipsLimit),
+                          tableField("maxBuyIn", &M::maxBuyIn),
+                          tableField("currency", &M::currency),
+                          tableField("cap", &M::cap),
+                          tableField("itSessionId", &M::itSessionId),
+                          tableField("clubId", &M::clubId),
+                          tableField("dealOptions", &M::dealOptions),
+                          tableField("isShowCity", &M::isShowCity),
+                          tableField("createdBy", &M::createdBy),
+                          tableField("cancelledBy", &M::cancelledBy),
+                          tableField("voiceObjectAddress", &M::voiceObjectAddress),
+                          tableField("voiceObjectUdpAddress", &M::voiceObjectUdpAddress),
+                          tableField("voiceObjectName", &M::voiceObjectName),
+                          tableField("accessMask", &M::accessMask),
+                          tableField("scalePM", &M::scalePM),
+                          tableField("happyHourInfoPublMsg", &M::happyHourInfoPublMsg),
+                          tableField("showObservFlags", &M::showObservFlags),
+                          tableField("tableId", &M::tableId),
+                          tableField("noVppGainSites", &M::noVppGainSites)};
     }
 
     // Clears every field; protocolVersion takes this layout's version, not an empty text.
@@ -134,22 +134,22 @@ struct PublHand : Atf::ThinStruct<PublHand>
     static constexpr auto atfFields()
     {
         using M = PublHand;
-        return std::tuple{Atf::field("handId", &M::handId),
-                          Atf::field("stakeSmall", &M::stakeSmall),
-                          Atf::field("stakeBig", &M::stakeBig),
-                          Atf::field("dealer", &M::dealer),
-                          Atf::field("lastHandId", &M::lastHandId),
-                          Atf::field("adminMsg", &M::adminMsg),
-                          Atf::field("round", &M::round),
-                          Atf::field("ante", &M::ante),
-                          Atf::field("tableFlags", &M::tableFlags),
-                          Atf::field("multiGameHands", &M::multiGameHands),
-                          Atf::field("clientMsgStrId", &M::clientMsgStrId),
-                          Atf::field("advertiseI18n", &M::advertiseI18n),
-                          Atf::field("milestoneHandId", &M::milestoneHandId),
-                          Atf::field("galdorResults", &M::galdorResults),
-                          Atf::field("banner", &M::banner),
-                          Atf::field("tournMileStoneWinMsg", &M::tournMileStoneWinMsg)};
+        return std::tuple{tableField("handId", &M::handId),
+                          tableField("stakeSmall", &M::stakeSmall),
+                          tableField("stakeBig", &M::stakeBig),
+                          tableField("dealer", &M::dealer),
+                          tableField("lastHandId", &M::lastHandId),
+                          tableField("adminMsg", &M::adminMsg),
+                          tableField("round", &M::round),
+                          tableField("ante", &M::ante),
+                          tableField("tableFlags", &M::tableFlags),
+                          tableField("multiGameHands", &M::multiGameHands),
+                          tableField("clientMsgStrId", &M::clientMsgStrId),
+                          tableField("advertiseI18n", &M::advertiseI18n),
+                          tableField("milestoneHandId", &M::milestoneHandId),
+                          tableField("galdorResults", &M::galdorResults),
+                          tableField("banner", &M::banner),
+                          tableField("tournMileStoneWinMsg", &M::tournMileStoneWinMsg)};
     }
 };
 
@@ -173,19 +173,19 @@ struct PublPots : Atf::ThinStruct<PublPots>
     static constexpr auto atfFields()
     {
         using M = PublPots;
-        return std::tuple{Atf::field("activePlayer", &M::activePlayer),
-                          Atf::field("rake", &M::rake),
-                          Atf::field("pots", &M::pots).count<uint8_t>(),
-                          Atf::field("columns", &M::columns).count<uint8_t>(),
-                          Atf::field("totalPot", &M::totalPot),
-                          Atf::field("activeTBstate", &M::activeTBstate),
-                          Atf::field("activeTimeBank", &M::activeTimeBank),
-                          Atf::field("capX", &M::capX),
-                          Atf::field("capY", &M::capY),
-                          Atf::field("actionTimeType", &M::actionTimeType).endMark(),
-                          Atf::field("totalActionTime", &M::totalActionTime),
-                          Atf::field("remainingActionTime", &M::remainingActionTime),
-                          Atf::field("isActionTimerPaused", &M::isActionTimerPaused)};
+        return std::tuple{tableField("activePlayer", &M::activePlayer),
+                          tableField("rake", &M::rake),
+                          tableField("pots", &M::pots).count<uint8_t>(),
+                          tableField("columns", &M::columns).count<uint8_t>(),
+                          tableField("totalPot", &M::totalPot),
+                          tableField("activeTBstate", &M::activeTBstate),
+                          tableField("activeTimeBank", &M::activeTimeBank),
+                          tableField("capX", &M::capX),
+                          tableField("capY", &M::capY),
+                          tableField("actionTimeType", &M::actionTimeType).endMark(),
+                          tableField("totalActionTime", &M::totalActionTime),
+                          tableField("remainingActionTime", &M::remainingActionTime),
+                          tableField("isActionTimerPaused", &M::isActionTimerPaused)};
     }
 };
 
@@ -212,22 +212,22 @@ struct PublSeat : Atf::ThinStruct<PublSeat>
     static constexpr auto atfFields()
     {
         using M = PublSeat;
-        return std::tuple{Atf::field("chips", &M::chips),
-                          Atf::field("chipsBet", &M::chipsBet),
-                          Atf::field("isSittingIn", &M::isSittingIn),
-                          Atf::field("isSeatedAndConnected", &M::isSeatedAndConnected),
-                          Atf::field("allInFlag", &M::allInFlag),
-                          Atf::field("inHand", &M::inHand),
-                          Atf::field("seatIndicator", &M::seatIndicator),
-                          Atf::field("connectQuality", &M::connectQuality),
-                          Atf::field("timeBank", &M::timeBank),
-                          Atf::field("numOfAllInsLeft", &M::numOfAllInsLeft),
-                          Atf::field("capN", &M::capN),
-                          Atf::field("totalBet", &M::totalBet),
-                          Atf::field("playerState", &M::playerState),
-                          Atf::field("remainingStacks", &M::remainingStacks),
-                          Atf::field("hasCard", &M::hasCard),
-                          Atf::field("hasFolded", &M::hasFolded)};
+        return std::tuple{tableField("chips", &M::chips),
+                          tableField("chipsBet", &M::chipsBet),
+                          tableField("isSittingIn", &M::isSittingIn),
+                          tableField("isSeatedAndConnected", &M::isSeatedAndConnected),
+                          tableField("allInFlag", &M::allInFlag),
+                          tableField("inHand", &M::inHand),
+                          tableField("seatIndicator", &M::seatIndicator),
+                          tableField("connectQuality", &M::connectQuality),
+                          tableField("timeBank", &M::timeBank),
+                          tableField("numOfAllInsLeft", &M::numOfAllInsLeft),
+                          tableField("capN", &M::capN),
+                          tableField("totalBet", &M::totalBet),
+                          tableField("playerState", &M::playerState),
+                          tableField("remainingStacks", &M::remainingStacks),
+                          tableField("hasCard", &M::hasCard),
+                          tableField("hasFolded", &M::hasFolded)};
     }
 };
 
@@ -257,25 +257,25 @@ struct PublUser : Atf::ThinStruct<PublUser>
     static constexpr auto atfFields()
     {
         using M = PublUser;
-        return std::tuple{Atf::field("user", &M::user),
-                          Atf::field("city", &M::city),
-                          Atf::field("imageId", &M::imageId),
-                          Atf::field("site", &M::site),
-                          Atf::field("vipStatus", &M::vipStatus),
-                          Atf::field("publProp", &M::publProp),
-                          Atf::field("bounty", &M::bounty),
-                          Atf::field("promoImageCode", &M::promoImageCode),
-                          Atf::field("country", &M::country),
-                          Atf::field("showCountry", &M::showCountry),
-                          Atf::field("headBounty", &M::headBounty).endMark(),
-                          Atf::field("hallOfFame", &M::hallOfFame),
-                          Atf::field("mileStoneAward", &M::mileStoneAward),
-                          Atf::field("clientDevice", &M::clientDevice),
-                          Atf::field("userPropertyMsg", &M::userPropertyMsg),
-                          Atf::field("brandImages", &M::brandImages),
-                          Atf::field("altBounty_tournId", &M::altBounty_tournId),
-                          Atf::field("altBounty_admission", &M::altBounty_admission),
-                          Atf::field("altBounty_tChips", &M::altBounty_tChips)};
+        return std::tuple{tableField("user", &M::user),
+                          tableField("city", &M::city),
+                          tableField("imageId", &M::imageId),
+                          tableField("site", &M::site),
+                          tableField("vipStatus", &M::vipStatus),
+                          tableField("publProp", &M::publProp),
+                          tableField("bounty", &M::bounty),
+                          tableField("promoImageCode", &M::promoImageCode),
+                          tableField("country", &M::country),
+                          tableField("showCountry", &M::showCountry),
+                          tableField("headBounty", &M::headBounty).endMark(),
+                          tableField("hallOfFame", &M::hallOfFame),
+                          tableField("mileStoneAward", &M::mileStoneAward),
+                          tableField("clientDevice", &M::clientDevice),
+                          tableField("userPropertyMsg", &M::userPropertyMsg),
+                          tableField("brandImages", &M::brandImages),
+                          tableField("altBounty_tournId", &M::altBounty_tournId),
+                          tableField("altBounty_admission", &M::altBounty_admission),
+                          tableField("altBounty_tChips", &M::altBounty_tChips)};
     }
 };
 
@@ -288,8 +288,8 @@ struct PublPlayerCard : Atf::ThinStruct<PublPlayerCard>
     static constexpr auto atfFields()
     {
         using M = PublPlayerCard;
-        return std::tuple{Atf::field("showFlag", &M::showFlag),
-                          Atf::field("card", &M::card).when(&M::showFlag, Atf::anyBit(0xFB))};
+        return std::tuple{tableField("showFlag", &M::showFlag),
+                          tableField("card", &M::card).when(&M::showFlag, Atf::anyBit(0xFB))};
     }
 };
 
@@ -301,7 +301,7 @@ struct PublPlayerCards : Atf::ThinStruct<PublPlayerCards>
     static constexpr auto atfFields()
     {
         using M = PublPlayerCards;
-        return std::tuple{Atf::field("playerCards", &M::playerCards).count<uint8_t>()};
+        return std::tuple{tableField("playerCards", &M::playerCards).count<uint8_t>()};
     }
 };
 
@@ -312,7 +312,7 @@ struct PublBoard : Atf::ThinStruct<PublBoard>
     static constexpr auto atfFields()
     {
         using M = PublBoard;
-        return std::tuple{Atf::field("activeBoardCards", &M::activeBoardCards).count<uint8_t>()};
+        return std::tuple{tableField("activeBoardCards", &M::activeBoardCards).count<uint8_t>()};
     }
 };
 
@@ -324,7 +324,7 @@ struct PublAllBoards : Atf::ThinStruct<PublAllBoards>
     static constexpr auto atfFields()
     {
         using M = PublAllBoards;
-        return std::tuple{Atf::field("allBoards", &M::allBoards).count<uint8_t>()};
+        return std::tuple{tableField("allBoards", &M::allBoards).count<uint8_t>()};
     }
 };
 
@@ -336,7 +336,7 @@ struct PublSubscribers : Atf::ThinStruct<PublSubscribers>
     static constexpr auto atfFields()
     {
         using M = PublSubscribers;
-        return std::tuple{Atf::field("numPublSubscribers", &M::numPublSubscribers)};
+        return std::tuple{tableField("numPublSubscribers", &M::numPublSubscribers)};
     }
 };
 
@@ -350,9 +350,9 @@ struct PublAutoDeal : Atf::ThinStruct<PublAutoDeal>
     static constexpr auto atfFields()
     {
         using M = PublAutoDeal;
-        return std::tuple{Atf::field("autoDealState", &M::autoDealState),
-                          Atf::field("numInterested", &M::numInterested),
-                          Atf::field("numRemaining", &M::numRemaining)};
+        return std::tuple{tableField("autoDealState", &M::autoDealState),
+                          tableField("numInterested", &M::numInterested),
+                          tableField("numRemaining", &M::numRemaining)};
     }
 };
 
@@ -366,7 +366,7 @@ struct PowerRef : Atf::ThinStruct<PowerRef, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PowerRef;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("powerPlayer", &M::powerPlayer)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("powerPlayer", &M::powerPlayer)};
     }
 };
 
@@ -381,9 +381,9 @@ struct PublPowerPlayerCard : Atf::ThinStruct<PublPowerPlayerCard, Atf::NestedBod
     static constexpr auto atfFields()
     {
         using M = PublPowerPlayerCard;
-        return std::tuple{Atf::field("showFlag", &M::showFlag), Atf::field("cardOrIndex", &M::cardOrIndex),
-                          Atf::field("visibilityMask", &M::visibilityMask),
-                          Atf::field("powers", &M::powers).count<uint8_t>()};
+        return std::tuple{tableField("showFlag", &M::showFlag), tableField("cardOrIndex", &M::cardOrIndex),
+                          tableField("visibilityMask", &M::visibilityMask),
+                          tableField("powers", &M::powers).count<uint8_t>()};
     }
 };
 
@@ -395,7 +395,7 @@ struct PublPowerPlayerCards : Atf::ThinStruct<PublPowerPlayerCards>
     static constexpr auto atfFields()
     {
         using M = PublPowerPlayerCards;
-        return std::tuple{Atf::field("playerCards", &M::playerCards).count<uint8_t>()};
+        return std::tuple{tableField("playerCards", &M::playerCards).count<uint8_t>()};
     }
 };
 
@@ -409,8 +409,8 @@ struct PowerEntry : Atf::ThinStruct<PowerEntry, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PowerEntry;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("cost", &M::cost),
-                          Atf::field("powerName", &M::powerName), Atf::field("desc", &M::desc)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("cost", &M::cost),
+                          tableField("powerName", &M::powerName), tableField("desc", &M::desc)};
     }
 };
 
@@ -427,12 +427,12 @@ struct PublPowerSettings : Atf::ThinStruct<PublPowerSettings>
     static constexpr auto atfFields()
     {
         using M = PublPowerSettings;
-        return std::tuple{Atf::field("oldPowers", &M::oldPowers),
-                          Atf::field("maxPowersPerPlayer", &M::maxPowersPerPlayer),
-                          Atf::field("numDiscardedPowers", &M::numDiscardedPowers),
-                          Atf::field("powersLimitPerStreet", &M::powersLimitPerStreet),
-                          Atf::field("powersLimitPerHand", &M::powersLimitPerHand),
-                          Atf::field("isManaEnabled", &M::isManaEnabled)};
+        return std::tuple{tableField("oldPowers", &M::oldPowers),
+                          tableField("maxPowersPerPlayer", &M::maxPowersPerPlayer),
+                          tableField("numDiscardedPowers", &M::numDiscardedPowers),
+                          tableField("powersLimitPerStreet", &M::powersLimitPerStreet),
+                          tableField("powersLimitPerHand", &M::powersLimitPerHand),
+                          tableField("isManaEnabled", &M::isManaEnabled)};
     }
 };
 
@@ -444,7 +444,7 @@ struct PublCarryOver : Atf::ThinStruct<PublCarryOver>
     static constexpr auto atfFields()
     {
         using M = PublCarryOver;
-        return std::tuple{Atf::field("carryOverAmount", &M::carryOverAmount)};
+        return std::tuple{tableField("carryOverAmount", &M::carryOverAmount)};
     }
 };
 
@@ -456,7 +456,7 @@ struct BoardCardChange : Atf::ThinStruct<BoardCardChange, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = BoardCardChange;
-        return std::tuple{Atf::field("newCard", &M::newCard), Atf::field("oldCard", &M::oldCard)};
+        return std::tuple{tableField("newCard", &M::newCard), tableField("oldCard", &M::oldCard)};
     }
 };
 
@@ -468,7 +468,7 @@ struct BoardCardPowers : Atf::ThinStruct<BoardCardPowers, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = BoardCardPowers;
-        return std::tuple{Atf::field("powers", &M::powers).count<uint8_t>(), Atf::field("flag", &M::flag)};
+        return std::tuple{tableField("powers", &M::powers).count<uint8_t>(), tableField("flag", &M::flag)};
     }
 };
 
@@ -486,13 +486,13 @@ struct PublBoardCardChanges : Atf::ThinStruct<PublBoardCardChanges>
     static constexpr auto atfFields()
     {
         using M = PublBoardCardChanges;
-        return std::tuple{Atf::field("boardCardChangesOld", &M::boardCardChangesOld).count<uint8_t>(),
-                          Atf::field("board1CardsFlagsOld", &M::board1CardsFlagsOld).count<uint8_t>(),
-                          Atf::field("board2CardsFlagsOld", &M::board2CardsFlagsOld).count<uint8_t>(),
-                          Atf::field("boardCardsStreet", &M::boardCardsStreet).count<uint8_t>(),
-                          Atf::field("board1", &M::board1).count<uint8_t>(),
-                          Atf::field("board2", &M::board2).count<uint8_t>(),
-                          Atf::field("maxBoardWidth", &M::maxBoardWidth)};
+        return std::tuple{tableField("boardCardChangesOld", &M::boardCardChangesOld).count<uint8_t>(),
+                          tableField("board1CardsFlagsOld", &M::board1CardsFlagsOld).count<uint8_t>(),
+                          tableField("board2CardsFlagsOld", &M::board2CardsFlagsOld).count<uint8_t>(),
+                          tableField("boardCardsStreet", &M::boardCardsStreet).count<uint8_t>(),
+                          tableField("board1", &M::board1).count<uint8_t>(),
+                          tableField("board2", &M::board2).count<uint8_t>(),
+                          tableField("maxBoardWidth", &M::maxBoardWidth)};
     }
 };
 
@@ -507,9 +507,9 @@ struct PublMana : Atf::ThinStruct<PublMana>
     static constexpr auto atfFields()
     {
         using M = PublMana;
-        return std::tuple{Atf::field("numPowers", &M::numPowers), Atf::field("currentMana", &M::currentMana),
-                          Atf::field("numOfPendingSecrets", &M::numOfPendingSecrets),
-                          Atf::field("manaRewards", &M::manaRewards)};
+        return std::tuple{tableField("numPowers", &M::numPowers), tableField("currentMana", &M::currentMana),
+                          tableField("numOfPendingSecrets", &M::numOfPendingSecrets),
+                          tableField("manaRewards", &M::manaRewards)};
     }
 };
 
@@ -522,8 +522,8 @@ struct PublSilence : Atf::ThinStruct<PublSilence>
     static constexpr auto atfFields()
     {
         using M = PublSilence;
-        return std::tuple{Atf::field("silenceIsOn", &M::silenceIsOn),
-                          Atf::field("nonSilencedSeatsMask", &M::nonSilencedSeatsMask)};
+        return std::tuple{tableField("silenceIsOn", &M::silenceIsOn),
+                          tableField("nonSilencedSeatsMask", &M::nonSilencedSeatsMask)};
     }
 };
 
@@ -535,7 +535,7 @@ struct PublTokens : Atf::ThinStruct<PublTokens>
     static constexpr auto atfFields()
     {
         using M = PublTokens;
-        return std::tuple{Atf::field("tokensNum", &M::tokensNum).count<uint8_t>()};
+        return std::tuple{tableField("tokensNum", &M::tokensNum).count<uint8_t>()};
     }
 };
 
@@ -548,8 +548,8 @@ struct PublCloakedSeats : Atf::ThinStruct<PublCloakedSeats>
     static constexpr auto atfFields()
     {
         using M = PublCloakedSeats;
-        return std::tuple{Atf::field("cloakedSeatsNow", &M::cloakedSeatsNow).count<uint8_t>(),
-                          Atf::field("cloakedSeatsPerHand", &M::cloakedSeatsPerHand).count<uint8_t>()};
+        return std::tuple{tableField("cloakedSeatsNow", &M::cloakedSeatsNow).count<uint8_t>(),
+                          tableField("cloakedSeatsPerHand", &M::cloakedSeatsPerHand).count<uint8_t>()};
     }
 };
 
@@ -562,8 +562,8 @@ struct SeatVisibility : Atf::ThinStruct<SeatVisibility>
     static constexpr auto atfFields()
     {
         using M = SeatVisibility;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("position", &M::position),
-                          Atf::field("visibilityMask", &M::visibilityMask)};
+        return std::tuple{tableField("seat", &M::seat), tableField("position", &M::position),
+                          tableField("visibilityMask", &M::visibilityMask)};
     }
 };
 
@@ -576,8 +576,8 @@ struct SensedCard : Atf::ThinStruct<SensedCard, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = SensedCard;
-        return std::tuple{Atf::field("cardOrIndex", &M::cardOrIndex), Atf::field("visibilityMask", &M::visibilityMask),
-                          Atf::field("powers", &M::powers).count<uint8_t>()};
+        return std::tuple{tableField("cardOrIndex", &M::cardOrIndex), tableField("visibilityMask", &M::visibilityMask),
+                          tableField("powers", &M::powers).count<uint8_t>()};
     }
 };
 
@@ -590,8 +590,8 @@ struct PublVisibility : Atf::ThinStruct<PublVisibility>
     static constexpr auto atfFields()
     {
         using M = PublVisibility;
-        return std::tuple{Atf::field("visInfo", &M::visInfo).count<uint8_t>(),
-                          Atf::field("sensedCards", &M::sensedCards).count<uint8_t>()};
+        return std::tuple{tableField("visInfo", &M::visInfo).count<uint8_t>(),
+                          tableField("sensedCards", &M::sensedCards).count<uint8_t>()};
     }
 };
 
@@ -606,8 +606,8 @@ struct PublPowerStatus : Atf::ThinStruct<PublPowerStatus>
     static constexpr auto atfFields()
     {
         using M = PublPowerStatus;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("isActive", &M::isActive),
-                          Atf::field("playerSeat", &M::playerSeat), Atf::field("extInfo", &M::extInfo)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("isActive", &M::isActive),
+                          tableField("playerSeat", &M::playerSeat), tableField("extInfo", &M::extInfo)};
     }
 };
 
@@ -620,8 +620,8 @@ struct PowerCardRef : Atf::ThinStruct<PowerCardRef, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PowerCardRef;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("powerCardUniqueId", &M::powerCardUniqueId),
-                          Atf::field("powerPlayer", &M::powerPlayer)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("powerCardUniqueId", &M::powerCardUniqueId),
+                          tableField("powerPlayer", &M::powerPlayer)};
     }
 };
 
@@ -632,7 +632,7 @@ struct PublPowerCards : Atf::ThinStruct<PublPowerCards>
     static constexpr auto atfFields()
     {
         using M = PublPowerCards;
-        return std::tuple{Atf::field("powers", &M::powers).count<uint8_t>()};
+        return std::tuple{tableField("powers", &M::powers).count<uint8_t>()};
     }
 };
 
@@ -646,8 +646,8 @@ struct PublPowerParam : Atf::ThinStruct<PublPowerParam>
     static constexpr auto atfFields()
     {
         using M = PublPowerParam;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("cost", &M::cost),
-                          Atf::field("paramBody", &M::paramBody)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("cost", &M::cost),
+                          tableField("paramBody", &M::paramBody)};
     }
 };
 
@@ -658,7 +658,7 @@ struct PublPosition : Atf::ThinStruct<PublPosition>
     static constexpr auto atfFields()
     {
         using M = PublPosition;
-        return std::tuple{Atf::field("position", &M::position)};
+        return std::tuple{tableField("position", &M::position)};
     }
 };
 }

@@ -23,10 +23,10 @@ struct PotWinner : Atf::ThinStruct<PotWinner, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = PotWinner;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("winningAmount", &M::winningAmount),
-                          Atf::field("handRank", &M::handRank),
-                          Atf::field("kickerRanks", &M::kickerRanks).count<uint8_t>(),
-                          Atf::field("winningCards", &M::winningCards).count<uint8_t>()};
+        return std::tuple{tableField("seat", &M::seat), tableField("winningAmount", &M::winningAmount),
+                          tableField("handRank", &M::handRank),
+                          tableField("kickerRanks", &M::kickerRanks).count<uint8_t>(),
+                          tableField("winningCards", &M::winningCards).count<uint8_t>()};
     }
 };
 
@@ -38,7 +38,7 @@ struct PowerBaseAttr : Atf::ThinStruct<PowerBaseAttr, Atf::NestedBodyWithDefault
     static constexpr auto atfFields()
     {
         using M = PowerBaseAttr;
-        return std::tuple{Atf::field("seat", &M::seat)};
+        return std::tuple{tableField("seat", &M::seat)};
     }
 };
 
@@ -54,7 +54,7 @@ struct Protocol_MSG_TABLE_SUBSCR_MOVETOPOT : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_MOVETOPOT;
-        return std::tuple{Atf::field("potNum", &M::potNum), Atf::field("pots", &M::pots)};
+        return std::tuple{tableField("potNum", &M::potNum), tableField("pots", &M::pots)};
     }
 };
 
@@ -69,7 +69,7 @@ struct Protocol_MSG_TABLE_SUBSCR_MOVEFROMPOT : Atf::ThinMessage<Protocol_MSG_TAB
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_MOVEFROMPOT;
-        return std::tuple{Atf::field("potNum", &M::potNum), Atf::field("pots", &M::pots)};
+        return std::tuple{tableField("potNum", &M::potNum), tableField("pots", &M::pots)};
     }
 };
 
@@ -84,8 +84,8 @@ struct Protocol_MSG_TABLE_SUBSCR_ACTION : Atf::ThinMessage<Protocol_MSG_TABLE_SU
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_ACTION;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("action", &M::action),
-                          Atf::field("amount", &M::amount)};
+        return std::tuple{tableField("seat", &M::seat), tableField("action", &M::action),
+                          tableField("amount", &M::amount)};
     }
 };
 
@@ -100,7 +100,7 @@ struct Protocol_MSG_TABLE_SUBSCR_DEALPLAYERCARDS : Atf::ThinMessage<Protocol_MSG
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_DEALPLAYERCARDS;
-        return std::tuple{Atf::field("playerCardInfos", &M::playerCardInfos), Atf::field("dealerPos", &M::dealerPos)};
+        return std::tuple{tableField("playerCardInfos", &M::playerCardInfos), tableField("dealerPos", &M::dealerPos)};
     }
 };
 
@@ -114,8 +114,8 @@ struct Protocol_MSG_TABLE_SUBSCR_DEALBOARD : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_DEALBOARD;
-        return std::tuple{Atf::field("numOfBoardCards", &M::numOfBoardCards),
-                          Atf::field("runItTwiceMode", &M::runItTwiceMode)};
+        return std::tuple{tableField("numOfBoardCards", &M::numOfBoardCards),
+                          tableField("runItTwiceMode", &M::runItTwiceMode)};
     }
 };
 
@@ -128,7 +128,7 @@ struct Protocol_MSG_TABLE_SUBSCR_BEGINHAND : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_BEGINHAND;
-        return std::tuple{Atf::field("dealer", &M::dealer)};
+        return std::tuple{tableField("dealer", &M::dealer)};
     }
 };
 
@@ -141,7 +141,7 @@ struct Protocol_MSG_TABLE_SUBSCR_ENDHAND : Atf::ThinMessage<Protocol_MSG_TABLE_S
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_ENDHAND;
-        return std::tuple{Atf::field("handStatus", &M::handStatus)};
+        return std::tuple{tableField("handStatus", &M::handStatus)};
     }
 };
 
@@ -160,10 +160,10 @@ struct Protocol_MSG_TABLE_SUBSCR_MESSAGE : Atf::ThinMessage<Protocol_MSG_TABLE_S
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_MESSAGE;
-        return std::tuple{Atf::field("attach", &M::attach), Atf::field("timerValue", &M::timerValue),
-                          Atf::field("options", &M::options),
-                          Atf::field("cltMsgStrCode", &M::cltMsgStrCode).endMark(),
-                          Atf::field("clientMsg_txtEx", &M::clientMsg_txtEx), Atf::field("BrandMask", &M::BrandMask)};
+        return std::tuple{tableField("attach", &M::attach), tableField("timerValue", &M::timerValue),
+                          tableField("options", &M::options),
+                          tableField("cltMsgStrCode", &M::cltMsgStrCode).endMark(),
+                          tableField("clientMsg_txtEx", &M::clientMsg_txtEx), tableField("BrandMask", &M::BrandMask)};
     }
 };
 
@@ -181,9 +181,9 @@ struct Protocol_MSG_TABLE_SUBSCR_NEWGAME : Atf::ThinMessage<Protocol_MSG_TABLE_S
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_NEWGAME;
-        return std::tuple{Atf::field("stakeSmall", &M::stakeSmall), Atf::field("stakeBig", &M::stakeBig),
-                          Atf::field("ante", &M::ante),           Atf::field("handType", &M::handType),
-                          Atf::field("isHiLo", &M::isHiLo),       Atf::field("potStruct", &M::potStruct)};
+        return std::tuple{tableField("stakeSmall", &M::stakeSmall), tableField("stakeBig", &M::stakeBig),
+                          tableField("ante", &M::ante),           tableField("handType", &M::handType),
+                          tableField("isHiLo", &M::isHiLo),       tableField("potStruct", &M::potStruct)};
     }
 };
 
@@ -200,9 +200,9 @@ struct Protocol_MSG_TABLE_SUBSCR_MESSAGE2 : Atf::ThinMessage<Protocol_MSG_TABLE_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_MESSAGE2;
-        return std::tuple{Atf::field("attach", &M::attach), Atf::field("timerValue", &M::timerValue),
-                          Atf::field("flags", &M::flags), Atf::field("site", &M::site),
-                          Atf::field("BrandMask", &M::BrandMask)};
+        return std::tuple{tableField("attach", &M::attach), tableField("timerValue", &M::timerValue),
+                          tableField("flags", &M::flags), tableField("site", &M::site),
+                          tableField("BrandMask", &M::BrandMask)};
     }
 };
 
@@ -219,9 +219,9 @@ struct Protocol_MSG_TABLE_SUBSCR_I18N_MESSAGE : Atf::ThinMessage<Protocol_MSG_TA
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_I18N_MESSAGE;
-        return std::tuple{Atf::field("i18nString", &M::i18nString), Atf::field("timerValue", &M::timerValue),
-                          Atf::field("flags", &M::flags), Atf::field("chatItemId", &M::chatItemId),
-                          Atf::field("brandMask", &M::brandMask)};
+        return std::tuple{tableField("i18nString", &M::i18nString), tableField("timerValue", &M::timerValue),
+                          tableField("flags", &M::flags), tableField("chatItemId", &M::chatItemId),
+                          tableField("brandMask", &M::brandMask)};
     }
 };
 
@@ -235,7 +235,7 @@ struct Protocol_MSG_TABLE_SUBSCR_CHAT_BUBBLE : Atf::ThinMessage<Protocol_MSG_TAB
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_CHAT_BUBBLE;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("chat", &M::chat)};
+        return std::tuple{tableField("seat", &M::seat), tableField("chat", &M::chat)};
     }
 };
 
@@ -248,7 +248,7 @@ struct Protocol_MSG_TABLE_SUBSCR_SET_RECORDING_PAUSE : Atf::ThinMessage<Protocol
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_SET_RECORDING_PAUSE;
-        return std::tuple{Atf::field("pause", &M::pause)};
+        return std::tuple{tableField("pause", &M::pause)};
     }
 };
 
@@ -262,7 +262,7 @@ struct Protocol_MSG_TABLE_SUBSCR_ACTIVESEAT : Atf::ThinMessage<Protocol_MSG_TABL
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_ACTIVESEAT;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("isBlindOrAnte", &M::isBlindOrAnte)};
+        return std::tuple{tableField("seat", &M::seat), tableField("isBlindOrAnte", &M::isBlindOrAnte)};
     }
 };
 
@@ -277,8 +277,8 @@ struct Protocol_MSG_TABLE_SUBSCR_DEALBOARD_RIT : Atf::ThinMessage<Protocol_MSG_T
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_DEALBOARD_RIT;
-        return std::tuple{Atf::field("boardNumber", &M::boardNumber), Atf::field("numCardsDealt", &M::numCardsDealt),
-                          Atf::field("numBoardCards", &M::numBoardCards)};
+        return std::tuple{tableField("boardNumber", &M::boardNumber), tableField("numCardsDealt", &M::numCardsDealt),
+                          tableField("numBoardCards", &M::numBoardCards)};
     }
 };
 
@@ -293,8 +293,8 @@ struct Protocol_MSG_TABLE_SUBSCR_DELAYED_TABLECLOSE : Atf::ThinMessage<Protocol_
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_DELAYED_TABLECLOSE;
-        return std::tuple{Atf::field("start", &M::start), Atf::field("delayedSec", &M::delayedSec),
-                          Atf::field("forceClose", &M::forceClose)};
+        return std::tuple{tableField("start", &M::start), tableField("delayedSec", &M::delayedSec),
+                          tableField("forceClose", &M::forceClose)};
     }
 };
 
@@ -310,8 +310,8 @@ struct Protocol_MSG_TABLE_SUBSCR_POWER_PLAY : Atf::ThinMessage<Protocol_MSG_TABL
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_POWER_PLAY;
-        return std::tuple{Atf::field("powerId", &M::powerId), Atf::field("baseAttr", &M::baseAttr),
-                          Atf::field("powerAttr", &M::powerAttr)};
+        return std::tuple{tableField("powerId", &M::powerId), tableField("baseAttr", &M::baseAttr),
+                          tableField("powerAttr", &M::powerAttr)};
     }
 };
 
@@ -330,13 +330,13 @@ struct Protocol_MSG_TABLE_SUBSCR_POT_DISTRIBUTION : Atf::ThinMessage<Protocol_MS
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_POT_DISTRIBUTION;
-        return std::tuple{Atf::field("potNo", &M::potNo),
-                          Atf::field("startAmount", &M::startAmount),
-                          Atf::field("endAmount", &M::endAmount),
-                          Atf::field("playersInPot", &M::playersInPot).count<uint8_t>(),
-                          Atf::field("winners", &M::winners).count<uint8_t>(),
-                          Atf::field("boardNo", &M::boardNo),
-                          Atf::field("isLoHand", &M::isLoHand)};
+        return std::tuple{tableField("potNo", &M::potNo),
+                          tableField("startAmount", &M::startAmount),
+                          tableField("endAmount", &M::endAmount),
+                          tableField("playersInPot", &M::playersInPot).count<uint8_t>(),
+                          tableField("winners", &M::winners).count<uint8_t>(),
+                          tableField("boardNo", &M::boardNo),
+                          tableField("isLoHand", &M::isLoHand)};
     }
 };
 
@@ -350,7 +350,7 @@ struct Protocol_MSG_TABLE_USER_MINI_CHAT_BROADCAST : Atf::ThinMessage<Protocol_M
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_USER_MINI_CHAT_BROADCAST;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("textId", &M::textId)};
+        return std::tuple{tableField("seat", &M::seat), tableField("textId", &M::textId)};
     }
 };
 
@@ -366,8 +366,8 @@ struct Protocol_MSG_TABLE_SUBSCR_ANIMATION : Atf::ThinMessage<Protocol_MSG_TABLE
     static constexpr auto atfFields()
     {
         using M = Protocol_MSG_TABLE_SUBSCR_ANIMATION;
-        return std::tuple{Atf::field("userId", &M::userId), Atf::field("seat", &M::seat),
-                          Atf::field("animationTypeId", &M::animationTypeId), Atf::field("extraInfo", &M::extraInfo)};
+        return std::tuple{tableField("userId", &M::userId), tableField("seat", &M::seat),
+                          tableField("animationTypeId", &M::animationTypeId), tableField("extraInfo", &M::extraInfo)};
     }
 };
 
@@ -383,8 +383,8 @@ struct IndexedPlayerCard : Atf::ThinStruct<IndexedPlayerCard>
     static constexpr auto atfFields()
     {
         using M = IndexedPlayerCard;
-        return std::tuple{Atf::field("player", &M::player), Atf::field("cardIndex", &M::cardIndex),
-                          Atf::field("suit", &M::suit), Atf::field("rank", &M::rank)};
+        return std::tuple{tableField("player", &M::player), tableField("cardIndex", &M::cardIndex),
+                          tableField("suit", &M::suit), tableField("rank", &M::rank)};
     }
 };
 
@@ -395,7 +395,7 @@ struct IndexedPlayerCards : Atf::ThinStruct<IndexedPlayerCards>
     static constexpr auto atfFields()
     {
         using M = IndexedPlayerCards;
-        return std::tuple{Atf::field("cards", &M::cards)};
+        return std::tuple{tableField("cards", &M::cards)};
     }
 };
 
@@ -406,7 +406,7 @@ struct BoardCardNumber : Atf::ThinStruct<BoardCardNumber>
     static constexpr auto atfFields()
     {
         using M = BoardCardNumber;
-        return std::tuple{Atf::field("c", &M::c)};
+        return std::tuple{tableField("c", &M::c)};
     }
 };
 
@@ -419,8 +419,8 @@ struct CardDiscardStep : Atf::ThinStruct<CardDiscardStep>
     static constexpr auto atfFields()
     {
         using M = CardDiscardStep;
-        return std::tuple{Atf::field("startOrEnd", &M::startOrEnd), Atf::field("numCards", &M::numCards),
-                          Atf::field("discarded", &M::discarded)};
+        return std::tuple{tableField("startOrEnd", &M::startOrEnd), tableField("numCards", &M::numCards),
+                          tableField("discarded", &M::discarded)};
     }
 };
 
@@ -433,8 +433,8 @@ struct CardChoiceStep : Atf::ThinStruct<CardChoiceStep>
     static constexpr auto atfFields()
     {
         using M = CardChoiceStep;
-        return std::tuple{Atf::field("startOrEnd", &M::startOrEnd), Atf::field("cards", &M::cards).count<uint8_t>(),
-                          Atf::field("chosenCard", &M::chosenCard)};
+        return std::tuple{tableField("startOrEnd", &M::startOrEnd), tableField("cards", &M::cards).count<uint8_t>(),
+                          tableField("chosenCard", &M::chosenCard)};
     }
 };
 
@@ -448,9 +448,9 @@ struct PowerCopyResult : Atf::ThinStruct<PowerCopyResult>
     static constexpr auto atfFields()
     {
         using M = PowerCopyResult;
-        return std::tuple{Atf::field("toSlotIndex", &M::toSlotIndex), Atf::field("powerIdCopied", &M::powerIdCopied),
-                          Atf::field("newPowerState", &M::newPowerState),
-                          Atf::field("newPowerCost", &M::newPowerCost)};
+        return std::tuple{tableField("toSlotIndex", &M::toSlotIndex), tableField("powerIdCopied", &M::powerIdCopied),
+                          tableField("newPowerState", &M::newPowerState),
+                          tableField("newPowerCost", &M::newPowerCost)};
     }
 };
 
@@ -461,7 +461,7 @@ struct EffectPhase : Atf::ThinStruct<EffectPhase>
     static constexpr auto atfFields()
     {
         using M = EffectPhase;
-        return std::tuple{Atf::field("startOrEnd", &M::startOrEnd)};
+        return std::tuple{tableField("startOrEnd", &M::startOrEnd)};
     }
 };
 
@@ -475,9 +475,9 @@ struct CardSenseResult : Atf::ThinStruct<CardSenseResult>
     static constexpr auto atfFields()
     {
         using M = CardSenseResult;
-        return std::tuple{Atf::field("player", &M::player), Atf::field("NumCards", &M::NumCards),
-                          Atf::field("isFirstEffect", &M::isFirstEffect),
-                          Atf::field("sensedCardIndexes", &M::sensedCardIndexes).count<uint8_t>()};
+        return std::tuple{tableField("player", &M::player), tableField("NumCards", &M::NumCards),
+                          tableField("isFirstEffect", &M::isFirstEffect),
+                          tableField("sensedCardIndexes", &M::sensedCardIndexes).count<uint8_t>()};
     }
 };
 
@@ -488,7 +488,7 @@ struct PositionedCards : Atf::ThinStruct<PositionedCards>
     static constexpr auto atfFields()
     {
         using M = PositionedCards;
-        return std::tuple{Atf::field("cardIndexes", &M::cardIndexes).count<uint8_t>()};
+        return std::tuple{tableField("cardIndexes", &M::cardIndexes).count<uint8_t>()};
     }
 };
 
@@ -504,9 +504,10 @@ struct ManaDrainResult : Atf::ThinStruct<ManaDrainResult>
     static constexpr auto atfFields()
     {
         using M = ManaDrainResult;
-        return std::tuple{Atf::field("fromPlayer", &M::fromPlayer),       Atf::field("toPlayer", &M::toPlayer),
-                          Atf::field("originManaTo", &M::originManaTo),   Atf::field("origManaFrom", &M::origManaFrom),
-                          Atf::field("amountDrained", &M::amountDrained), Atf::field("amountReceived", &M::amountReceived)};
+        return std::tuple{tableField("fromPlayer", &M::fromPlayer),       tableField("toPlayer", &M::toPlayer),
+                          tableField("originManaTo", &M::originManaTo),   tableField("origManaFrom", &M::origManaFrom),
+                          tableField("amountDrained", &M::amountDrained),
+                          tableField("amountReceived", &M::amountReceived)};
     }
 };
 
@@ -518,7 +519,7 @@ struct BoardLayoutCards : Atf::ThinStruct<BoardLayoutCards>
     static constexpr auto atfFields()
     {
         using M = BoardLayoutCards;
-        return std::tuple{Atf::field("boardWidth", &M::boardWidth), Atf::field("cards", &M::cards).count<uint8_t>()};
+        return std::tuple{tableField("boardWidth", &M::boardWidth), tableField("cards", &M::cards).count<uint8_t>()};
     }
 };
 
@@ -530,7 +531,7 @@ struct FlatBoardCard : Atf::ThinStruct<FlatBoardCard>
     static constexpr auto atfFields()
     {
         using M = FlatBoardCard;
-        return std::tuple{Atf::field("c", &M::c)};
+        return std::tuple{tableField("c", &M::c)};
     }
 };
 
@@ -544,8 +545,8 @@ struct ChipsReturn : Atf::ThinStruct<ChipsReturn, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = ChipsReturn;
-        return std::tuple{Atf::field("seat", &M::seat), Atf::field("chipsReturned", &M::chipsReturned),
-                          Atf::field("chipsRemaining", &M::chipsRemaining), Atf::field("newBalance", &M::newBalance)};
+        return std::tuple{tableField("seat", &M::seat), tableField("chipsReturned", &M::chipsReturned),
+                          tableField("chipsRemaining", &M::chipsRemaining), tableField("newBalance", &M::newBalance)};
     }
 };
 
@@ -556,7 +557,7 @@ struct ChipsReturnList : Atf::ThinStruct<ChipsReturnList>
     static constexpr auto atfFields()
     {
         using M = ChipsReturnList;
-        return std::tuple{Atf::field("players", &M::players).count<uint8_t>()};
+        return std::tuple{tableField("players", &M::players).count<uint8_t>()};
     }
 };
 
@@ -568,8 +569,8 @@ struct MintResult : Atf::ThinStruct<MintResult>
     static constexpr auto atfFields()
     {
         using M = MintResult;
-        return std::tuple{Atf::field("chipsMinted", &M::chipsMinted),
-                          Atf::field("betAmountAfterMint", &M::betAmountAfterMint)};
+        return std::tuple{tableField("chipsMinted", &M::chipsMinted),
+                          tableField("betAmountAfterMint", &M::betAmountAfterMint)};
     }
 };
 
@@ -583,8 +584,8 @@ struct ChaosCard : Atf::ThinStruct<ChaosCard, Atf::NestedBody>
     static constexpr auto atfFields()
     {
         using M = ChaosCard;
-        return std::tuple{Atf::field("card", &M::card), Atf::field("boardNo", &M::boardNo),
-                          Atf::field("cardPos", &M::cardPos), Atf::field("isBlocked", &M::isBlocked)};
+        return std::tuple{tableField("card", &M::card), tableField("boardNo", &M::boardNo),
+                          tableField("cardPos", &M::cardPos), tableField("isBlocked", &M::isBlocked)};
     }
 };
 
@@ -595,7 +596,7 @@ struct ChaosCards : Atf::ThinStruct<ChaosCards>
     static constexpr auto atfFields()
     {
         using M = ChaosCards;
-        return std::tuple{Atf::field("chaos", &M::chaos).count<uint8_t>()};
+        return std::tuple{tableField("chaos", &M::chaos).count<uint8_t>()};
     }
 };
 
@@ -608,9 +609,9 @@ struct PowerCardsDealt : Atf::ThinStruct<PowerCardsDealt>
     static constexpr auto atfFields()
     {
         using M = PowerCardsDealt;
-        return std::tuple{Atf::field("player", &M::player),
-                          Atf::field("numPowerCardsBeforeDealt", &M::numPowerCardsBeforeDealt),
-                          Atf::field("numPowerCardsDealt", &M::numPowerCardsDealt)};
+        return std::tuple{tableField("player", &M::player),
+                          tableField("numPowerCardsBeforeDealt", &M::numPowerCardsBeforeDealt),
+                          tableField("numPowerCardsDealt", &M::numPowerCardsDealt)};
     }
 };
 
@@ -634,19 +635,19 @@ struct TableEventRecord : Atf::ThinStruct<TableEventRecord>
     static constexpr auto atfFields()
     {
         using M = TableEventRecord;
-        return std::tuple{Atf::field("clentOrdinal", &M::clentOrdinal),
-                          Atf::field("handId", &M::handId),
-                          Atf::field("eventCode", &M::eventCode),
-                          Atf::field("seat", &M::seat),
-                          Atf::field("action", &M::action),
-                          Atf::field("amount", &M::amount),
-                          Atf::field("user", &M::user),
-                          Atf::field("content", &M::content),
-                          Atf::field("amount2", &M::amount2),
-                          Atf::field("msgClientExtra", &M::msgClientExtra),
-                          Atf::field("timestamp", &M::timestamp),
-                          Atf::field("eventSeqId", &M::eventSeqId),
-                          Atf::field("brandMask", &M::brandMask)};
+        return std::tuple{tableField("clentOrdinal", &M::clentOrdinal),
+                          tableField("handId", &M::handId),
+                          tableField("eventCode", &M::eventCode),
+                          tableField("seat", &M::seat),
+                          tableField("action", &M::action),
+                          tableField("amount", &M::amount),
+                          tableField("user", &M::user),
+                          tableField("content", &M::content),
+                          tableField("amount2", &M::amount2),
+                          tableField("msgClientExtra", &M::msgClientExtra),
+                          tableField("timestamp", &M::timestamp),
+                          tableField("eventSeqId", &M::eventSeqId),
+                          tableField("brandMask", &M::brandMask)};
     }
 };
 }
