@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz/fuzzbody.h"
-#include "fuzz/fuzzinput.h"
+#include "fuzz/fuzzthin.h"
 #include "protocols/atfgenerated/brandimgs_thin.h"
 #include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
 #include "protocols/lobby/pokerlobbyprotocols_thin.h"
@@ -70,20 +69,6 @@ template struct Atf::ThinMessage<fuzzthin::Protocol_MSG_FUZZ_VECTORS>;
 
 namespace
 {
-// Answers as the input's configuration says; reports nothing.
-class Validator : public AtfValidator
-{
-public:
-    explicit Validator(uint8_t answers_) : answers(answers_) {}
-    bool wantsMessage(const char*) override { return !(answers & 1); }
-    bool wantsFields(const char*) override { return !(answers & 2); }
-    bool onValue(int64_t, const char*, const char*, int) override { return answers & 4; }
-    bool onUint64(uint64_t, const char*, const char*, int) override { return answers & 4; }
-
-private:
-    uint8_t answers;
-};
-
 template <class T>
 void readBack(const T& first)
 {
@@ -100,22 +85,8 @@ void readBack(const T& first)
     }
 }
 
-// A structure's validating read takes the path it reports under; a message's is its name.
 template <class T>
-void readValue(CommMsgParser& parser, AtfValidator* validator, bool validate)
-{
-    if (validate) {
-        PString report;
-        if constexpr (Atf::ThinStructType<T>)
-            T::validateBody(parser, validator, "fuzz", report);
-        else
-            T::validateBody(parser, validator, report);
-        return;
-    }
-    T value;
-    value.parseMsg(parser);
-    readBack(value);
-}
+constexpr FuzzThinRead readValue = &fuzzThinRead<T, &readBack<T>>;
 
 void byEntry(CommMsgParser& parser, AtfValidator* validator, bool validate)
 {
@@ -128,37 +99,27 @@ void byEntry(CommMsgParser& parser, AtfValidator* validator, bool validate)
         validatePokerLobbyThinMessage("", msgId, parser, validator, report);
 }
 
-using Read = void (*)(CommMsgParser&, AtfValidator*, bool);
-const Read reads[] = {
-    &readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA>,
-    &readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA_REPLY>,
-    &readValue<GlobalPublisher::ServerBuildInfo>,
-    &readValue<GlobalPublisher::ServerTimeInfo>,
-    &readValue<GlobalPublisher::DataMiningInfo>,
-    &readValue<GlobalPublisher::ServerEntry>,
-    &readValue<GlobalPublisher::VessinDataList>,
-    &readValue<GlobalPublisher::HelpSupportPortalList>,
-    &readValue<GlobalPublisher::MinClientVersionList>,
-    &readValue<GlobalPublisher::FeaturesVisibility>,
-    &readValue<LobbyTableCapacity>,
-    &readValue<LobbyCounts>,
-    &readValue<BrandImgsThin::BrandImage>,
-    &readValue<BrandImgsThin::BrandImages>,
-    &readValue<fuzzthin::Protocol_MSG_FUZZ_VECTORS>,
+const FuzzThinRead reads[] = {
+    readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA>,
+    readValue<GlobalPublisher::Protocol_MSG_GLOBALPUBLISHER_ADMIN_REREAD_INIDATA_REPLY>,
+    readValue<GlobalPublisher::ServerBuildInfo>,
+    readValue<GlobalPublisher::ServerTimeInfo>,
+    readValue<GlobalPublisher::DataMiningInfo>,
+    readValue<GlobalPublisher::ServerEntry>,
+    readValue<GlobalPublisher::VessinDataList>,
+    readValue<GlobalPublisher::HelpSupportPortalList>,
+    readValue<GlobalPublisher::MinClientVersionList>,
+    readValue<GlobalPublisher::FeaturesVisibility>,
+    readValue<LobbyTableCapacity>,
+    readValue<LobbyCounts>,
+    readValue<BrandImgsThin::BrandImage>,
+    readValue<BrandImgsThin::BrandImages>,
+    readValue<fuzzthin::Protocol_MSG_FUZZ_VECTORS>,
     &byEntry,
 };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzInput in(data, size);
-    const uint8_t which = in.byte();
-    const uint8_t config = in.byte();
-    const CommMsgBody body = fuzzBodyOf(in.rest());
-    Validator validator(config >> 2);
-    fuzzRun([&] {
-        CommMsgParser parser(body);
-        reads[which % std::size(reads)](parser, config & 2 ? &validator : nullptr, config & 1);
-    });
-    return 0;
+    return fuzzThinInput(data, size, reads);
 }

@@ -5,13 +5,13 @@ namespace Atf
 const char* i18nToTraceString(const I18nPString& value, PString& out)
 {
     out.append("{i18n=[");
-    uint32_t locale;
-    PString text;
-    for (size_t i = 0; value.getAt(i, locale, text); ++i)
+    bool first = true;
+    for (const I18nPString::Entry& pair : value.pairs())
     {
-        if (i)
+        if (!first)
             out.appendChar(',');
-        out.append("{locale=").appendUint(locale).append(",msg=").append(text).appendChar('}');
+        first = false;
+        out.append("{locale=").appendUint(pair.locale).append(",msg=").append(pair.text).appendChar('}');
     }
     return out.append("]}").c_str();
 }

@@ -57,6 +57,8 @@ public:
     // Whether a pair for exactly this locale exists.
     bool has(uint32_t locale) const;
     size_t size() const { return entries.size(); }
+    // The pairs in stored order, read in place.
+    const std::vector<Entry>& pairs() const { return entries; }
     // The largest locale with a pair; 0 when there is none.
     uint32_t maxLocale() const;
     // The longest text's length; 0 when every text is empty.

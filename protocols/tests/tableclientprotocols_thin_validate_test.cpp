@@ -335,6 +335,7 @@ TEST(TableClientProtocolsValidateTest, ConditionalLayoutsFollowTheErrorCode)
     EXPECT_EQ(reload.unusedStacks, 0);
     EXPECT_STREQ(reload.errDesc.c_str(), "e");
     EXPECT_EQ(composed(Protocol_MSG_TABLE_NSTACK_RELOAD_REPLY()), Bytes(Wire().u8(0).u32(0)));
+    EXPECT_EQ(composed(Protocol_MSG_TABLE_LOGOUT_REPLY()), Bytes(Wire().u8(0).str("").raw({0xFF, 0, 0, 0, 0})));
 
     RecordingValidator validator;
     Protocol_MSG_TABLE_ADDONCHIPS_REPLY addon;

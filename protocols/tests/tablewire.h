@@ -211,4 +211,41 @@ inline TableClientProtocols::CardDictionaryEntry dictionaryEntry(TableClientProt
     return e;
 }
 
+// A home-club tournament with every field set, its bytes and its trace.
+inline TableClientProtocols::HomeClubTournInfo clubTourn()
+{
+    TableClientProtocols::HomeClubTournInfo t;
+    t.startTime._year = 2026;
+    t.startTime._month = 12;
+    t.startTime._day = 24;
+    t.startTime._hour = 20;
+    t.clubId = 1;
+    t.clubName = "club";
+    t.tournId = 2;
+    t.tournName = "t";
+    t.gameType = 3;
+    t.isHiLo = true;
+    t.buyin = 100;
+    t.rake = 10;
+    t.knockoutBounty = 5;
+    t.numPlayers = 6;
+    t.isRegistered = true;
+    t.limit = 2;
+    t.currency = "EUR";
+    t.isPlayMoney = false;
+    t.maxPlayers = 9;
+    t.tournState = 1;
+    t.server = "s";
+    t.serverObject = "o";
+    t.flags = 8;
+    return t;
+}
+
+inline const Bytes clubTournBytes = Wire().u16(2026).u8(12).u8(24).u8(20).u8(0).u8(0).u8(0).u32(1).str("club").u32(2).str("t")
+                                 .u8(3).u8(1).u32(100).u32(10).u32(5).u32(6).u8(1).u8(2).str("EUR").u8(0).u32(9).u32(1)
+                                 .str("s").str("o").u32(8);
+inline const char* const clubTournTrace = "{startTime={2026-12-24 20:0:0},clubId=1,clubName=club,tournId=2,tournName=t,gameType=3,"
+                                   "isHiLo=1,buyin=100,rake=10,knockoutBounty=5,numPlayers=6,isRegistered=1,limit=2,"
+                                   "currency=EUR,isPlayMoney=0,maxPlayers=9,tournState=1,server=s,serverObject=o,flags=8}";
+
 #endif
