@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "protocols/tests/atfbase/atftestbytes.h"
-#include "protocols/tests/atfbase/recordingvalidator.h"
+#include "protocols/tests/tablewire.h"
 
 namespace
 {
@@ -90,6 +89,20 @@ TEST(PupilProtocolsThinTest, EveryStructureRoundTrips)
     expectRoundTrip(counts, "{numUsersWaiting=1,numUsersPlaying=2,numUsersRegistered=3,numDistinctUsersWaiting=4,"
                             "numActiveGames=5}");
     EXPECT_EQ(composed(counts).size(), 20u);
+}
+
+// Bytes, trace, read back, clear and move of each structure.
+TEST(PupilProtocolsThinTest, EveryStructureClearsAndMoves)
+{
+    runRows({
+        {"PupilVisibility", [] {
+             expectSample<PupilVisibility>(visibility, composed(visibility()), visibilityTrace);
+         }},
+        {"PupilSample", [] {
+             expectSample<PupilSample>(sample, Wire().body(Wire().u32(77).str("t1").str("obj")), sampleTrace);
+         }},
+        {"PupilGameInfo", [] { expectSample<PupilGameInfo>(entry, composed(entry()), traced(entry())); }},
+    });
 }
 
 TEST(PupilProtocolsThinTest, CountriesSitInAnInnerBodyBehindExcludeCountries)
