@@ -5,6 +5,10 @@
 // read without a validator. Time is per message; "allocs/msg" counts heap allocations per message.
 // The validating read and the trace into a warmed-up text must allocate nothing: a case that does
 // is reported as an error. Both sides' bytes and records are checked to agree before timing.
+// Also the published leaves PublTableInfo and PublUser (three brand images), whose check is that
+// what is written reads back equal, and a stream of 1,000 hands (13 events each, as the
+// attachments of one update) read attachment by attachment, through the dispatcher and into the
+// messages; time and allocations there are per event.
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -13,7 +17,10 @@
 
 #include "bench/benchallocations.h"
 #include "plib/perror.h"
+#include "protocols/tests/tablehandsamples.h"
 #include "protocols/viruv/tableclientprotocols_thin.h"
+#include "protocols/viruv/tableclientprotocols_thin_dispatch.h"
+#include "protocols/viruv/tableclientprotocols_thin_publ.h"
 
 namespace
 {
@@ -300,9 +307,76 @@ std::vector<uint8_t> handBytes(const T& m)
     return out;
 }
 
+PublTableInfo tableInfo()
+{
+    PublTableInfo t;
+    t.serverVersion = "2.41.7";
+    t.tableId32Obsolete = 77001;
+    t.handType = 1;
+    t.numOfSeats = 6;
+    t.tableName = "Vessin";
+    t.nameSuffix = "II";
+    t.stakeSmall = 50;
+    t.stakeBig = 100;
+    t.minChipsLimit = 4000;
+    t.maxBuyIn = 10000;
+    t.currency = "EUR";
+    t.createdBy = "lobby";
+    t.voiceObjectAddress = "voice.example:4000";
+    t.voiceObjectName = "voice";
+    t.scalePM = 100;
+    FppFactor factor;
+    factor.fppFactor = 2;
+    factor.sites = 512;
+    t.happyHourInfoPublMsg.fppFactors = {factor};
+    t.tableId = 0x100000000001u;
+    return t;
+}
+
+PublUser user()
+{
+    PublUser u;
+    u.user = "rivergazer";
+    u.city = "Tallinn";
+    u.imageId = 1200;
+    u.site = 512;
+    u.vipStatus = 3;
+    u.country = "EE";
+    u.showCountry = 1;
+    u.headBounty = 500;
+    for (uint32_t brand = 1; brand <= 3; ++brand)
+    {
+        BrandImgsThin::BrandImage image;
+        image.brand = brand;
+        image.imageId = 40 + brand;
+        BrandImgsThin::AvatarImage avatar;
+        avatar.avatarGameType = 1;
+        avatar.imageId = 90 + brand;
+        image.avatars = {avatar};
+        u.brandImages.images.push_back(std::move(image));
+    }
+    u.altBounty_admission = "TicketA";
+    return u;
+}
+
+template <class T>
+bool readsBack(const T& m)
+{
+    CommMsgBody body;
+    m.composeMsg(body);
+    CommMsgParser parser(body);
+    T back;
+    back.parseMsg(parser);
+    return back.equals(m) && parser.parseEnded();
+}
+
 template <class T>
 bool sidesAgree(const T& m)
 {
+    if constexpr (!requires(std::vector<uint8_t>& out) { byhand::compose(out, m); })
+        return readsBack(m);
+    else
+    {
     CommMsgBody described;
     m.composeMsg(described);
     const std::vector<uint8_t> written = handBytes(m);
@@ -315,6 +389,7 @@ bool sidesAgree(const T& m)
     T viaDescriptor;
     viaDescriptor.parseMsg(parser);
     return viaHand.equals(m) && viaDescriptor.equals(m);
+    }
 }
 
 // Runs body once to warm up, then times it; allocsMustBeZero turns an allocation into an error.
@@ -400,7 +475,13 @@ void TraceReused(benchmark::State& state, T (*make)())
     const T m = make();
     PString out;
     measure(
-        state, m, [&] { benchmark::DoNotOptimize(m.toTraceString(out)); }, true);
+        state, m,
+        [&] {
+            if constexpr (Atf::ThinStructType<T>)
+                Atf::emptyText(out); // a structure's trace appends
+            benchmark::DoNotOptimize(m.toTraceString(out));
+        },
+        true);
 }
 
 template <class T>
@@ -413,7 +494,10 @@ void ValidateWithoutValidator(benchmark::State& state, T (*make)())
         state, m,
         [&] {
             CommMsgParser parser(body);
-            T::validateBody(parser, nullptr, report);
+            if constexpr (Atf::ThinStructType<T>)
+                T::validateBody(parser, nullptr, "leaf", report);
+            else
+                T::validateBody(parser, nullptr, report);
             benchmark::DoNotOptimize(parser._shift());
         },
         true);
@@ -434,3 +518,75 @@ TABLE_BENCH(DescriptorParse);
 TABLE_BENCH(HandParse);
 TABLE_BENCH(TraceReused);
 TABLE_BENCH(ValidateWithoutValidator);
+
+#define LEAF_BENCH(kind)                                                                                             \
+    BENCHMARK_CAPTURE(kind, PublTableInfo, &tableInfo);                                                                \
+    BENCHMARK_CAPTURE(kind, PublUser_3_brand_images, &user)
+
+LEAF_BENCH(DescriptorCompose);
+LEAF_BENCH(DescriptorParse);
+LEAF_BENCH(TraceReused);
+LEAF_BENCH(ValidateWithoutValidator);
+
+namespace
+{
+const tablehandsamples::SyntheticHands& handStream()
+{
+    static const tablehandsamples::SyntheticHands hands = [] {
+        tablehandsamples::SyntheticHands h;
+        for (uint32_t hand = 0; hand < 1000; ++hand)
+            h.addHand(hand);
+        return h;
+    }();
+    return hands;
+}
+
+// Calls event(id, attachment) for each attachment of the stream, the attachment read into a body
+// that is reused; false when an event fails.
+template <class Event>
+bool forEachEvent(CommMsgBody& attachment, Event event)
+{
+    const CommMsgBody& updates = handStream().updates;
+    CommMsgParser parser(updates);
+    for (size_t i = 0; !parser.parseEnded(); ++i)
+    {
+        uint32_t msgId;
+        size_t length;
+        parser.parseUINT32(msgId).skipMsgBodySize(length);
+        attachment.clear();
+        attachment._composeFixedBlock(updates._readPtr() + parser._shift() - length, length);
+        if (!event(i, msgId, attachment))
+            return false;
+    }
+    return true;
+}
+
+void HandEventStream(benchmark::State& state, bool dispatch)
+{
+    const size_t events = handStream().checks.size();
+    CommMsgBody attachment;
+    PString report;
+    const auto read = [&](size_t i, uint32_t msgId, const CommMsgBody& body) {
+        CommMsgParser parser(body);
+        if (dispatch)
+            return TableClientProtocols::validateTableMessage("publication", msgId, parser, nullptr, report) &&
+                   parser.parseEnded();
+        return handStream().checks[i](parser);
+    };
+    if (!forEachEvent(attachment, read) || !report.isEmpty())
+    {
+        state.SkipWithError("an event did not read back");
+        return;
+    }
+    const uint64_t before = benchAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(forEachEvent(attachment, read));
+    const double made = static_cast<double>(benchAllocations.load(std::memory_order_relaxed) - before);
+    const double perRun = static_cast<double>(state.iterations()) * static_cast<double>(events);
+    state.counters["allocs/msg"] = benchmark::Counter(made / perRun);
+    state.counters["msgs"] = benchmark::Counter(perRun, benchmark::Counter::kIsRate);
+}
+}
+
+BENCHMARK_CAPTURE(HandEventStream, dispatched_1000_hands, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HandEventStream, parsed_1000_hands, false)->Unit(benchmark::kMillisecond);

@@ -332,13 +332,29 @@ struct ZeroTerminatedVectorForms<std::vector<E>> : VectorCommonForms<std::vector
 template <class E>
 struct FieldForms<VectorWithSpecialTerminator<E>> : VectorCommonForms<VectorWithSpecialTerminator<E>>
 {
+    // An element whose bytes, read from its start, begin with the terminator would read back as
+    // the end of the list: PAssert. An element shorter than the terminator is checked once the
+    // bytes behind it are written.
     static void compose(CommMsgBody& body, const VectorWithSpecialTerminator<E>& v)
     {
         PBlock terminator;
         decodeTerminator(v.terminator(), terminator);
+        const auto endsList = [&](size_t start) {
+            return memcmp(body._readPtr() + start, terminator.ptr(), terminator.size()) == 0;
+        };
+        std::vector<size_t> shortStarts;
         for (const E& e : v)
+        {
+            const size_t start = body._size();
             FieldForms<E>::compose(body, e);
+            if (body._size() - start >= terminator.size())
+                PASSERT(!endsList(start));
+            else
+                shortStarts.push_back(start);
+        }
         body._composeFixedBlock(terminator.ptr(), terminator.size());
+        for (size_t start : shortStarts)
+            PASSERT(!endsList(start));
     }
     static void parse(CommMsgParser& parser, VectorWithSpecialTerminator<E>& v, const char*)
     {

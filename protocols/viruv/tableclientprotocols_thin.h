@@ -1549,4 +1549,10 @@ extern template struct Atf::ThinMessage<TableClientProtocols::Protocol_MSG_TABLE
 extern template struct Atf::ThinMessage<TableClientProtocols::Protocol_MSG_TABLE_USER_CHAT_WARN>;
 extern template struct Atf::ThinMessage<TableClientProtocols::Protocol_MSG_TABLE_USER_CHAT_BAN>;
 
+// The power-card messages, hand events, published table state and the dispatcher, under this one header.
+#include "protocols/viruv/tableclientprotocols_thin_power.h"
+#include "protocols/viruv/tableclientprotocols_thin_subscr.h"
+#include "protocols/viruv/tableclientprotocols_thin_publ.h"
+#include "protocols/viruv/tableclientprotocols_thin_dispatch.h"
+
 #endif

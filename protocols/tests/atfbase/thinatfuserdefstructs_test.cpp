@@ -324,4 +324,30 @@ TEST(ThinVectorTest, ComposeRefusesWhatAReaderCouldNotReadBack)
     CommMsgBody third;
     EXPECT_THROW(Atf::ZeroTerminatedVectorForms<std::vector<int8_t>>::compose(third, ranks), PAssert);
 }
+
+TEST(ThinVectorTest, ComposeRefusesAnElementThatReadsAsTheTerminator)
+{
+    using Forms = Atf::FieldForms<VectorWithSpecialTerminator<Pot>>;
+    Pot pot;
+    pot.seat = -1;
+    pot.amount = 0xFF000000;
+    VectorWithSpecialTerminator<Pot> pots("FFFF");
+    pots.push_back(pot);
+    CommMsgBody body;
+    EXPECT_THROW(Forms::compose(body, pots), PAssert);
+    pots[0].amount = 0x00FF0000;
+    CommMsgBody allowed;
+    Forms::compose(allowed, pots);
+    EXPECT_EQ(contentOf(allowed), (Bytes{0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF})) << "only the first two bytes decide";
+
+    // A one-byte element ends the list when it and the bytes behind it form the terminator.
+    VectorWithSpecialTerminator<uint8_t> flags("FFFF");
+    flags.assign({1, 0xFF});
+    CommMsgBody beforeEnd;
+    EXPECT_THROW(Atf::FieldForms<VectorWithSpecialTerminator<uint8_t>>::compose(beforeEnd, flags), PAssert);
+    flags.assign({0xFF, 1});
+    CommMsgBody inside;
+    Atf::FieldForms<VectorWithSpecialTerminator<uint8_t>>::compose(inside, flags);
+    EXPECT_EQ(contentOf(inside), (Bytes{0xFF, 1, 0xFF, 0xFF}));
+}
 }
