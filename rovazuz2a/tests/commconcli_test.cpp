@@ -132,6 +132,16 @@ TEST_F(CommConsoleClientTest, AClientsTimerComesBackToItsOwnThread)
     events.waitFor("B command timer");
     ASSERT_TRUE(clock.awaitWaiters(1));
     clock.advanceMs(50);
+    // The one timer thread takes each client's timer when it reads it, so the second one may start
+    // after the clock has moved: move it again until both have fired. A timer fires once however far
+    // the clock goes, and a thread with no timer left is no waiter.
+    const auto fired = [&](const char* tag) {
+        return events.happens(std::string(tag) + " msg 113 on own thread", 1, std::chrono::milliseconds(200));
+    };
+    for (int step = 0; step < 20 && !(fired("A") && fired("B")); ++step) {
+        clock.awaitWaiters(1, 1000);
+        clock.advanceMs(50);
+    }
     events.waitFor("A msg 113 on own thread");
     events.waitFor("B msg 113 on own thread");
 }

@@ -34,11 +34,13 @@ public:
     // Waits until the event has happened n times in all.
     void waitFor(const std::string& event, int n = 1)
     {
+        EXPECT_TRUE(happens(event, n, std::chrono::seconds(20))) << "never happened: " << event << " x" << n;
+    }
+    // Whether the event has happened n times in all within the limit.
+    bool happens(const std::string& event, int n, std::chrono::milliseconds limit)
+    {
         std::unique_lock<std::mutex> lock(mutex);
-        const bool arrived = changed.wait_for(lock, std::chrono::seconds(20), [&] {
-            return std::count(events.begin(), events.end(), event) >= n;
-        });
-        EXPECT_TRUE(arrived) << "never happened: " << event << " x" << n;
+        return changed.wait_for(lock, limit, [&] { return std::count(events.begin(), events.end(), event) >= n; });
     }
     int count(const std::string& event)
     {

@@ -7,6 +7,7 @@
 // As a dispatcher (arguments: "-debug", "-logfile", log file, file): only waits.
 // Both log their arguments to the log file and end at SIGUSR1, or when the parent goes.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -154,6 +155,12 @@ int main(int argc, char** argv)
     sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    // A parent that went before the request above sends nothing: end now rather than outlive it.
+    if (getppid() == 1)
+        return 0;
+    // The log file is the child's output: it never holds on to the test runner's pipes.
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+        return 2;
     if (argc != 6 && argc != 5)
         return 2;
     const bool dispatcher = strcmp(argv[1], "-debug") == 0;
