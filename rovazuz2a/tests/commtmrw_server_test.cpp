@@ -3,7 +3,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,10 @@ TEST_F(CommRWServer, MessageBeforeTheHandshakeClosesOnlyThatSlot)
     EXPECT_TRUE(waitForLog(log, "CommRWTCPThread[ 0 ]: slot #2 closed: error f003 - forceSlotFailure: Not initialized"));
     EXPECT_TRUE(peerClosed(peers[1], rwTestWaitMs));
     EXPECT_FALSE(peerClosed(peers[0], 0));
+    // The slot is handed back after its socket is closed and the line is written.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rwTestWaitMs);
+    while (manager.connectionCount() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(manager.connectionCount(), 1);
 }
 
