@@ -1,10 +1,11 @@
 // Composing and parsing a representative message body (two routed ids, five strings, a 256-byte
 // block and one nested body) against a plain memcpy of the same wire bytes and a naive
 // std::vector<uint8_t> encoder. Then a typed message (3 INT32, 2 INT64, 2 short strings, a
-// 200-byte block, a nested body of 4 fields) and a message of 1000 entries (INT32, INT64, string),
-// composed and read back whole, against protobuf (serialize + parse into reused messages) and
-// FlatBuffers (build with a reused builder + verify + read) where their libraries are there; every
-// run checks the sum of what it read. Each benchmark reports the heap allocations made per message.
+// 200-byte block, a nested body of 4 fields; fresh bodies, and bodies kept and cleared between
+// messages) and a message of 1000 entries (INT32, INT64, string), composed and read back whole,
+// against protobuf (serialize + parse into reused messages) and FlatBuffers (build with a reused
+// builder + verify + read) where their libraries are there; every run checks the sum of what it
+// read. Each benchmark reports the heap allocations made per message.
 #if KESTRUNE_HAVE_PROTOBUF && __has_include(<google/protobuf/message.h>)
 #include "benchmsg.pb.h"
 #define BENCH_PROTOBUF 1
@@ -299,11 +300,11 @@ void compareRun(benchmark::State& state, uint64_t expected, Run run)
         state.SkipWithError("wrong result");
 }
 
-uint64_t commMsgBodyTyped()
+// The typed message through the bodies given: the nested body, the message and the copy the reader
+// takes of the nested body.
+uint64_t commMsgBodyTyped(CommMsgBody& nested, CommMsgBody& body, CommMsgBody& inner)
 {
-    CommMsgBody nested;
     nested.composeINT32(typed.chips).composeINT32(typed.seat).composeBOOL(typed.flag).composeString(typed.unit);
-    CommMsgBody body;
     body.composeINT32(typed.table).composeINT32(typed.hand).composeINT32(typed.round);
     body.composeINT64(typed.pot).composeINT64(typed.stamp).composeString(typed.player).composeString(typed.locale);
     body.composePBlock(payload.block, typedBlock).composeMsgBody(nested);
@@ -315,7 +316,6 @@ uint64_t commMsgBodyTyped()
     const uint8_t* block;
     size_t n;
     bool flag;
-    CommMsgBody inner;
     parser.parseINT32(a).parseINT32(b).parseINT32(c).parseINT64(d).parseINT64(e).parseString(player).parseString(locale);
     parser._parseVarBlock(block, n).parseMsgBody(inner);
     CommMsgParser(inner).parseINT32(chips).parseINT32(seat).parseBOOL(flag).parseString(unit);
@@ -342,9 +342,25 @@ uint64_t commMsgBodyEntries()
     return sum;
 }
 
+// Fresh bodies for every message, as message handlers compose them.
 void TypedCommMsgBody(benchmark::State& state)
 {
-    compareRun(state, expectedTyped(), commMsgBodyTyped);
+    compareRun(state, expectedTyped(), [] {
+        CommMsgBody nested, body, inner;
+        return commMsgBodyTyped(nested, body, inner);
+    });
+}
+
+// The bodies kept and cleared between messages, as the other encoders here keep their builder or
+// messages: their buffers are reused and no allocation is left.
+void TypedCommMsgBodyReused(benchmark::State& state)
+{
+    CommMsgBody nested, body, inner;
+    compareRun(state, expectedTyped(), [&] {
+        nested.clear();
+        body.clear();
+        return commMsgBodyTyped(nested, body, inner);
+    });
 }
 
 void EntriesCommMsgBody(benchmark::State& state)
@@ -464,4 +480,5 @@ BENCHMARK(CommMsgBodyParse);
 BENCHMARK(MemcpyOfTheWireBytes);
 BENCHMARK(NaiveVectorComposeParse);
 BENCHMARK(TypedCommMsgBody);
+BENCHMARK(TypedCommMsgBodyReused);
 BENCHMARK(EntriesCommMsgBody);

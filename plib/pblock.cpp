@@ -166,11 +166,6 @@ uint8_t* _PBlock::_grow(size_t n, bool exact)
     return oldEnd;
 }
 
-uint8_t* _PBlock::_realloc(size_t n)
-{
-    return _grow(n, false);
-}
-
 uint8_t* _PBlock::_reallocExact(size_t n)
 {
     return _grow(n, true);

@@ -45,7 +45,16 @@ public:
     // Always takes a fresh buffer of n + extra bytes with size n.
     uint8_t* alloc(size_t n, size_t extra);
     // Appends n bytes of undefined value; returns a pointer to the first of them.
-    uint8_t* _realloc(size_t n);
+    uint8_t* _realloc(size_t n)
+    {
+        // Inline while the bytes fit: composing many small fields must not pay a call each.
+        if (n <= cap - sz) {
+            uint8_t* oldEnd = p + sz;
+            sz += n;
+            return oldEnd;
+        }
+        return _grow(n, false);
+    }
     uint8_t* _reallocExact(size_t n);
     // Opens a gap of n bytes at pos (pos <= size); returns a pointer to the gap.
     uint8_t* _insert(size_t pos, size_t n);

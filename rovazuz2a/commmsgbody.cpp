@@ -67,7 +67,7 @@ CommMsgBody::CommMsgBody(size_t prefixReserve)
 
 // Composing
 
-uint8_t* CommMsgBody::_append(size_t n)
+uint8_t* CommMsgBody::_appendSlow(size_t n)
 {
     PASSERT(!shared);
     if (offset == 0 && buf.size() == 0) {

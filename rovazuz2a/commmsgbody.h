@@ -163,7 +163,13 @@ public:
     void _release();
     // n content bytes of undefined value to receive into, behind 100 bytes of head room.
     uint8_t* _allocEmpty(size_t n);
-    uint8_t* _append(size_t n);
+    uint8_t* _append(size_t n)
+    {
+        // Inline while a started private body has room: fixed-size fields cost no call.
+        if (offset >= reservedFront && !shared && n <= buf.capacity() - buf.size())
+            return buf._realloc(n);
+        return _appendSlow(n);
+    }
     // n bytes in front of the content, which become its start; moves the content (and logs) only
     // when the head room is too small.
     uint8_t* _createPrefix(size_t n);
@@ -200,6 +206,7 @@ public:
     [[noreturn]] void _throwInsufficient(uint32_t code, size_t pos) const;
 
 private:
+    uint8_t* _appendSlow(size_t n);
     void _ensureHeadRoom();
     // 0xFF, the length and other's content without its first skip bytes.
     CommMsgBody& _composeNested(const CommMsgBody& other, size_t skip);

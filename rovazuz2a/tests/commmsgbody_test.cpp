@@ -580,6 +580,29 @@ TEST(CommMsgBody, FirstComposeTakesHeadRoomAndSpare)
     EXPECT_EQ(body._size(), 5u);
 }
 
+// Fields that fill the first buffer to the last byte stay in it; the next one grows it by the rule
+// (twice the need) and keeps every byte.
+TEST(CommMsgBody, FillingTheBufferExactlyThenOneByteMoreGrowsByTheRule)
+{
+    CommMsgBody body;
+    body.composeUINT32(0x01020304);
+    const uint8_t* first = body._getBuf().ptr();
+    Bytes expected{1, 2, 3, 4};
+    for (int i = 0; i < 8; ++i) {
+        body.composeUINT64(0x1111111111111111ull * static_cast<uint64_t>(i));
+        expected.insert(expected.end(), 8, static_cast<uint8_t>(0x11 * i));
+    }
+    EXPECT_EQ(body._getBuf().size(), 168u);
+    EXPECT_EQ(body._getBuf().capacity(), 168u);
+    EXPECT_EQ(body._getBuf().ptr(), first);
+    body.composeBYTE(0xEE);
+    expected.push_back(0xEE);
+    EXPECT_EQ(body._getBuf().size(), 169u);
+    EXPECT_EQ(body._getBuf().capacity(), 338u);
+    EXPECT_EQ(body._getOffset(), 100u);
+    EXPECT_EQ(contentOf(body), expected);
+}
+
 TEST(CommMsgBody, PrefixReserveConstructor)
 {
     CommMsgBody body(8);
