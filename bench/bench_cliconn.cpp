@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/benchcligrant.h"
 #include "bench/benchloopinterface.h"
 #include "rovazuz2a/commcliconn.h"
 #include "rovazuz2a/commguardnull.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-constexpr uint32_t serverPeer = 0x5000;
-
 class EchoConnection : public CommClientConnection
 {
 public:
@@ -24,12 +23,6 @@ public:
     const uint8_t* received = nullptr;
 };
 
-void feed(CommClientConnectionPool& pool, uint8_t type, CommMsgBody& body)
-{
-    _CommMsg msg(type, 6, body);
-    pool.processMessage(msg);
-}
-
 void BM_CliConnPostReceive(benchmark::State& state)
 {
     BenchLoopInterface inter(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, _COMM_MSGTYPE_CONNECT_SERVER_USERMSG);
@@ -37,16 +30,9 @@ void BM_CliConnPostReceive(benchmark::State& state)
     CommClientNullGuardFactory guards;
     EchoConnection conn(guards);
     CommMsgBody up;
-    feed(pool, _COMM_MSGTYPE_PHYSICAL_CONNECT, up);
+    BenchCliGrant::feed(pool, _COMM_MSGTYPE_PHYSICAL_CONNECT, up);
     pool.connect(conn, "srv", "obj", "bench");
-    CommMsgBody granted;
-    granted.composeUINT32(conn.getThisId()).composeUINT32(serverPeer).composeBYTE(6).composeString("NULL");
-    feed(pool, _COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, granted);
-    CommMsgBody guardGranted;
-    guardGranted.composeUINT32(conn.getThisId()).composeUINT32(serverPeer).composeUINT32(conn.getSessionId());
-    guardGranted.composeBYTE(6);
-    feed(pool, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, guardGranted);
-    if (!conn.isConnected()) {
+    if (!BenchCliGrant::grant(pool, conn)) {
         state.SkipWithError("connection not granted");
         return;
     }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/benchallocations.h"
+#include "bench/benchcligrant.h"
 #include "bench/benchloopinterface.h"
 #include "commextlib/commextcliconn.h"
 #include "rovazuz2a/commcligconn.h"
@@ -20,27 +21,9 @@
 
 namespace
 {
-constexpr uint32_t serverPeer = 0x5000;
 constexpr size_t payload = 64;
-
-void feed(CommClientConnectionPool& pool, uint8_t type, CommMsgBody& body)
-{
-    _CommMsg msg(type, 6, body);
-    pool.processMessage(msg);
-}
-
-// Runs the grant exchange of a registered connection as the server would.
-bool grant(CommClientConnectionPool& pool, CommClientConnection& conn)
-{
-    CommMsgBody granted;
-    granted.composeUINT32(conn.getThisId()).composeUINT32(serverPeer).composeBYTE(6).composeString("NULL");
-    feed(pool, _COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, granted);
-    CommMsgBody guardGranted;
-    guardGranted.composeUINT32(conn.getThisId()).composeUINT32(serverPeer).composeUINT32(conn.getSessionId());
-    guardGranted.composeBYTE(6);
-    feed(pool, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, guardGranted);
-    return conn.isConnected();
-}
+using BenchCliGrant::feed;
+using BenchCliGrant::grant;
 
 struct Loop
 {

@@ -249,7 +249,7 @@ TEST_F(CommAppFactoryTest, ConnectionsOverALinkThatIsNotPrivateAreRefused)
     startFactory();
     _CommPhysicalConnection* remote = table.createIncomingPhysConn("wyxtcp0://10.1.2.3:5000", &link);
     table.physicalConnConnected(remote, 0, 0, 2, 0);
-    AppLinkInterface remoteInter(table, remote);
+    RoutedInterface remoteInter(table, remote);
     CommClientConnectionPool remotePool(remoteInter);
     CommMsgBody up;
     _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, up);

@@ -15,7 +15,7 @@
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commrtable.h"
-#include "rovazuz2a/tests/commcliconntest.h"
+#include "rovazuz2a/tests/commcliconnroutedtest.h"
 #include "rovazuz2a/tests/commrtabletestaccess.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commtmlocaltest.h"
@@ -109,35 +109,15 @@ public:
     std::vector<std::string> closes;
 };
 
-// The application's interface: posts go into the routing table on the application's link.
-class AppLinkInterface : public CliConnTestInterface
-{
-public:
-    AppLinkInterface(CommRoutingTable& table_, _CommPhysicalConnection* app_) : table(table_), app(app_) {}
-    void _post(_CommMsg& msg) override { table.routeIncomingMessage(app, 0, 0, msg); }
-
-private:
-    CommRoutingTable& table;
-    _CommPhysicalConnection* app;
-};
-
-// A routing table with a local thread manager running the factory's object "appFactory", and a
-// client pool on an in-process link of the test's own.
-class AppFactoryFixture : public ::testing::Test
+// A routed client pool whose local thread manager runs the factory's object "appFactory".
+class AppFactoryFixture : public RoutedClientPoolTest
 {
 protected:
     static constexpr const char* factoryName = "appFactory";
 
     void SetUp() override
     {
-        table.start();
-        app = table.createIncomingPhysConn("wyxlocal://", &link);
-        table.physicalConnConnected(app, 0, 0, 1, 3);
-        inter = std::make_unique<AppLinkInterface>(table, app);
-        pool = std::make_unique<CommClientConnectionPool>(*inter);
-        CommMsgBody up;
-        _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, up);
-        pool->processMessage(connect);
+        openPool("wyxlocal://", 3);
         manager.registerFactory("scripted", scripted, 4);
         manager.registerFactory("CommAppFactory", factory, 1);
         factory.setAddress("", factoryName);
@@ -148,10 +128,7 @@ protected:
         for (RawConnection* conn : opened)
             if (conn->isRegistered())
                 pool->disconnect(*conn);
-        pool.reset();
-        table.shutdown();
-        manager.joinAll();
-        EXPECT_TRUE(table.waitUntilTerminated(20));
+        RoutedClientPoolTest::TearDown();
     }
 
     void alias(const char* name) { CommRoutingTableTest::rules(table).addAlias(name, nullptr, name); }
@@ -175,15 +152,6 @@ protected:
         }
         ASSERT_TRUE(done());
     }
-    template <class Pred>
-    void pumpUntil(Pred done)
-    {
-        for (int i = 0; i < 50 && !done() && !HasFailure(); ++i) {
-            _CommMsg msg = link.take();
-            pool->processMessage(msg);
-        }
-        ASSERT_TRUE(done());
-    }
     // A connection of that type to the factory, opened through the pool.
     RawConnection& openToFactory(const char* connType = "")
     {
@@ -204,18 +172,9 @@ protected:
         return r;
     }
 
-    CommLogCapture log;
-    PFakeClock clock;
-    LocalEvents events;
-    CommRoutingTable table;
-    TestLocalManager manager{table, events};
-    ClientLink link{table};
     ScriptedFactory scripted{events};
     TestAppFactory factory{table, &manager, events};
     CommClientNullGuardFactory guards;
-    _CommPhysicalConnection* app = nullptr;
-    std::unique_ptr<AppLinkInterface> inter;
-    std::unique_ptr<CommClientConnectionPool> pool;
     std::vector<std::unique_ptr<RawConnection>> connections;
     std::vector<RawConnection*> opened;
 };

@@ -13,6 +13,7 @@
 #include "rovazuz2a/commrtable.h"
 #include "rovazuz2a/commtmlocal.h"
 #include "rovazuz2a/commusermsgprefix.h"
+#include "rovazuz2a/tests/commcliconnroutedtest.h"
 #include "rovazuz2a/tests/commcliconntest.h"
 #include "rovazuz2a/tests/commrtabletestaccess.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
@@ -150,40 +151,13 @@ private:
     uint32_t nextId = 0x100;
 };
 
-// The application's interface: posts go into the routing table on the application's link; the
-// pool's timers wait for the test to fire them.
-class RoutedInterface : public CliConnTestInterface
-{
-public:
-    RoutedInterface(CommRoutingTable& table_, _CommPhysicalConnection* app_) : table(table_), app(app_) {}
-    void _post(_CommMsg& msg) override { table.routeIncomingMessage(app, 0, 0, msg); }
-
-private:
-    CommRoutingTable& table;
-    _CommPhysicalConnection* app;
-};
-
-class CommClientConnectionLocalTest : public ::testing::Test
+class CommClientConnectionLocalTest : public RoutedClientPoolTest
 {
 protected:
     void SetUp() override
     {
-        table.start();
-        app = table.createIncomingPhysConn("cli://app", &link);
-        table.physicalConnConnected(app, 0, 0, 1, 0);
-        inter = std::make_unique<RoutedInterface>(table, app);
-        pool = std::make_unique<CommClientConnectionPool>(*inter);
+        openPool("cli://app", 0);
         manager.registerFactory("echo", factory, 1);
-        CommMsgBody up;
-        _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, up);
-        pool->processMessage(connect);
-    }
-    void TearDown() override
-    {
-        pool.reset();
-        table.shutdown();
-        manager.joinAll();
-        EXPECT_TRUE(table.waitUntilTerminated(20));
     }
 
     // Creates the object; connections reach it with its name as their server address.
@@ -195,16 +169,6 @@ protected:
         ASSERT_TRUE(manager.createObject("echo", name, &init));
         events.waitFor("up", ++servers);
     }
-    // Feeds the pool what the routing table delivers until the condition holds.
-    template <class Pred>
-    void pumpUntil(Pred done)
-    {
-        for (int i = 0; i < 50 && !done() && !HasFailure(); ++i) {
-            _CommMsg msg = link.take();
-            pool->processMessage(msg);
-        }
-        ASSERT_TRUE(done());
-    }
     void ask(TestConnection& conn, uint32_t msgId, const char* text, const std::string& expected)
     {
         CommMsgBody body;
@@ -215,16 +179,7 @@ protected:
         EXPECT_EQ(conn.take(), (std::vector<std::string>{expected}));
     }
 
-    CommLogCapture log;
-    PFakeClock clock;
-    LocalEvents events;
-    CommRoutingTable table;
-    TestLocalManager manager{table, events};
-    ClientLink link{table};
     TestObjectFactory<EchoServer, LocalEvents> factory{events};
-    _CommPhysicalConnection* app = nullptr;
-    std::unique_ptr<RoutedInterface> inter;
-    std::unique_ptr<CommClientConnectionPool> pool;
     int servers = 0;
 };
 
