@@ -1,9 +1,11 @@
-// Loopback ping-pong through the client thread manager and a listening read/write manager (two
-// routing tables in this process, one logical connection), against a raw TCP ping-pong of the
-// same sizes with TCP_NODELAY on both ends. The routed link runs with the managers' default options,
-// once with their default compression and once with compression off. Each iteration is one round
-// trip whose payload is checked on both sides; p50 and p99 of the round trips are counters, and the
-// bytes moved both ways give the throughput. Sizes 64 bytes to 64 KB.
+// Loopback ping-pong through the connection pools, as two processes of the system talk: a client pool
+// (on a Mac transport of the client's routing table, served by the benchmark thread's run loop), the
+// client thread manager, the stream protocol over TCP, a listening read/write manager and the server
+// object's pool on a local thread of the server's routing table. Against a raw TCP ping-pong of the
+// same sizes; both take TCP_NODELAY on both ends. The routed link runs once with the managers' default
+// compression and once with compression off. Each iteration is one round trip whose payload is
+// checked on both sides; p50 and p99 of the round trips are counters, and the bytes moved both ways
+// give the throughput. Sizes 64 bytes to 64 KB.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,22 +15,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/benchechopeers.h"
+#include "rovazuz2a/commrtable.h"
+#include "rovazuz2a/commrtablerules.h"
 #include "rovazuz2a/commtmclient.h"
+#include "rovazuz2a/commtmlocal.h"
+#include "rovazuz2a/commtmmac.h"
 #include "rovazuz2a/commtmrw.h"
 #include "rovazuz2a/tests/commtmrwtestutil.h"
 
 namespace
 {
-constexpr uint32_t cliId = 0x91;
-constexpr uint32_t srvId = 0xA1;
-constexpr uint32_t session = 0x5E55;
-
 void reportLatencies(benchmark::State& state, std::vector<double>& micros, size_t size)
 {
     if (micros.empty())
@@ -39,79 +42,79 @@ void reportLatencies(benchmark::State& state, std::vector<double>& micros, size_
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * size));
 }
 
-// The two sides, built once for the whole run.
-struct RoutedLink
+// The server's routing table with the echo object behind the listener, and the client's with its
+// outgoing manager and the Mac manager of the client pool; built once for the whole run.
+struct PooledLink
 {
-    explicit RoutedLink(bool compression)
+    explicit PooledLink(bool compression)
     {
+        listener.setOption("intcpnodelay", "1");
+        outgoing.setOption("tcpnodelay", "1");
         if (!compression) {
-            server.manager->setOption("compressbits", "0");
-            client.manager->setOption("compressbits", "0");
+            listener.setOption("compressbits", "0");
+            outgoing.setOption("compressbits", "0");
         }
-        server.serve();
-        auto& rw = static_cast<CommRWThreadManager&>(*server.manager);
-        rw.listenPort(0);
-        server.table.start();
-        client.route(formatString("wyxtcp0://127.0.0.1:%d", rw.boundPort(0)));
-        client.table.start();
-        std::thread accepting([&] { srvThisId = server.accept(srvId, session); });
-        cliThisId = client.open(cliId, session);
-        accepting.join();
+        listener.listenPort(0);
+        server.start();
+        up = BenchEcho::startServerObject(server, local, objects);
+        CommRule rule;
+        rule.name = BenchEcho::serverName;
+        rule.targets.push_back({formatString("wyxtcp0://127.0.0.1:%d", listener.boundPort(0)), 1, PString()});
+        client.addRule(rule);
+        client.start();
+    }
+    ~PooledLink()
+    {
+        client.shutdown();
+        server.shutdown();
+        client.waitUntilTerminated(60);
+        server.waitUntilTerminated(60);
     }
 
-    RwSide server{"loc://obj", [](CommRoutingTable& t) { return std::make_unique<CommRWThreadManager>(t, false); }};
-    RwSide client{"loc://cli", [](CommRoutingTable& t) { return std::make_unique<CommClientThreadManager>(t); }};
-    uint32_t cliThisId = 0;
-    uint32_t srvThisId = 0;
+    CommRoutingTable server;
+    CommRWThreadManager listener{server, false};
+    CommLocalThreadManager local{server};
+    BenchEcho::ServerObjectFactory objects;
+    CommRoutingTable client;
+    CommClientThreadManager outgoing{client};
+    CommMac10XThreadManager mac{client};
+    bool up = false;
 };
 
-RoutedLink& routedLink(bool compression)
+PooledLink& pooledLink(bool compression)
 {
-    static RoutedLink compressed(true);
-    static RoutedLink plain(false);
+    static PooledLink compressed(true);
+    static PooledLink plain(false);
     return compression ? compressed : plain;
-}
-
-// The user body of a routed message (after the two ids and the session) is the payload.
-bool carries(const RecordedMsg& got, const std::vector<uint8_t>& payload)
-{
-    return got.body.size() == 12 + payload.size() &&
-           std::equal(payload.begin(), payload.end(), got.body.begin() + 12);
 }
 
 void BM_RoutedPingPong(benchmark::State& state)
 {
-    RoutedLink& link = routedLink(state.range(1) != 0);
-    if (!link.cliThisId || !link.srvThisId) {
-        state.SkipWithError("logical connection not up");
+    static int transports = 0;
+    PooledLink& link = pooledLink(state.range(1) != 0);
+    if (!link.up) {
+        state.SkipWithError("echo object not registered");
         return;
     }
     const size_t size = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> payload(size);
-    for (size_t i = 0; i < size; ++i)
-        payload[i] = static_cast<uint8_t>(i * 131 + 7);
+    BenchEcho::PortClient client(link.mac, "bench-rw-" + std::to_string(transports++));
+    CommClientNullGuardFactory guards;
+    BenchEcho::ClientConnection conn(guards, size);
+    if (!client.open(conn)) {
+        state.SkipWithError("connection not granted");
+        return;
+    }
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        CommMsgBody out = RwSide::ids(link.cliThisId, cliId);
-        out.composeUINT32(session);
-        out._composeFixedBlock(payload.data(), payload.size());
-        link.client.send(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, out);
-        RecordedMsg got;
-        if (!link.server.recorder.waitFor(_COMM_MSGTYPE_CONNECT_CLIENT_USERMSG, got) || !carries(got, payload)) {
-            state.SkipWithError("request lost or changed");
-            return;
-        }
-        CommMsgBody back = RwSide::ids(link.srvThisId, srvId);
-        back.composeUINT32(session);
-        back._composeFixedBlock(got.body.data() + 12, got.body.size() - 12);
-        link.server.send(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, back);
-        if (!link.client.recorder.waitFor(_COMM_MSGTYPE_CONNECT_SERVER_USERMSG, got) || !carries(got, payload)) {
+        conn.send();
+        if (!client.runUntil([&] { return conn.answered == conn.sent; }) || conn.wrong != 0) {
             state.SkipWithError("answer lost or changed");
-            return;
+            break;
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
+    client.pool.disconnect(conn);
     reportLatencies(state, micros, size);
 }
 
