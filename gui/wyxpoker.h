@@ -83,6 +83,100 @@ public:
     // Creates and starts the lobby module; its answer.
     bool startLobbyModule();
 
+    // Log-in data. Passwords and PINs are held encoded under the user name (gui/wyxpoker_auth.cpp)
+    // and decoded only when a guard asks for them.
+    struct AuthCredentials
+    {
+        PString userName;
+        PString password; // wiped when the record goes
+        bool storePassword = true;
+        ~AuthCredentials();
+    };
+    // The factory given to every authenticated lobby connection: it delegates to the password
+    // factory (password mode) or to the log-in server's AES factory (token mode).
+    class CommClientUniformGuardFactory;
+    // The module's "PPWDSID" factory, bound to TLS links only.
+    class ClientPasswordGuardFactory;
+    static constexpr uint32_t logInFlagToken = 1u << 26;
+    static constexpr uint32_t logInFlagPin = 1u << 29;
+    static constexpr uint64_t userFlagNameNotRemembered = 1ull << 36;
+
+    // The guards' auth callback: the user name, the decoded password and PIN (empty when none) and a
+    // copy of the instance parameters; PAssert without user name or when the password does not decode.
+    virtual void getAuthData(PString& user, PString& password, PString& pin, CommMsgBody& extra);
+    void setAuth(const AuthCredentials& credentials);
+    void setAuthCredentials(const AuthCredentials& credentials);
+    void useAuth();
+    // dateOfBirth: bits 0-15 year, 16-23 month, 24-31 day.
+    void useAuthWithDateOfBirth(uint32_t dateOfBirth);
+    void setAuthUserName(const char* name, const char* ignored);
+    void setAuthPassword(const char* password);
+    void setAuthPin(const char* pin);
+    bool matchesStoredPassword(const char* password);
+    void getStoredCredentials(AuthCredentials& out);
+    void confirmAuth(const class Observable* connection, uint32_t level, bool flag);
+    void clearAuth(const class Observable* connection, int32_t code);
+    void notifyAuthChanged(const class Observable* connection, int32_t code);
+    void setTokenLogIn(bool on, const CommMsgBody* body);
+    void setPinLogIn(bool on);
+    void setInstanceModeFlag(bool on);
+    void replayFixUserName();
+    // Token mode (the log-in server of the two-factor log-in).
+    void setRsaAuth(HtmlSignalInterface& signal, uint32_t requestId, const AuthCredentials& credentials);
+    void useRsaAuth(HtmlSignalInterface& signal, uint32_t requestId);
+    void reuseRsaAuth(HtmlSignalInterface& signal, uint32_t requestId);
+    void setRsaUserName(HtmlSignalInterface& signal, uint32_t requestId, const char* name, const char* ignored);
+    void setRsaPassCode(HtmlSignalInterface& signal, uint32_t requestId, const char* text1, const char* text2);
+    void setRsaOneTimePass(HtmlSignalInterface& signal, uint32_t requestId, const char* text1, const char* text2);
+    void setRsaLimited(HtmlSignalInterface& signal, uint32_t requestId);
+    void rqRsaOneTimePass();
+    void connectAuthServer(HtmlSignalInterface& signal, uint32_t requestId);
+    // out = the secret and the user name enciphered for this machine, two characters '0'..'?' a byte.
+    void encodeCredential(PString& out, const char* secret);
+    // out = the secret of a text encoded under userName; empty (wiped) when it does not decode or
+    // does not belong to that user; an empty text leaves out unchanged.
+    void decodeCredential(PString& out, const char* text, const char* userName);
+    // "tmp" first, in any letter case.
+    static bool isTemporaryPassword(const char* password);
+    const PString& getUserName() const { return userName; }
+    int32_t getAuthLevel() const { return authLevel; }
+    uint32_t getLogInFlags() const { return logInFlags; }
+    uint64_t getUserFlags() const { return userFlags; }
+    void setUserFlags(uint64_t flags) { userFlags = flags; }
+    bool getInstanceModeFlag() const { return instanceModeBytes[0] != 0; }
+    static uint32_t getDateOfBirth() { return dateOfBirth; }
+    bool isPasswordMode() const;
+    class CommClientGuardFactory& getUniformGuardFactory();
+    ClientPasswordGuardFactory& getPasswordGuardFactory();
+    class AuthServerConnection& getAuthServerConnection();
+    // The body sent with every password log-in (composed by _composeInstanceParam).
+    const CommMsgBody& getInstanceParam() const;
+    // The stored bodies of the hand records kept locally; replayFixUserName writes the log-in name into
+    // each.
+    std::vector<CommMsgBody>& getLocalHistoryItems();
+    // out = the kept hand record with the player's name replaced; PError when it does not parse.
+    static void rewriteHandRecordName(const CommMsgBody& record, CommMsgBody& out, const char* name);
+
+    // Connection set-up: the server lists and options in the routing table and the client thread manager.
+    void setupConnections();
+    // What setupConnections hands on, built from the settings files.
+    void buildConnectionSetup(struct ConnectionSetup& setup);
+    class CommRoutingTable& getRoutingTable();
+    // The client thread manager of the "wyxssl0://" links; null before _createSimpleThreadManager.
+    class CommClientThreadManagerSSL* getClientThreadManager();
+    // The connection-pool holder on the main thread's transport (not owned; outlives the holder),
+    // replacing any earlier one.
+    class _CommClientProcessor& createConnectionPoolHolder(class _CommInterface& transport);
+    class _CommClientProcessor* getConnectionPoolHolder();
+    // Takes the log-in server connection out of its pool and deletes the holder; call it while the
+    // transport still exists.
+    void destroyConnectionPoolHolder();
+    // The holder's connection pool; PAssert without one.
+    class _CommClientConnectionPool& getConnectionPool();
+    // Every connection pool of the application (the module's and the table windows').
+    std::vector<class _CommClientConnectionPool*>& getConnectionPools();
+    bool isRoutingTableStarted() const { return routingTableStarted; }
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -327,6 +421,52 @@ private:
     void loadSeatPref();
     // A save switch, off while its folder is empty; the path option replaces the folder.
     void loadSaveFolder(const char* option, const char* pathKey, PString& folder);
+
+    // The log-in and messaging objects (gui/wyxpoker_comm.h), made with the module.
+    struct CommObjects;
+    struct CommObjectsDeleter
+    {
+        void operator()(CommObjects* objects) const;
+    };
+    static CommObjects* newCommObjects(AppModule& module);
+    void _setPassword(const char* password);
+    void _setUserName(const char* name);
+    // PWD of section User := the encoded password, unless it is not to be kept (then removed).
+    void storeEncodedPassword(const char* plainPassword);
+    void wipeCredentials();
+    void resetAuthServerConnection();
+    void resetPasswordFactory();
+    void requireTokenMode(int line) const;
+    void requirePasswordMode(int line) const;
+    void connectAuthServerNow(HtmlSignalInterface& signal, uint32_t requestId);
+    // The client thread manager of Start, replacing any earlier one.
+    void _createSimpleThreadManager();
+    CommMsgBody& instanceParamBody();
+    // The instance parameters depend on the log-in state: composed again.
+    void instanceParamChanged();
+    void encodeCredentialUnder(PString& out, const char* secret, const char* name);
+    // The value of section Connect of user.ini when not empty, else of the application ini's section
+    // (listSection when given).
+    PString userThenAppString(const char* section, const char* key, const char* listSection);
+    // The PEM files of the folder below the resources folder, in name order.
+    void addTrustedCertificates(const PString& folder);
+
+    // Log-in.
+    std::unique_ptr<CommObjects, CommObjectsDeleter> comm{newCommObjects(*this)};
+    PString userName;
+    PString encodedPassword;
+    PString encodedPin;
+    bool storePassword = true;
+    int32_t authLevel = 0;
+    uint8_t instanceModeBytes[3] = {0, 0, 0};
+    uint32_t logInFlags = 0;
+    uint64_t userFlags = 0;
+    uint64_t accountFlags64 = 0;
+    uint32_t accountWord32 = 0; // with accountFlags and mailFlags the further account words
+    uint64_t accountWord64 = 0;
+    std::vector<PNameValue> systemInfoList; // key material of the credential cipher
+    static uint32_t dateOfBirth;
+    bool routingTableStarted = false;
 
     // Folders and files.
     PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
