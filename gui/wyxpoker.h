@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/blocklist.h"
+#include "gui/clicktolaunch.h"
 #include "gui/climsgidorstring.h"
 #include "gui/dialogparent.h"
 #include "plib/encinifile.h"
@@ -246,6 +248,92 @@ public:
     char getMarker() const { return marker; }
     void setMarker(char value) { marker = value; }
 
+    // Launch links and table links.
+    // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
+    // takes back): run at once when it may, else kept in pendingStartUrls for the lobby.
+    void processStartUrl(const char* url);
+    // Runs a click-to-launch command text; source 1 when it comes from the launch link (only the
+    // external commands run), 0 otherwise. 1 handled (the lobby comes forward), -1 handled, 0 not
+    // handled; -1 for an empty text.
+    int32_t processClickToLaunch(const char* text, int32_t source);
+    // The command's entry of deepLinkCommandTable (logged when found), or null.
+    static const ClickToLaunchCommand* findClickToLaunchCommand(const char* name);
+    // The links waiting for the lobby, in text order: it passes each to processStartUrl and erases it.
+    std::set<PString>& getPendingStartUrls() { return pendingStartUrls; }
+    // The server object name of a table address made the encoded form of name, or with a null name
+    // of the rest of a "table." object name (any other object name stays as it is).
+    void composeTableLink(PString& serverObject, const char* name);
+    // The server object name "vezov." + text; with a null text an object name "vezov." + rest is
+    // set again to that (any other stays).
+    void composeVezovLink(PString& serverObject, const char* text);
+
+    // Blocked players and images.
+    BlockList& getChatBlockList() { return chatBlockList; }
+    BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
+    // The two block lists and the blocked image ids from section Block of user.ini.
+    void loadBlockedImages();
+    // Section Block written anew from the lists and the blocked image ids.
+    void storeBlockedImages();
+
+    // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
+    // Whether a table of this kind seats the user by itself (kind 11 follows the AutoSeat option).
+    bool isAutoSeatKind(uint32_t kind);
+    static bool isTournKindSet(uint32_t kind);
+    // An entry of the server's waiting list: a table id, or with the pool mark a pool id.
+    struct ServerWaitingEntry
+    {
+        uint64_t id = 0;
+        bool pool = false;
+    };
+    // A fast-fold pool waiting entry, keyed by its pool id.
+    struct PoolWaitingEntry
+    {
+        uint32_t poolId = 0;
+    };
+    void addWaitingList(uint64_t tableId);
+    void removeWaitingList(uint64_t tableId);
+    void clearWaitingList();
+    // Checks the known lists against the server's; out of step: reported and rebuilt.
+    void syncWaitingList(const std::vector<ServerWaitingEntry>& entries);
+    bool isOnWaitingList(uint64_t tableId) const;
+    bool isInPoolWaiting(uint32_t poolId) const;
+    void copyPoolWaiting(std::vector<PoolWaitingEntry>& out) const;
+    std::vector<PoolWaitingEntry>& getPoolWaitingEntries() { return poolWaitingEntries; }
+    bool hasWaitingOrCountdown() const;
+    // Hears countdowns that ran out: (id, 2, value).
+    class CountdownListener
+    {
+    public:
+        virtual ~CountdownListener() = default;
+        virtual void onCountdown(uint32_t id, int32_t kind, uint32_t value) = 0;
+    };
+    // Sets a countdown of count ticks; it fires when it reaches 0 with a value that is not 0.
+    void setCountdown(uint32_t id, int32_t count, uint32_t value);
+    void removeCountdown(uint32_t id);
+    void addCountdownListener(CountdownListener* listener);
+    void removeCountdownListener(CountdownListener* listener);
+    // One tick of every running countdown; true while any still counts.
+    bool tickCountdowns();
+    // The lobby module's name text (PAssert line 1396 without one).
+    PString lobbyVirtualQuery();
+    // Brings the lobby window to the front; nothing without a lobby module.
+    void lobbyVirtualAction();
+    // With the flag and the MinimizeLobby option on, minimises the lobby window later (PAssert line 1429).
+    void minimizeLobbyLater(bool flag);
+    void minimizeLobbyIfActive();
+    void executeMenuCommand(const char* command);
+    bool isLobbyCapable(uint64_t mask);
+    void lobbyNotify(int32_t number);
+    // Lobby or Table of section Theme of the application ini; empty when missing.
+    PString getAppIniTheme(bool table);
+    EncIniFile::Section* getUserIniThemes(bool create);
+    // A page view for the analytics service (nothing for an empty name).
+    void trackView(const char* pageName, const char* title, bool flag);
+    // Sound 17, at most once every 30 seconds of wall-clock time.
+    void playAttentionSound();
+    // With a lobby module the last error of its report connection; logged in any case.
+    void logAndReportErrorText(const char* text);
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -397,6 +485,37 @@ private:
     bool userIniPromptOpen = false;
     PString appDomain;
     bool appDomainRead = false;
+
+    friend class LobbyFrameMinimizer;
+
+    // Plays a sound of the platform; the sound channels come with the shell.
+    virtual void playSound(int32_t soundId);
+    // Seconds of wall-clock time (a test moves it by hand).
+    virtual int64_t wallClockSeconds() const;
+    // Logs once per process and name that a neighbour's service is not there yet.
+    void logUnavailableOnce(const char* service);
+    // The lobby module's waiting-list change notice (codes 0 to 3 for tables).
+    void notifyLobbyWaitingList(int32_t code, uint64_t id);
+
+    // Launch links.
+    std::set<PString> pendingStartUrls;
+
+    // Blocked players.
+    BlockList chatBlockList{"Chat"};
+    BlockList chatBubbleBlockList{"ChatBubble"};
+
+    // Waiting lists and countdowns.
+    struct Countdown
+    {
+        int32_t remaining = 0;
+        uint32_t value = 0;
+    };
+    std::set<uint64_t> waitingListSet;
+    std::vector<PoolWaitingEntry> poolWaitingEntries;
+    std::map<uint32_t, Countdown> countdownTable;
+    std::set<CountdownListener*> countdownListeners;
+    int64_t lastAttentionSound = INT64_MIN;
+    std::set<std::string> unavailableLogged;
 
     // User options.
     std::map<std::string, int32_t> options;
