@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
+#include "gui/tablelink.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
 #include "protocols/inixorsettings.h"
@@ -14,6 +16,8 @@ const InstallSettingsClass classes[] = {
     {"CommSSLKeys", CommSSLKeys::set},
     {"XorIniSettings", XorIniSettings::set},
     {"AppStartSettings", AppStartSettings::set},
+    {"AppConnectSettings", AppConnectSettings::set},
+    {"TableLinkSettings", TableLinkSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)
