@@ -4,18 +4,17 @@
 // std::string addresses with a hash set for the duplicates, and the credential's cipher (DES-CBC, the
 // servers' choice) driven directly through OpenSSL's EVP interface with the hexadecimal text made by hand.
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "bench/benchallocations.h"
+#include "bench/benchappmodule.h"
 #include "gui/connectionsetup.h"
 #include "gui/wyxpoker.h"
 #include "rovazuz2a/commssl.h"
@@ -37,27 +36,16 @@ std::string listSection()
 }
 
 // A module in a private temporary folder with the server list in its application ini.
-class Setup
+class Setup : public BenchAppModule
 {
 public:
     Setup()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            setenv(name, (root + "/" + name).c_str(), 1);
-        module.initPaths();
         module.readUserIni();
         const std::string ini = listSection();
         module.appIniTable().loadFromBuffer(ini.data(), ini.size());
         CommSSL::init();
     }
-    ~Setup() { std::filesystem::remove_all(root); }
-
-    std::string root;
-    AppModule module;
 };
 
 template <class F>
