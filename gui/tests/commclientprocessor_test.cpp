@@ -8,6 +8,7 @@
 #include "gui/commclientprocessor.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "plib/pclock.h"
+#include "rovazuz2a/commgrdrsacli.h"
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/tests/commcliconntest.h"
@@ -186,4 +187,23 @@ TEST_F(CommClientProcessorTest, HttpMessagesNeverReachThePools)
     EXPECT_TRUE(log.has("CommExtHttpInstance::_processMessage: message 0 to connId 00001234: connection not found"));
     _CommMsg unknown(0x7E, 6);
     EXPECT_FALSE(processor->processMessage(unknown));
+}
+
+TEST_F(CommClientProcessorTest, AFailingQueuedOperationEndsItsPassAndTheRestIsDropped)
+{
+    HookedConnection conn(guards);
+    CommClientRsaGuardFactory withoutCredentials;
+    TestConnection failing(withoutCredentials);
+    TestConnection after(guards);
+    conn.onConnected = [&] {
+        pool().connect(failing, "srv", "obj2", "kind");
+        pool().connect(after, "srv", "obj3", "kind");
+    };
+    open(conn);
+    EXPECT_EQ(log.count("in _CommClientConnectionPool::processMessageComplete"), 1u);
+    EXPECT_FALSE(after.isRegistered());
+    // Nothing is left for the next message.
+    feed(serverMsg(_COMM_MSGTYPE_PHYSICAL_CONNECT, {}));
+    EXPECT_FALSE(after.isRegistered());
+    EXPECT_EQ(log.count("in _CommClientConnectionPool::processMessageComplete"), 1u);
 }
