@@ -102,7 +102,17 @@ class ConnectionRules : public AppModuleConnectionsTest, public testing::WithPar
 TEST_P(ConnectionRules, RulesFollowTheServerLists)
 {
     const RuleCase& row = GetParam();
-    EXPECT_EQ(describeRules(build(row.appIni, row.userIni)), row.rules);
+    const ConnectionSetup setup = build(row.appIni, row.userIni);
+    EXPECT_EQ(describeRules(setup), row.rules);
+    // The routing table is given exactly these rules.
+    module->_createSimpleThreadManager();
+    module->setupConnections();
+    EXPECT_EQ(log.count("Rule is added: "), setup.rules.size());
+    for (const CommRule& rule : setup.rules) {
+        EXPECT_TRUE(log.has("Rule is added: " + std::string(rule.name.c_str()) + ":")) << rule.name.c_str();
+        for (const CommRuleTarget& target : rule.targets)
+            EXPECT_TRUE(log.has("   >" + std::string(target.text.c_str()))) << target.text.c_str();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionRules, testing::ValuesIn(ruleCases),
