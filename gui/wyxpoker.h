@@ -331,6 +331,8 @@ public:
     void trackView(const char* pageName, const char* title, bool flag);
     // Sound 17, at most once every 30 seconds of wall-clock time.
     void playAttentionSound();
+    // The value of the entry "INSTALL" of systemInfoList; empty when missing.
+    PString getInstallParam() const;
     // With a lobby module the last error of its report connection; logged in any case.
     void logAndReportErrorText(const char* text);
 
