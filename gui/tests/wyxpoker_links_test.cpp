@@ -7,6 +7,7 @@
 #include "gui/click2launchbrowsermessagehandler.h"
 #include "gui/tablelink.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "rovazuz2a/commssl.h"
 #include "rovazuz2a/commsslbase64.h"
 
 namespace
@@ -23,6 +24,8 @@ std::set<std::string> pending(AppModule& module)
 // round) of the password and the salt's first 8 bytes, then the byte sum, in Base64.
 std::string expectedLink(const std::string& name, const char* password, const char* salt)
 {
+    // RC4 lives in the legacy provider, which the library's set-up loads.
+    CommSSL::initLibrary();
     unsigned char key[16];
     EXPECT_EQ(EVP_BytesToKey(EVP_rc4(), EVP_md5(), reinterpret_cast<const unsigned char*>(salt),
                              reinterpret_cast<const unsigned char*>(password), static_cast<int>(strlen(password)), 1,
@@ -38,6 +41,7 @@ std::string expectedLink(const std::string& name, const char* password, const ch
                   1);
     }
     EVP_CIPHER_CTX_free(ctx);
+    CommSSL::cleanupLibrary();
     unsigned char check = 0;
     for (char c : name)
         check = static_cast<unsigned char>(check + static_cast<unsigned char>(c));
