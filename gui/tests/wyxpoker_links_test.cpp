@@ -165,3 +165,17 @@ TEST_F(AppModuleTest, VezovLinkNamesThePool)
     module->composeVezovLink(other, nullptr);
     EXPECT_STREQ(other.c_str(), "table.7");
 }
+
+TEST_F(AppModuleTest, CommandsWithoutTheirHandlersYetAnswerZero)
+{
+    EXPECT_EQ(module->processClickToLaunch("exit-client", 1), 0);
+    EXPECT_EQ(module->processClickToLaunch("//money/real?x=1", 0), 0);
+    EXPECT_EQ(module->processClickToLaunch("Money/real", 0), 0);
+    EXPECT_EQ(module->processClickToLaunch(nullptr, 0), -1);
+    EXPECT_TRUE(log.has("c2l { 14 } @ 11473"));
+    EXPECT_TRUE(log.has("c2l { 26 } @ 11473"));
+    EXPECT_TRUE(log.has("~c2l { Money/real } @ 11455"));
+    EXPECT_EQ(module->findClickToLaunchCommand("update"), &deepLinkCommandTable[58]);
+    EXPECT_EQ(module->findClickToLaunchCommand("updat"), nullptr);
+    EXPECT_EQ(module->findClickToLaunchCommand(nullptr), nullptr);
+}
