@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "gui/tests/i18ntestutil.h"
+#include "gui/i18n/tests/i18ntestutil.h"
 #include "plib/pstreamencoding.h"
 #include "plib/pstring.h"
 
@@ -116,12 +116,12 @@ TEST_F(I18nStrTest, FormatAppendsTheLocalesTextWithItsArguments)
 
 TEST_F(I18nStrTest, AttributeIsTheCurrentLocalesFlags)
 {
-    EXPECT_EQ(1, i18nMessageAttribute(CliMsgId("TXTCLI_Bold")));
-    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
-    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId()));
+    EXPECT_EQ(1, i18nMessageFlags(CliMsgId("TXTCLI_Bold")));
+    EXPECT_EQ(0, i18nMessageFlags(CliMsgId("TXTCLI_Sir")));
+    EXPECT_EQ(0, i18nMessageFlags(CliMsgId()));
     i18nCurrentLocale = french;
-    EXPECT_EQ(4, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
+    EXPECT_EQ(4, i18nMessageFlags(CliMsgId("TXTCLI_Sir")));
     i18nCurrentLocale = 40;
-    EXPECT_EQ(0, i18nMessageAttribute(CliMsgId("TXTCLI_Sir")));
+    EXPECT_EQ(0, i18nMessageFlags(CliMsgId("TXTCLI_Sir")));
 }
 }
