@@ -177,6 +177,15 @@ bool descramble(PBlock& bytes, PString& text)
 }
 }
 
+void i18nComposeMessageFile(PBlock& out, const char* signedText, size_t length, uint8_t key)
+{
+    uint8_t* p = out.alloc(length + 2);
+    p[0] = signatureBytes[0];
+    p[1] = signatureBytes[1];
+    for (size_t i = 0; i < length; ++i)
+        p[i + 2] = static_cast<uint8_t>(signedText[i]) ^ key;
+}
+
 int64_t i18nReadLine(I18nLineReader& reader, PString& line)
 {
     line.clear();

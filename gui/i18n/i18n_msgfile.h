@@ -7,6 +7,7 @@
 
 #include "plib/ppmsg.h"
 
+class PBlock;
 class PInputStream;
 class PString;
 
@@ -53,6 +54,10 @@ int32_t i18nLoadDynamicTable(const LocaleTable& locales, PMsgDataTable& table, s
 void i18nUnloadMessages();
 // The same for another table of messageCount messages.
 void i18nUnloadTable(PMsgDataTable& table, uint32_t messageCount);
+
+// The bytes of a message file holding the signed text (the signature line, then the message
+// lines): the signature bytes, then the text scrambled with the key byte.
+void i18nComposeMessageFile(PBlock& out, const char* signedText, size_t length, uint8_t key);
 
 // The locale switch: reads the localised message file and loads the texts of the locale's chain.
 // False, with the reason logged, when it failed; a failed signature check raises the verifier's
