@@ -7,6 +7,7 @@
 #include "gui/i18n/i18n_chars.h"
 #include "gui/i18n/i18n_str.h"
 #include "gui/i18n/ustring.h"
+#include "plib/pfopen.h"
 #include "plib/pnumber.h"
 #include "plib/pstring.h"
 #include "plib/pstringx.h"
@@ -402,9 +403,7 @@ void i18nUtf8ToUni(ustring& out, const char* utf8)
 
 bool i18nReadTextFile(PString& out, const char* path)
 {
-    PString utf8Path;
-    i18nToUtf8(utf8Path, path);
-    std::unique_ptr<FILE, decltype(&fclose)> file(fopen(utf8Path.c_str(), "rb"), &fclose);
+    std::unique_ptr<FILE, decltype(&fclose)> file(plib_fopen(path, "rb", &clientEncoding), &fclose);
     if (!file)
         return false;
     PString text;

@@ -247,7 +247,8 @@ bool i18nChainFilter(const LocaleTable& locales, uint32_t current, const PMsgTex
 bool i18nMessageFilter(const LocaleTable& locales, uint32_t current, const PMsgTextSlot* slots, uint32_t messageCount,
                        uint32_t lineLocale, int32_t flags, uint32_t message)
 {
-    if ((locales.locales[current].flags & flagDefaultTextLocale) && lineLocale == i18nTextLocale())
+    static const uint32_t defaultLocale = i18nDefaultLocale(false);
+    if ((locales.locales[current].flags & flagDefaultTextLocale) && lineLocale == defaultLocale)
         return true;
     return i18nChainFilter(locales, current, slots, messageCount, lineLocale, flags, message);
 }
