@@ -171,6 +171,8 @@ public:
     class CommRoutingTable& getRoutingTable();
     // The client thread manager of the "wyxssl0://" links; null before _createSimpleThreadManager.
     class CommClientThreadManagerSSL* getClientThreadManager();
+    // Makes the client thread manager on the routing table, replacing any earlier one.
+    void _createSimpleThreadManager();
     // The connection-pool holder on the main thread's transport (not owned; outlives the holder),
     // replacing any earlier one.
     class _CommClientProcessor& createConnectionPoolHolder(class _CommInterface& transport);
@@ -363,6 +365,8 @@ public:
     void trackView(const char* pageName, const char* title, bool flag);
     // Sound 17, at most once every 30 seconds of wall-clock time.
     void playAttentionSound();
+    // The value of the entry "INSTALL" of systemInfoList; empty when missing.
+    PString getInstallParam() const;
     // With a lobby module the last error of its report connection; logged in any case.
     void logAndReportErrorText(const char* text);
 
@@ -475,8 +479,6 @@ private:
     void requireTokenMode(int line) const;
     void requirePasswordMode(int line) const;
     void connectAuthServerNow(HtmlSignalInterface& signal, uint32_t requestId);
-    // The client thread manager of Start, replacing any earlier one.
-    void _createSimpleThreadManager();
     CommMsgBody& instanceParamBody();
     // The instance parameters depend on the log-in state: composed again.
     void instanceParamChanged();

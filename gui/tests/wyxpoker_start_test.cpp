@@ -96,7 +96,7 @@ bool hasLine(const std::string& file, const std::string& line)
 TEST_F(AppStartTest, StartWritesTheStartEntriesAndKeepsNoPasswordOrSession)
 {
     install();
-    writeUserIni("[User]\nPWD=@0@c2VjcmV0\nSID=12345\n[Debug]\nCpuTracerInterval=2\n");
+    writeUserIni("[User]\nPWD=@0@c2VjcmV0\nSID=12345\nLogIn=1\n[Debug]\nCpuTracerInterval=2\n");
     ASSERT_EQ(start(), 1) << errorText << log->text();
     const std::string file = userIniFile();
     for (const char* line : {"fffe=lobbytheme", "0=tabletheme", "SingleClick=1", "option=0",
@@ -105,6 +105,7 @@ TEST_F(AppStartTest, StartWritesTheStartEntriesAndKeepsNoPasswordOrSession)
         EXPECT_TRUE(hasLine(file, line)) << line << "\n" << file;
     EXPECT_EQ(file.find("PWD="), std::string::npos) << file;
     EXPECT_EQ(file.find("SID="), std::string::npos) << file;
+    EXPECT_EQ(file.find("LogIn="), std::string::npos) << file; // a new installation's first start
     EXPECT_TRUE(module->areOptionsLoaded());
     EXPECT_EQ(module->getCpuTracerPeriod(), 2u * 60000u);
     EXPECT_TRUE(log->has("========= GlobalMemoryStatus ========="));
@@ -121,6 +122,18 @@ TEST_F(AppStartTest, AStoredPasswordIsKeptForANamedUser)
     EXPECT_TRUE(hasLine(file, "PWD=0123456789")) << file;
     EXPECT_EQ(file.find("SID="), std::string::npos) << file;
     EXPECT_EQ(std::string(module->getUserName().c_str()), "alice");
+}
+
+TEST_F(AppStartTest, ADamagedUserIniIsReportedAfterTheLobbyStarted)
+{
+    install();
+    writeUserIni("[User]\nName=alice\nthis line is damaged\n");
+    ASSERT_EQ(start(), 1) << errorText;
+    const std::string text = log->text();
+    const size_t lobby = text.find("Headless dialog 4098");
+    const size_t report = text.find("TXTCLI_UserXini_file_appears_to_be_co_ELL");
+    ASSERT_NE(report, std::string::npos) << text;
+    EXPECT_LT(lobby, report);
 }
 
 struct EarlyExitRow
@@ -255,31 +268,41 @@ void writeSessionBlock(AppModule& module, const char* name)
     module.writeUserProfileBlockFromBody("User", "File", block);
 }
 
-TEST_F(AppStartTest, ASessionBlockOfTheSameUserIsTakenOver)
+struct SessionRow
 {
+    const char* name;
+    const char* writtenFor;
+    uint32_t logInFlags;
+    uint64_t userFlags;
+    uint32_t accountFlags;
+    uint64_t mailFlags;
+};
+
+const SessionRow sessionRows[] = {
+    {"SameUserTakesTheValuesOver", "alice", 7, 11, 13, 17},
+    {"AnotherUserLeavesThemAtZero", "bob", 0, 0, 0, 0},
+};
+
+class AppStartSession : public AppStartTest, public testing::WithParamInterface<SessionRow>
+{
+};
+
+TEST_P(AppStartSession, SavedBlockCountsOnlyForItsOwnUser)
+{
+    const SessionRow& row = GetParam();
     install();
     writeUserIni("[User]\nName=alice\n");
     module->readUserIni();
-    writeSessionBlock(*module, "alice");
+    writeSessionBlock(*module, row.writtenFor);
     ASSERT_EQ(start(), 1) << errorText;
-    EXPECT_EQ(module->getLogInFlags(), 7u);
-    EXPECT_EQ(module->getUserFlags(), 11u);
-    EXPECT_EQ(module->getAccountFlags(), 13u);
-    EXPECT_EQ(module->getMailFlags(), 17u);
+    EXPECT_EQ(module->getLogInFlags(), row.logInFlags);
+    EXPECT_EQ(module->getUserFlags(), row.userFlags);
+    EXPECT_EQ(module->getAccountFlags(), row.accountFlags);
+    EXPECT_EQ(module->getMailFlags(), row.mailFlags);
 }
 
-TEST_F(AppStartTest, ASessionBlockWrittenForAnotherUserLeavesTheValuesAtZero)
-{
-    install();
-    writeUserIni("[User]\nName=alice\n");
-    module->readUserIni();
-    writeSessionBlock(*module, "bob");
-    ASSERT_EQ(start(), 1) << errorText;
-    EXPECT_EQ(module->getLogInFlags(), 0u);
-    EXPECT_EQ(module->getUserFlags(), 0u);
-    EXPECT_EQ(module->getAccountFlags(), 0u);
-    EXPECT_EQ(module->getMailFlags(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(, AppStartSession, testing::ValuesIn(sessionRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppStartTest, InstanceParametersCarryTheClientAndNeverLogTheMachineValues)
 {
@@ -294,7 +317,12 @@ TEST_F(AppStartTest, InstanceParametersCarryTheClientAndNeverLogTheMachineValues
     parser.parseUINT32(clientKind).parseUINT32(version).parseString(dashed).parseUINT32(a).parseUINT32(b);
     parser.parseUINT32(c).parseUINT32(d).parseString(machine);
     EXPECT_EQ(std::string(display), "green,night,100 ## [0");
-    EXPECT_EQ(std::string(birth), "");
+    const uint32_t dateOfBirth = AppModule::getDateOfBirth(); // process-wide, 0 until a log-in gives it
+    char expectedBirth[16] = "";
+    if (dateOfBirth)
+        snprintf(expectedBirth, sizeof expectedBirth, "%04u%02u%02u", dateOfBirth & 0xFFFF, (dateOfBirth >> 16) & 0xFF,
+                 dateOfBirth >> 24);
+    EXPECT_EQ(std::string(birth), expectedBirth);
     EXPECT_EQ(std::vector<uint32_t>({site, platformKind, mode, two, clientKind, version, a, b, c, d}),
               std::vector<uint32_t>({512, 2, 3 | 0x2BA0, 2, 1, 4321, 1, 2, 1, 1}));
     const std::string expectedMachine = getMachineId().c_str();
