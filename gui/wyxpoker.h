@@ -402,6 +402,10 @@ public:
     // The icon word of a report kind: 0 information, 1 warning, other values error.
     static int32_t iconOfKind(int32_t kind);
 
+    // The localised message file "i18n.msg_cli.txt" of the resources folder.
+    PString messageFilePath() const;
+    // Puts the text core's hook record in place (Init) or takes it away (the destructor).
+    static void installI18nHooks(bool install);
     // The dialog registry.
     bool openDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
                     void* opaque, int32_t showMode, int32_t placement);

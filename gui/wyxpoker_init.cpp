@@ -76,6 +76,7 @@ AppModule::AppModule()
 
 AppModule::~AppModule()
 {
+    installI18nHooks(false);
     lobbyModule.reset();
     for (auto& entry : heldBackDialogs)
         delete entry.first;
@@ -167,6 +168,7 @@ int AppModule::Init()
 {
     try {
         initPaths();
+        installI18nHooks(true);
         PString logFile(logPath);
         logFile.append("Kestrune.log");
         PLogInit(new PLogFile(logFile.c_str(), logFlags));

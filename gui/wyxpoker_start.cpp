@@ -13,6 +13,7 @@
 #include "casino/atf/i18npstring.h"
 #include "gui/appstartsettings.h"
 #include "gui/commsimpleenginemac.h"
+#include "gui/i18n/i18n_msgfile.h"
 #include "gui/i18n/i18n_str.h"
 #include "gui/lobbymodule.h"
 #include "gui/maintransport.h"
@@ -81,7 +82,8 @@ uint32_t machineTimeZone()
 PString localised(const char* key, const char* a0 = nullptr)
 {
     PString out;
-    i18nFormat(out, i18nCurrentLocale, CliMsgId(key), a0);
+    if (i18nClientTable.slots) // formatting a client text before the switch is an assertion
+        i18nFormat(out, i18nCurrentLocale, CliMsgId(key), a0);
     if (!*out.c_str())
         out.assign(key);
     return out;
@@ -193,7 +195,9 @@ int AppModule::runStartSteps(PString& errorText, const char* startUrl)
         PLog("locale initialization failed");
         return 0;
     }
-    i18nCurrentLocale = static_cast<uint32_t>(locale);
+    if (!i18nSetLocale(static_cast<uint32_t>(locale), true))
+        return 0;
+    i18nInstallHandHistoryTexts();
     const int32_t timeZone = getVizuOptionInt("TimeZone", static_cast<int32_t>(machineTimeZone()));
     if (timeZone < 0 || !PTimeZone::isValid(static_cast<uint32_t>(timeZone))) {
         PLog("time settings initialization failed");

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+struct LocaleTable;
 struct PMsgDataTable;
+class PString;
 
 // The id of one localised message: its string table and its number there. Index 0 is each
 // table's reserved message and, like the null id {null, 0}, yields no text.
@@ -20,6 +22,9 @@ public:
     // key is not there. The second form tells whether the key was found.
     static CliMsgId find(const char* key);
     static bool find(CliMsgId& id, const char* key);
+    // The id of the first slot (all locales, locale 0 first) whose text equals text bytewise; false
+    // with the null id when there is none.
+    static bool fromText(CliMsgId& out, const LocaleTable& locales, PMsgDataTable& table, const PString& text);
 
     bool operator==(const CliMsgId&) const = default;
 

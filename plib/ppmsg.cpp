@@ -13,7 +13,7 @@ constexpr int maxChainLocales = 5;
 
 const char* textOf(const PMsgDataTable& table, uint32_t locale, uint32_t index)
 {
-    return table.texts[index + static_cast<size_t>(locale) * table.count].text;
+    return table.slots[index + static_cast<size_t>(locale) * table.count].text;
 }
 
 const char* findText(const LocaleTable& locales, uint32_t locale, const PMsgDataTable& table, uint32_t index)
@@ -62,7 +62,7 @@ const char* _PMsg(PString& out, const LocaleTable& locales, uint32_t locale, Cli
     const PMsgDataTable* table = id.table;
     if (!table || id.index == 0 || id.index >= table->count)
         return out.c_str();
-    PASSERT(table->texts);
+    PASSERT(table->slots);
     PASSERT(locales.encoding);
 
     const char* text = findText(locales, locale, *table, id.index);
@@ -81,9 +81,9 @@ const char* _PMsg(PString& out, const LocaleTable& locales, uint32_t locale, Cli
 uint32_t PMsgFlags(uint32_t locale, CliMsgId id)
 {
     const PMsgDataTable* table = id.table;
-    if (!table || !table->texts || id.index == 0 || id.index >= table->count)
+    if (!table || !table->slots || id.index == 0 || id.index >= table->count)
         return 0;
-    return table->texts[id.index + static_cast<size_t>(locale) * table->count].flags;
+    return static_cast<uint32_t>(table->slots[id.index + static_cast<size_t>(locale) * table->count].flags);
 }
 
 CliMsgId PMsgFindKey(std::span<const PMsgKey> keys, const char* name)

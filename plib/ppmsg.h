@@ -10,20 +10,22 @@
 
 class PString;
 
-// One text of a generated string table: null when the locale has no text of its own; the flags
-// word belongs to the localisation layer.
-struct PMsgTextEntry
+// One text slot of a string table: null when the locale has no text of its own; the flags word
+// belongs to the localisation layer (bit 0: the text is mark-up).
+struct PMsgTextSlot
 {
     const char* text;
-    uint32_t flags;
+    int32_t flags;
 };
 
-// One generated string table, read-only: the entry of message i in locale L is
-// texts[i + L * count]. count includes the reserved message 0.
+// One string table: the slot of message i in locale L is slots[i + L * count]; null until texts are
+// installed. count includes the reserved message 0. ownsSlots: the slot array and its texts were
+// allocated by the message loader, which frees them when it replaces them.
 struct PMsgDataTable
 {
-    const PMsgTextEntry* texts;
+    PMsgTextSlot* slots;
     uint32_t count;
+    bool ownsSlots = false;
 };
 
 // One row of a key table; the rows are sorted by name in strcmp order.

@@ -134,6 +134,6 @@ bool I18nTemplate::formatMessageRef(I18nTemplateProcessor* processor, PString& o
         return false;
     i18nFormat(out, i18nCurrentLocale, id, values[0].c_str(), values[1].c_str(), values[2].c_str(),
                values[3].c_str(), values[4].c_str());
-    attribute = i18nMessageAttribute(id);
+    attribute = i18nMessageFlags(id);
     return true;
 }

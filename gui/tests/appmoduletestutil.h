@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/i18n/tests/i18ntestutil.h"
 #include "gui/lobbymodule.h"
 #include "gui/wyxpoker.h"
 #include "html/htmlheadlessdialogengine.h"
@@ -71,6 +72,8 @@ protected:
 
     htmltest::TempFolder folder;
     htmltest::LogCapture log;
+    // Every client text shows its key.
+    I18nTextsInstaller texts;
     std::unique_ptr<AppModule> module;
 
 private:

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "gui/i18n/i18n_msgfile.h"
+#include "gui/i18n/i18n_settings.h"
+#include "gui/i18n/i18n_str.h"
 #include "protocols/tests/inixortestutil.h"
 #include "rovazuz2a/commsslbase64.h"
 #include "rovazuz2a/commsslkeys.h"
@@ -25,12 +28,32 @@ public:
                "[Config]\nBackSize=" + backSize + "\n" + extra;
     }
 
-    explicit StartInstall(std::string folder_) : folder(std::move(folder_)) { setKey(); }
+    explicit StartInstall(std::string folder_) : folder(std::move(folder_))
+    {
+        setKey();
+        writeMessageFile();
+    }
 
     // Writes the text as a scrambled file signed with the fixture's key.
     void writeSigned(const std::string& name, const std::string& text) const
     {
         writeFile(folder + "/" + name, scrambledFile({"#" + signatureOf(text) + "\n" + text}));
+    }
+    // The localised message file, signed with the fixture's key and scrambled with the current
+    // constant: the message lines of the given text; by default every client text shows its key.
+    void writeMessageFile(const std::string& lines = keysAsTexts()) const
+    {
+        const std::string text = "#" + signatureOf(lines) + "\n" + lines;
+        PBlock file;
+        i18nComposeMessageFile(file, text.data(), text.size(), I18nSettings::scrambleByte());
+        writeFile(folder + "/i18n.msg_cli.txt", bytesOf(file));
+    }
+    static std::string keysAsTexts()
+    {
+        std::string lines;
+        for (const PMsgKey& key : i18nBuiltInKeys(i18nClientTable))
+            lines += std::string("en ") + key.name + " 0 " + key.name + "\n";
+        return lines;
     }
     void setKey() const { CommSSLKeys::set("signedinikey", publicKey().c_str()); }
     // The public key as the setting takes it (Base64 of the DER PKCS#1 key).

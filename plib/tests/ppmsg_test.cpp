@@ -36,7 +36,7 @@ uint32_t parentOf(uint32_t locale)
 class PMsgTest : public ::testing::Test
 {
 protected:
-    PMsgTest() : texts(localeCount * messageCount, PMsgTextEntry{nullptr, 0})
+    PMsgTest() : texts(localeCount * messageCount, PMsgTextSlot{nullptr, 0})
     {
         for (uint32_t l = 0; l < localeCount; ++l) {
             localeRows.push_back(LocaleEntry{parentOf(l), 0, "", "", "", nullptr, 0, 0});
@@ -48,7 +48,7 @@ protected:
 
     void give(uint32_t locale, uint32_t index, const char* text, uint32_t flags = 0)
     {
-        texts[index + locale * messageCount] = PMsgTextEntry{text, flags};
+        texts[index + locale * messageCount] = PMsgTextSlot{text, static_cast<int32_t>(flags)};
     }
     void giveMsg(const std::vector<uint32_t>& withText)
     {
@@ -59,7 +59,7 @@ protected:
     PStringEncodingWin1252 encoding;
     std::vector<LocaleEntry> localeRows;
     std::vector<std::string> names;
-    std::vector<PMsgTextEntry> texts;
+    std::vector<PMsgTextSlot> texts;
     LocaleTable locales{};
     PMsgDataTable table{};
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/i18n/i18ntemplateprocessor.h"
-#include "gui/tests/i18ntestutil.h"
+#include "gui/i18n/tests/i18ntestutil.h"
 #include "plib/perror.h"
 #include "plib/pstringencoding.h"
 
