@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "rovazuz2a/commtmclient.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "tools/kestrunefarm/logincheckobject.h"
+#include "tools/kestrunefarm/tests/farmchild.h"
 #include "tools/serverkit/servercertificates.h"
+#include "tools/serverkit/serversettings.h"
 #include "tools/serverkit/tests/servertestclient.h"
 
 namespace
@@ -62,9 +65,9 @@ std::string json(const MachineIdentification& m)
     return text.c_str();
 }
 
-// The farm in this process with certificates made for each test, and the client's TLS transport
-// trusting only the test CA and expecting the name "static".
-class KestruneFarmTest : public ::testing::Test
+// Certificates made for each test, and the client's TLS transport trusting only the test CA and
+// expecting the name "static".
+class FarmFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -72,13 +75,16 @@ protected:
         const std::string folder = dir.path("certs");
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         certs = makeServerCertificates(folder, serverName);
-        KestruneFarm::Config config;
-        config.certificateFile = certs.certificateFile;
-        config.keyFile = certs.keyFile;
-        config.user = user;
-        config.password = password;
-        farm = std::make_unique<KestruneFarm>(config);
-        farm->start();
+    }
+
+    ServerSettings settings() const
+    {
+        ServerSettings s;
+        s.user = user;
+        s.password = password;
+        s.certificateFile = certs.certificateFile;
+        s.keyFile = certs.keyFile;
+        return s;
     }
 
     ServerTestClient::Transport tlsTransport() const
@@ -112,9 +118,28 @@ protected:
         return outcome;
     }
 
+    static std::string routeTo(int port)
+    {
+        return ServerTestClient::routeTo("wyxssl0://127.0.0.1:" + std::to_string(port), "ip:*:*");
+    }
+
     CommLogCapture log;
     LogTestDir dir;
     ServerCertificates certs;
+};
+
+// The farm in this process.
+class KestruneFarmTest : public FarmFixture
+{
+protected:
+    void SetUp() override
+    {
+        FarmFixture::SetUp();
+        const ServerSettings s = settings();
+        farm = std::make_unique<KestruneFarm>(KestruneFarm::Config{0, s.certificateFile, s.keyFile, s.user, s.password});
+        farm->start();
+    }
+
     std::unique_ptr<KestruneFarm> farm;
 };
 
@@ -142,8 +167,7 @@ TEST_F(KestruneFarmTest, LogInThroughTheIpRuleIsCheckedAndItsInstanceParametersA
         {"a field above its limit", user, password, bareBody(tooLong), malformed},
         {"a body that is no identification", user, password, std::move(garbage), malformed},
     };
-    ServerTestClient client(ServerTestClient::routeTo("wyxssl0://127.0.0.1:" + std::to_string(farm->port()), "ip:*:*"),
-                            tlsTransport());
+    ServerTestClient client(routeTo(farm->port()), tlsTransport());
     for (const auto& row : rows)
         EXPECT_EQ(login(client, row.who, row.secret, row.extra), row.outcome) << row.name;
 
@@ -153,5 +177,51 @@ TEST_F(KestruneFarmTest, LogInThroughTheIpRuleIsCheckedAndItsInstanceParametersA
     for (const PString* secret : {&machine.macAddr, &machine.volumeLabel, &machine.installId, &machine.installId2})
         EXPECT_FALSE(log.contains(secret->c_str())) << secret->c_str();
     EXPECT_FALSE(log.contains(password));
+}
+// The program, as `make run` and the end-to-end test start it.
+using KestruneFarmProgramTest = FarmFixture;
+
+TEST_F(KestruneFarmProgramTest, ReportsItsPortServesAndStopsCleanlyOnSigterm)
+{
+    const std::string settingsFile = dir.path("farm.ini");
+    settings().save(settingsFile.c_str());
+    FarmChild farm(settingsFile, dir.path("farm.log"));
+    ASSERT_GT(farm.port(), 0) << farm.log();
+    {
+        ServerTestClient client(routeTo(farm.port()), tlsTransport());
+        const MachineIdentification machine = clientMachine();
+        EXPECT_EQ(login(client, user, password, bareBody(machine)), "connected msg 2 " + json(machine));
+    }
+    EXPECT_EQ(farm.end(), 0);
+    const std::string text = farm.log();
+    EXPECT_NE(text.find("KestruneFarm: listening on 127.0.0.1:" + std::to_string(farm.port())), std::string::npos);
+    EXPECT_NE(text.find("KestruneFarm: signal 15, stopping"), std::string::npos) << text;
+    EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+TEST_F(KestruneFarmProgramTest, EndsWithStatusOneAndSaysWhyWhenItCannotServe)
+{
+    ServerSettings noCertificate = settings();
+    noCertificate.certificateFile = dir.path("absent.pem");
+    const struct
+    {
+        const char* name;
+        std::string settingsText;
+        std::string said;
+    } rows[] = {
+        {"no password", "[server]\nuser=farm-user\n", "kestrunefarm: failed: Server settings: missing password"},
+        {"no certificate file", "", "KestruneFarm: cannot serve on port 0:"},
+    };
+    for (const auto& row : rows) {
+        const std::string settingsFile = dir.path("farm.ini");
+        if (row.settingsText.empty())
+            noCertificate.save(settingsFile.c_str());
+        else
+            std::ofstream(settingsFile) << row.settingsText;
+        FarmChild farm(settingsFile, dir.path("farm.log"));
+        EXPECT_EQ(farm.port(), 0) << row.name;
+        EXPECT_EQ(farm.end(0), 1) << row.name;
+        EXPECT_NE(farm.log().find(row.said), std::string::npos) << row.name << ": " << farm.log();
+    }
 }
 } // namespace
