@@ -1,16 +1,13 @@
 #ifndef tools_kestrunefarm_kestrunefarm_h_included
 #define tools_kestrunefarm_kestrunefarm_h_included
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
-class CommLocalThreadManager;
-class CommRoutingTable;
+#include "tools/serverkit/loopbackserverhost.h"
+
 class CommServerGuardFactory;
 class LoginCheckObjectFactory;
-class LoopbackSSLServerManager;
 
 // The client's servers in one process on 127.0.0.1: its own routing table, a TLS listener for
 // "wyxssl0://" links, and a local thread hosting the server objects. Every server name the
@@ -37,7 +34,7 @@ public:
     // the port can't be bound or an object does not come up; PSSLError for unusable TLS files.
     void start();
     // The port listened on; 0 before start.
-    int port() const { return boundPort; }
+    int port() const { return host.port(); }
     // Shuts everything down and waits until every thread has ended.
     void stop();
 
@@ -46,21 +43,11 @@ public:
     static int runUntilSignalled(const Config& config, int readyFd);
 
 private:
-    void _served();
-    void _waitServing();
-
     Config config;
+    // Made at each start, dropped once the host has stopped.
     std::unique_ptr<CommServerGuardFactory> guards;
     std::unique_ptr<LoginCheckObjectFactory> loginCheck;
-    std::unique_ptr<CommRoutingTable> table;
-    std::unique_ptr<CommLocalThreadManager> local;
-    std::unique_ptr<LoopbackSSLServerManager> listener;
-    int boundPort = 0;
-    bool running = false;
-
-    std::mutex servingLock;
-    std::condition_variable servingChanged;
-    bool serving = false;
+    LoopbackServerHost host{"KestruneFarm"};
 };
 
 #endif
