@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/blocklist.h"
+#include "gui/clicktolaunch.h"
 #include "gui/climsgidorstring.h"
 #include "gui/dialogparent.h"
 #include "plib/encinifile.h"
@@ -81,6 +83,100 @@ public:
     // Creates and starts the lobby module; its answer.
     bool startLobbyModule();
 
+    // Log-in data. Passwords and PINs are held encoded under the user name (gui/wyxpoker_auth.cpp)
+    // and decoded only when a guard asks for them.
+    struct AuthCredentials
+    {
+        PString userName;
+        PString password; // wiped when the record goes
+        bool storePassword = true;
+        ~AuthCredentials();
+    };
+    // The factory given to every authenticated lobby connection: it delegates to the password
+    // factory (password mode) or to the log-in server's AES factory (token mode).
+    class CommClientUniformGuardFactory;
+    // The module's "PPWDSID" factory, bound to TLS links only.
+    class ClientPasswordGuardFactory;
+    static constexpr uint32_t logInFlagToken = 1u << 26;
+    static constexpr uint32_t logInFlagPin = 1u << 29;
+    static constexpr uint64_t userFlagNameNotRemembered = 1ull << 36;
+
+    // The guards' auth callback: the user name, the decoded password and PIN (empty when none) and a
+    // copy of the instance parameters; PAssert without user name or when the password does not decode.
+    virtual void getAuthData(PString& user, PString& password, PString& pin, CommMsgBody& extra);
+    void setAuth(const AuthCredentials& credentials);
+    void setAuthCredentials(const AuthCredentials& credentials);
+    void useAuth();
+    // dateOfBirth: bits 0-15 year, 16-23 month, 24-31 day.
+    void useAuthWithDateOfBirth(uint32_t dateOfBirth);
+    void setAuthUserName(const char* name, const char* ignored);
+    void setAuthPassword(const char* password);
+    void setAuthPin(const char* pin);
+    bool matchesStoredPassword(const char* password);
+    void getStoredCredentials(AuthCredentials& out);
+    void confirmAuth(const class Observable* connection, uint32_t level, bool flag);
+    void clearAuth(const class Observable* connection, int32_t code);
+    void notifyAuthChanged(const class Observable* connection, int32_t code);
+    void setTokenLogIn(bool on, const CommMsgBody* body);
+    void setPinLogIn(bool on);
+    void setInstanceModeFlag(bool on);
+    void replayFixUserName();
+    // Token mode (the log-in server of the two-factor log-in).
+    void setRsaAuth(HtmlSignalInterface& signal, uint32_t requestId, const AuthCredentials& credentials);
+    void useRsaAuth(HtmlSignalInterface& signal, uint32_t requestId);
+    void reuseRsaAuth(HtmlSignalInterface& signal, uint32_t requestId);
+    void setRsaUserName(HtmlSignalInterface& signal, uint32_t requestId, const char* name, const char* ignored);
+    void setRsaPassCode(HtmlSignalInterface& signal, uint32_t requestId, const char* text1, const char* text2);
+    void setRsaOneTimePass(HtmlSignalInterface& signal, uint32_t requestId, const char* text1, const char* text2);
+    void setRsaLimited(HtmlSignalInterface& signal, uint32_t requestId);
+    void rqRsaOneTimePass();
+    void connectAuthServer(HtmlSignalInterface& signal, uint32_t requestId);
+    // out = the secret and the user name enciphered for this machine, two characters '0'..'?' a byte.
+    void encodeCredential(PString& out, const char* secret);
+    // out = the secret of a text encoded under userName; empty (wiped) when it does not decode or
+    // does not belong to that user; an empty text leaves out unchanged.
+    void decodeCredential(PString& out, const char* text, const char* userName);
+    // "tmp" first, in any letter case.
+    static bool isTemporaryPassword(const char* password);
+    const PString& getUserName() const { return userName; }
+    int32_t getAuthLevel() const { return authLevel; }
+    uint32_t getLogInFlags() const { return logInFlags; }
+    uint64_t getUserFlags() const { return userFlags; }
+    void setUserFlags(uint64_t flags) { userFlags = flags; }
+    bool getInstanceModeFlag() const { return instanceModeBytes[0] != 0; }
+    static uint32_t getDateOfBirth() { return dateOfBirth; }
+    bool isPasswordMode() const;
+    class CommClientGuardFactory& getUniformGuardFactory();
+    ClientPasswordGuardFactory& getPasswordGuardFactory();
+    class AuthServerConnection& getAuthServerConnection();
+    // The body sent with every password log-in (composed by _composeInstanceParam).
+    const CommMsgBody& getInstanceParam() const;
+    // The stored bodies of the hand records kept locally; replayFixUserName writes the log-in name into
+    // each.
+    std::vector<CommMsgBody>& getLocalHistoryItems();
+    // out = the kept hand record with the player's name replaced; PError when it does not parse.
+    static void rewriteHandRecordName(const CommMsgBody& record, CommMsgBody& out, const char* name);
+
+    // Connection set-up: the server lists and options in the routing table and the client thread manager.
+    void setupConnections();
+    // What setupConnections hands on, built from the settings files.
+    void buildConnectionSetup(struct ConnectionSetup& setup);
+    class CommRoutingTable& getRoutingTable();
+    // The client thread manager of the "wyxssl0://" links; null before _createSimpleThreadManager.
+    class CommClientThreadManagerSSL* getClientThreadManager();
+    // The connection-pool holder on the main thread's transport (not owned; outlives the holder),
+    // replacing any earlier one.
+    class _CommClientProcessor& createConnectionPoolHolder(class _CommInterface& transport);
+    class _CommClientProcessor* getConnectionPoolHolder();
+    // Takes the log-in server connection out of its pool and deletes the holder; call it while the
+    // transport still exists.
+    void destroyConnectionPoolHolder();
+    // The holder's connection pool; PAssert without one.
+    class _CommClientConnectionPool& getConnectionPool();
+    // Every connection pool of the application (the module's and the table windows').
+    std::vector<class _CommClientConnectionPool*>& getConnectionPools();
+    bool isRoutingTableStarted() const { return routingTableStarted; }
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -151,6 +247,92 @@ public:
     // The one-character marker the platform layer gives (a space until then).
     char getMarker() const { return marker; }
     void setMarker(char value) { marker = value; }
+
+    // Launch links and table links.
+    // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
+    // takes back): run at once when it may, else kept in pendingStartUrls for the lobby.
+    void processStartUrl(const char* url);
+    // Runs a click-to-launch command text; source 1 when it comes from the launch link (only the
+    // external commands run), 0 otherwise. 1 handled (the lobby comes forward), -1 handled, 0 not
+    // handled; -1 for an empty text.
+    int32_t processClickToLaunch(const char* text, int32_t source);
+    // The command's entry of deepLinkCommandTable (logged when found), or null.
+    static const ClickToLaunchCommand* findClickToLaunchCommand(const char* name);
+    // The links waiting for the lobby, in text order: it passes each to processStartUrl and erases it.
+    std::set<PString>& getPendingStartUrls() { return pendingStartUrls; }
+    // The server object name of a table address made the encoded form of name, or with a null name
+    // of the rest of a "table." object name (any other object name stays as it is).
+    void composeTableLink(PString& serverObject, const char* name);
+    // The server object name "vezov." + text; with a null text an object name "vezov." + rest is
+    // set again to that (any other stays).
+    void composeVezovLink(PString& serverObject, const char* text);
+
+    // Blocked players and images.
+    BlockList& getChatBlockList() { return chatBlockList; }
+    BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
+    // The two block lists and the blocked image ids from section Block of user.ini.
+    void loadBlockedImages();
+    // Section Block written anew from the lists and the blocked image ids.
+    void storeBlockedImages();
+
+    // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
+    // Whether a table of this kind seats the user by itself (kind 11 follows the AutoSeat option).
+    bool isAutoSeatKind(uint32_t kind);
+    static bool isTournKindSet(uint32_t kind);
+    // An entry of the server's waiting list: a table id, or with the pool mark a pool id.
+    struct ServerWaitingEntry
+    {
+        uint64_t id = 0;
+        bool pool = false;
+    };
+    // A fast-fold pool waiting entry, keyed by its pool id.
+    struct PoolWaitingEntry
+    {
+        uint32_t poolId = 0;
+    };
+    void addWaitingList(uint64_t tableId);
+    void removeWaitingList(uint64_t tableId);
+    void clearWaitingList();
+    // Checks the known lists against the server's; out of step: reported and rebuilt.
+    void syncWaitingList(const std::vector<ServerWaitingEntry>& entries);
+    bool isOnWaitingList(uint64_t tableId) const;
+    bool isInPoolWaiting(uint32_t poolId) const;
+    void copyPoolWaiting(std::vector<PoolWaitingEntry>& out) const;
+    std::vector<PoolWaitingEntry>& getPoolWaitingEntries() { return poolWaitingEntries; }
+    bool hasWaitingOrCountdown() const;
+    // Hears countdowns that ran out: (id, 2, value).
+    class CountdownListener
+    {
+    public:
+        virtual ~CountdownListener() = default;
+        virtual void onCountdown(uint32_t id, int32_t kind, uint32_t value) = 0;
+    };
+    // Sets a countdown of count ticks; it fires when it reaches 0 with a value that is not 0.
+    void setCountdown(uint32_t id, int32_t count, uint32_t value);
+    void removeCountdown(uint32_t id);
+    void addCountdownListener(CountdownListener* listener);
+    void removeCountdownListener(CountdownListener* listener);
+    // One tick of every running countdown; true while any still counts.
+    bool tickCountdowns();
+    // The lobby module's name text (PAssert line 1396 without one).
+    PString lobbyVirtualQuery();
+    // Brings the lobby window to the front; nothing without a lobby module.
+    void lobbyVirtualAction();
+    // With the flag and the MinimizeLobby option on, minimises the lobby window later (PAssert line 1429).
+    void minimizeLobbyLater(bool flag);
+    void minimizeLobbyIfActive();
+    void executeMenuCommand(const char* command);
+    bool isLobbyCapable(uint64_t mask);
+    void lobbyNotify(int32_t number);
+    // Lobby or Table of section Theme of the application ini; empty when missing.
+    PString getAppIniTheme(bool table);
+    EncIniFile::Section* getUserIniThemes(bool create);
+    // A page view for the analytics service (nothing for an empty name).
+    void trackView(const char* pageName, const char* title, bool flag);
+    // Sound 17, at most once every 30 seconds of wall-clock time.
+    void playAttentionSound();
+    // With a lobby module the last error of its report connection; logged in any case.
+    void logAndReportErrorText(const char* text);
 
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
@@ -240,6 +422,52 @@ private:
     // A save switch, off while its folder is empty; the path option replaces the folder.
     void loadSaveFolder(const char* option, const char* pathKey, PString& folder);
 
+    // The log-in and messaging objects (gui/wyxpoker_comm.h), made with the module.
+    struct CommObjects;
+    struct CommObjectsDeleter
+    {
+        void operator()(CommObjects* objects) const;
+    };
+    static CommObjects* newCommObjects(AppModule& module);
+    void _setPassword(const char* password);
+    void _setUserName(const char* name);
+    // PWD of section User := the encoded password, unless it is not to be kept (then removed).
+    void storeEncodedPassword(const char* plainPassword);
+    void wipeCredentials();
+    void resetAuthServerConnection();
+    void resetPasswordFactory();
+    void requireTokenMode(int line) const;
+    void requirePasswordMode(int line) const;
+    void connectAuthServerNow(HtmlSignalInterface& signal, uint32_t requestId);
+    // The client thread manager of Start, replacing any earlier one.
+    void _createSimpleThreadManager();
+    CommMsgBody& instanceParamBody();
+    // The instance parameters depend on the log-in state: composed again.
+    void instanceParamChanged();
+    void encodeCredentialUnder(PString& out, const char* secret, const char* name);
+    // The value of section Connect of user.ini when not empty, else of the application ini's section
+    // (listSection when given).
+    PString userThenAppString(const char* section, const char* key, const char* listSection);
+    // The PEM files of the folder below the resources folder, in name order.
+    void addTrustedCertificates(const PString& folder);
+
+    // Log-in.
+    std::unique_ptr<CommObjects, CommObjectsDeleter> comm{newCommObjects(*this)};
+    PString userName;
+    PString encodedPassword;
+    PString encodedPin;
+    bool storePassword = true;
+    int32_t authLevel = 0;
+    uint8_t instanceModeBytes[3] = {0, 0, 0};
+    uint32_t logInFlags = 0;
+    uint64_t userFlags = 0;
+    uint64_t accountFlags64 = 0;
+    uint32_t accountWord32 = 0; // with accountFlags and mailFlags the further account words
+    uint64_t accountWord64 = 0;
+    std::vector<PNameValue> systemInfoList; // key material of the credential cipher
+    static uint32_t dateOfBirth;
+    bool routingTableStarted = false;
+
     // Folders and files.
     PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
     PString appIniPath, helpIniPath, featureIniPath, msgFilePath;
@@ -257,6 +485,37 @@ private:
     bool userIniPromptOpen = false;
     PString appDomain;
     bool appDomainRead = false;
+
+    friend class LobbyFrameMinimizer;
+
+    // Plays a sound of the platform; the sound channels come with the shell.
+    virtual void playSound(int32_t soundId);
+    // Seconds of wall-clock time (a test moves it by hand).
+    virtual int64_t wallClockSeconds() const;
+    // Logs once per process and name that a neighbour's service is not there yet.
+    void logUnavailableOnce(const char* service);
+    // The lobby module's waiting-list change notice (codes 0 to 3 for tables).
+    void notifyLobbyWaitingList(int32_t code, uint64_t id);
+
+    // Launch links.
+    std::set<PString> pendingStartUrls;
+
+    // Blocked players.
+    BlockList chatBlockList{"Chat"};
+    BlockList chatBubbleBlockList{"ChatBubble"};
+
+    // Waiting lists and countdowns.
+    struct Countdown
+    {
+        int32_t remaining = 0;
+        uint32_t value = 0;
+    };
+    std::set<uint64_t> waitingListSet;
+    std::vector<PoolWaitingEntry> poolWaitingEntries;
+    std::map<uint32_t, Countdown> countdownTable;
+    std::set<CountdownListener*> countdownListeners;
+    int64_t lastAttentionSound = INT64_MIN;
+    std::set<std::string> unavailableLogged;
 
     // User options.
     std::map<std::string, int32_t> options;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
+
+#include <arpa/inet.h>
 
 namespace
 {
@@ -81,4 +84,48 @@ std::string sysinfo::primaryMacAddress(const std::string& netRoot)
         }
     }
     return best;
+}
+
+std::string sysinfo::routeInterface(const std::string& host, const std::string& routeFile)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1)
+        address.s_addr = 0;
+    constexpr unsigned long routeUp = 1; // RTF_UP
+    std::ifstream in(routeFile);
+    std::string line;
+    std::getline(in, line); // the heading
+    std::string best;
+    uint32_t bestMask = 0;
+    long bestMetric = LONG_MAX;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refCount, use, metric, mask;
+        if (!(fields >> name >> destination >> gateway >> flags >> refCount >> use >> metric >> mask))
+            continue;
+        char* end = nullptr;
+        // The kernel writes addresses and masks as the hexadecimal of their network-order words.
+        const uint32_t dest = static_cast<uint32_t>(strtoul(destination.c_str(), &end, 16));
+        const uint32_t netMask = static_cast<uint32_t>(strtoul(mask.c_str(), &end, 16));
+        const unsigned long flagBits = strtoul(flags.c_str(), &end, 16);
+        const long metricValue = strtol(metric.c_str(), &end, 10);
+        if (!(flagBits & routeUp) || (address.s_addr & netMask) != (dest & netMask))
+            continue;
+        const uint32_t maskLength = ntohl(netMask);
+        if (!found || maskLength > bestMask || (maskLength == bestMask && metricValue < bestMetric)) {
+            found = true;
+            best = name;
+            bestMask = maskLength;
+            bestMetric = metricValue;
+        }
+    }
+    return best;
+}
+
+std::string sysinfo::interfaceMacAddress(const std::string& name, const std::string& netRoot)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return "";
+    return macText(firstLine(std::filesystem::path(netRoot) / name / "address")).value_or("");
 }

@@ -77,3 +77,67 @@ TEST(PrimaryMacAddressOfThisMachine, TheFirstDeviceBackedInterfaceAsTheSystemLis
     EXPECT_EQ(sysinfo::primaryMacAddress("/nonexistent/net"), "");
 }
 }
+
+namespace
+{
+const char* const routeTable =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+    "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+    "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+    "tun0\t0001000A\t00000000\t0001\t0\t0\t50\t00FFFFFF\t0\t0\t0\n"
+    "down0\t0002000A\t00000000\t0000\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+    "broken line\n";
+
+struct RouteRow
+{
+    const char* name;
+    const char* host;
+    const char* expected;
+};
+
+const RouteRow routeRows[] = {
+    {"LongestMaskWins", "10.0.1.7", "tun0"},
+    {"LocalNetwork", "192.168.0.20", "eth0"},
+    {"DefaultRouteWithLowestMetric", "8.8.8.8", "eth0"},
+    {"NotAnAddressTakesTheDefaultRoute", "static.example", "eth0"},
+    {"RouteThatIsDownIsSkipped", "10.0.2.1", "eth0"},
+};
+
+class RouteInterface : public testing::TestWithParam<RouteRow>
+{
+};
+
+TEST_P(RouteInterface, FollowsTheKernelsRoutes)
+{
+    SysInfoTempDir root;
+    std::ofstream(root.path("route")) << routeTable;
+    EXPECT_EQ(sysinfo::routeInterface(GetParam().host, root.path("route")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RouteInterface, testing::ValuesIn(routeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RouteInterfaceTable, NoCoveringRouteOrNoFileGivesNoInterface)
+{
+    SysInfoTempDir root;
+    std::ofstream(root.path("route")) << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                         "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n";
+    EXPECT_EQ(sysinfo::routeInterface("127.0.0.1", root.path("route")), "");
+    EXPECT_EQ(sysinfo::routeInterface("127.0.0.1", root.path("missing")), "");
+}
+
+TEST(InterfaceMacAddress, ReadsTheNamedInterfaceOnly)
+{
+    SysInfoTempDir root;
+    for (const auto& [name, address] : {std::pair{"eth0", "A4:BB:6D:0F:1E:C2"}, {"lo", "00:00:00:00:00:00"}}) {
+        std::filesystem::create_directory(root.path(name));
+        std::ofstream(root.path(name) + "/address") << address << "\n";
+    }
+    EXPECT_EQ(sysinfo::interfaceMacAddress("eth0", root.path()), "a4bb6d0f1ec2");
+    EXPECT_EQ(sysinfo::interfaceMacAddress("lo", root.path()), "");
+    EXPECT_EQ(sysinfo::interfaceMacAddress("", root.path()), "");
+    EXPECT_EQ(sysinfo::interfaceMacAddress("../eth0", root.path() + "/lo"), "");
+    EXPECT_EQ(sysinfo::interfaceMacAddress("wlan9", root.path()), "");
+}
+}
