@@ -31,7 +31,6 @@ mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache
 farm_log="$run/farm.log"
 client_out="$run/client.out"
 second_out="$run/second.out"
-client_log="$home/.local/state/Kestrune/Kestrune.log"
 
 farm_pid=""
 client_pid=""
@@ -63,12 +62,27 @@ wait_for_line() {
     fail "$what did not show in $file within $wait_limit s"
 }
 
-# Waits for the process to end and prints its exit status (128 + signal when killed).
-wait_exit() {
-    local pid="$1" status=0
-    wait "$pid" || status=$?
-    echo "$status"
+# Waits until the file has at least count lines matching the pattern; fails after wait_limit seconds.
+wait_for_lines() {
+    local file="$1" pattern="$2" count="$3" what="$4" i
+    for ((i = 0; i < wait_limit * 10; i++)); do
+        [ "$(grep -cE "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    fail "$what did not show in $file within $wait_limit s"
 }
+
+# The client's log file (its name is the module's), once it exists.
+find_client_log() {
+    local i file
+    for ((i = 0; i < wait_limit * 10; i++)); do
+        file="$(find "$home/.local/state" -type f -name 'Kestrune.log*' -print -quit)"
+        [ -n "$file" ] && { echo "$file"; return 0; }
+        sleep 0.1
+    done
+    fail "the client wrote no log under $home/.local/state within $wait_limit s (its output: $(tail -3 "$client_out"))"
+}
+
 
 # --- Keys and certificates ---
 quiet_openssl() { openssl "$@" 2>>"$run/openssl.err" || fail "openssl $1 failed: $(tail -1 "$run/openssl.err")"; }
@@ -139,21 +153,28 @@ client_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$hom
     XDG_RUNTIME_DIR="$run/runtime" KESTRUNE_RESOURCES="$resources")
 "${client_env[@]}" "$client_bin" "$link" >"$client_out" 2>&1 &
 client_pid=$!
-wait_for_line "$client_log" 'Start\(\) returned|Start result|lobby.*shown|LobbyFrame' "the client's start"
+client_log="$(find_client_log)"
+wait_for_line "$client_log" 'AppModule::Start\(\) = |========= GlobalMemoryStatus =========' "the client's start"
+# The first copy kept its own link for the lobby; the handed one is kept a second time.
 second_status="$("${client_env[@]}" "$client_bin" "$link" >"$second_out" 2>&1; echo $?)" || true
-wait_for_line "$client_log" 'c2l' "the link handed to the first copy"
+wait_for_lines "$client_log" 'c2l \{.*\} @ ' 2 "the link handed to the first copy"
+# Each status is the exit code, or 128 + the signal that ended it.
 kill -TERM "$client_pid"
-client_status="$(wait_exit "$client_pid")"
+client_status=0
+wait "$client_pid" || client_status=$?
 client_pid=""
 kill -TERM "$farm_pid"
-farm_status="$(wait_exit "$farm_pid")"
+farm_status=0
+wait "$farm_pid" || farm_status=$?
 farm_pid=""
 
 # --- The account ---
 # The text of the first log line matching the pattern, without its time stamp.
-first_line() { grep -m1 -E "$2" "$1" 2>/dev/null | sed -E 's/^[0-9:.]+ +//' || true; }
+first_line() { grep -m1 -E "$2" "$1" 2>/dev/null | sed -E 's/^[0-9:]+ +//' || true; }
 show() { printf '  %-30s %s\n' "$1" "${2:-(not in the log)}"; }
-start_line="$(first_line "$client_log" 'AppModule::Start\(\) = |========= GlobalMemoryStatus =========')"
+start_line="$(first_line "$client_log" 'AppModule::Start\(\) = ')"
+[ -n "$start_line" ] || ! grep -q '========= GlobalMemoryStatus =========' "$client_log" ||
+    start_line="1 (its last step logged \"========= GlobalMemoryStatus =========\")"
 echo "Kestrune run in $run"
 echo "The farm ($farm_log):"
 show "listening" "$(first_line "$farm_log" 'KestruneFarm: listening')"
