@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench/benchappmodule.h"
 #include "gui/wyxpoker.h"
 
 namespace
@@ -26,19 +27,12 @@ std::string keyName(int i)
     return "Option" + std::to_string(i);
 }
 
-// A module whose folders lie in a private temporary folder, with a user.ini of 200 options.
-class Setup
+// A module in a private temporary folder with a user.ini of 200 options.
+class Setup : public BenchAppModule
 {
 public:
     Setup()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            abort();
-        root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-            setenv(name, (root + "/" + name).c_str(), 1);
-        module.initPaths();
         std::ofstream out(module.getUserIniPath().c_str());
         out << "[VizuOption]\n";
         for (int i = 0; i < keyCount; ++i)
@@ -46,10 +40,6 @@ public:
         out.close();
         module.readUserIni();
     }
-    ~Setup() { std::filesystem::remove_all(root); }
-
-    std::string root;
-    AppModule module;
 };
 
 void BM_SetVizuOptionInt(benchmark::State& state)

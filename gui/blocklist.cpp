@@ -17,6 +17,9 @@ bool BlockList::contains(const char* userName) const
 {
     if (!userName || !*userName)
         return false;
+    const AppModule* module = AppModule::instanceOrNull();
+    if (module && strcmp(module->getUserName().c_str(), userName) == 0)
+        return false;
     return std::any_of(entries.begin(), entries.end(),
                        [userName](const PString& entry) { return strcmp(entry.c_str(), userName) == 0; });
 }

@@ -76,7 +76,6 @@ private:
 };
 
 // The three operations that act on a subscribed subscriber only.
-template <void (CommClientSubscriberPool::*operation)(CommClientSubscriber&)>
 class SubscribedOnlyHelper : public _CommClientSubscriberPool::Helper
 {
 public:
@@ -84,26 +83,31 @@ public:
     void execute(_CommClientSubscriberPool& pool) override
     {
         if (subscriber.isSubscribed())
-            (pool.*operation)(subscriber);
+            act(pool, subscriber);
     }
     bool concerns(const CommClientSubscriber* s) const override { return s == &subscriber; }
+
+protected:
+    virtual void act(CommClientSubscriberPool& pool, CommClientSubscriber& s) = 0;
 
 private:
     CommClientSubscriber& subscriber;
 };
 
-class _CommClientSubscriberPool::UnsubscribeHelper
-    : public SubscribedOnlyHelper<&CommClientSubscriberPool::unsubscribe>
+class _CommClientSubscriberPool::UnsubscribeHelper : public SubscribedOnlyHelper
 {
     using SubscribedOnlyHelper::SubscribedOnlyHelper;
+    void act(CommClientSubscriberPool& pool, CommClientSubscriber& s) override { pool.unsubscribe(s); }
 };
-class _CommClientSubscriberPool::FreezeHelper : public SubscribedOnlyHelper<&CommClientSubscriberPool::freeze>
+class _CommClientSubscriberPool::FreezeHelper : public SubscribedOnlyHelper
 {
     using SubscribedOnlyHelper::SubscribedOnlyHelper;
+    void act(CommClientSubscriberPool& pool, CommClientSubscriber& s) override { pool.freeze(s); }
 };
-class _CommClientSubscriberPool::DefrostHelper : public SubscribedOnlyHelper<&CommClientSubscriberPool::defrost>
+class _CommClientSubscriberPool::DefrostHelper : public SubscribedOnlyHelper
 {
     using SubscribedOnlyHelper::SubscribedOnlyHelper;
+    void act(CommClientSubscriberPool& pool, CommClientSubscriber& s) override { pool.defrost(s); }
 };
 
 class _CommClientSubscriberPool::DeleteHelper : public Helper

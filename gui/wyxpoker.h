@@ -26,6 +26,13 @@ class I18nPString;
 class LobbyModule;
 class SimpleDialog;
 class SimpleSignalEngine;
+class MainTransport;
+class Timer;
+struct _CommMsg;
+namespace platform
+{
+class SingleInstance;
+}
 struct MsgBoxOpt;
 struct MsgBoxOptions;
 struct UserOptionRow;
@@ -164,6 +171,8 @@ public:
     class CommRoutingTable& getRoutingTable();
     // The client thread manager of the "wyxssl0://" links; null before _createSimpleThreadManager.
     class CommClientThreadManagerSSL* getClientThreadManager();
+    // Makes the client thread manager on the routing table, replacing any earlier one.
+    void _createSimpleThreadManager();
     // The connection-pool holder on the main thread's transport (not owned; outlives the holder),
     // replacing any earlier one.
     class _CommClientProcessor& createConnectionPoolHolder(class _CommInterface& transport);
@@ -239,6 +248,31 @@ public:
     uint64_t getClientFeatureOn() const { return clientFeatureOn; }
     uint64_t getClientFeature2On() const { return clientFeature2On; }
     bool wasUserIniPresent() const { return userIniExisted; }
+    // The start sequence: 1 started; 0 failed, errorText then holding the user's message when one is
+    // known; -1 and -2 stop without a message. Called once, after Init.
+    int Start(PString& errorText, const char* startUrl);
+    // Rebuilds the instance-parameter body sent with every password log-in; the new-installation flag.
+    bool _composeInstanceParam();
+    // Debug/Ver of the app ini when set, else the version number.
+    uint32_t getClientVersion();
+    uint32_t getVersionNumber() const { return versionNumber; }
+    const PString& getVersionText() const { return versionText; }
+    bool isAutomatedTest() const { return automatedTest; }
+    bool areOptionsLoaded() const { return optionsLoaded; }
+    // The CPU tracer's period in milliseconds; 0 when none runs.
+    uint32_t getCpuTracerPeriod() const { return cpuTracerPeriod; }
+    // The desktop steps of the start sequence.
+    char logSystemInfo(uint32_t& number, PString& text);
+    void mergeHelpIni(EncIniFile& app, const EncIniFile& help);
+    // False when another copy runs (it got this copy's start link); skip: more copies are allowed.
+    bool checkSingleInstance(bool skip);
+    bool applyStartDefaults();
+    // Always true; message: the text for a too small screen.
+    bool checkScreenSize(PString& message);
+    void logMemoryStatus();
+    // A start link another copy of the client handed over (main thread).
+    void onLinkHandedOver(const PString& link);
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }
@@ -331,6 +365,8 @@ public:
     void trackView(const char* pageName, const char* title, bool flag);
     // Sound 17, at most once every 30 seconds of wall-clock time.
     void playAttentionSound();
+    // The value of the entry "INSTALL" of systemInfoList; empty when missing.
+    PString getInstallParam() const;
     // With a lobby module the last error of its report connection; logged in any case.
     void logAndReportErrorText(const char* text);
 
@@ -439,8 +475,6 @@ private:
     void requireTokenMode(int line) const;
     void requirePasswordMode(int line) const;
     void connectAuthServerNow(HtmlSignalInterface& signal, uint32_t requestId);
-    // The client thread manager of Start, replacing any earlier one.
-    void _createSimpleThreadManager();
     CommMsgBody& instanceParamBody();
     // The instance parameters depend on the log-in state: composed again.
     void instanceParamChanged();
@@ -529,6 +563,39 @@ private:
     uint64_t clientFeatureOn = 0;
     uint64_t clientFeature2On = 0;
     bool optionsLoaded = false;
+
+    // The start sequence.
+    int runStartSteps(PString& errorText, const char* startUrl);
+    // Reads a scrambled-and-signed file into table.
+    static void readSignedIni(EncIniFile& table, const PString& path);
+    bool isOwnSite();
+    void startModuleTimers();
+    void readSessionBlock();
+    // The main transport's messages reach the connection-pool holder here (main thread).
+    void processAppMessage(_CommMsg& msg);
+    // The module's timers expire here; false stops the timer.
+    bool onModuleTimer(Timer* timer);
+
+    // Start data.
+    PString startLink;
+    uint32_t versionNumber = 0;
+    PString versionText;
+    PString appName;
+    bool automatedTest = false;
+    uint32_t defaultLocale = 0;
+    PString siteName;
+    bool siteNameRead = false;
+    PString instanceField4; // the instance parameters' field 4; nothing fills it in this edition
+    bool systemInfoRead = false;
+    bool newInstallation = false; // the installation identifier was made by this start
+    PString analyticsCookie;
+    std::unique_ptr<platform::SingleInstance> singleInstance;
+    std::unique_ptr<MainTransport> mainTransport;
+    int32_t userImageId = 0;
+    std::unique_ptr<Timer> cpuTracerTimer;
+    uint32_t cpuTracerPeriod = 0;
+    std::unique_ptr<Timer> secondTimer;
+    std::unique_ptr<I18nPString> iceTitles;
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;

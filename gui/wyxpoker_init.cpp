@@ -8,10 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "casino/atf/i18npstring.h"
 #include "gui/commsimpleenginemac.h"
 #include "gui/dialog.h"
 #include "gui/lobbymodule.h"
+#include "gui/maintransport.h"
+#include "gui/wyxpoker_comm.h"
+#include "gui/wyxpoker_signal.h"
 #include "html/htmlheadlessdialogengine.h"
+#include "platform/core/singleinstance.h"
 #include "plib/plog.h"
 
 namespace
@@ -63,28 +68,6 @@ void postOrphanDialog(HtmlDialog* dialog)
 }
 }
 
-// The module's own receiver: destroys the orphan dialogs handed to it (plain signal 0).
-class AppModule::_SimpleSignalStub : public SimpleSignal
-{
-public:
-    explicit _SimpleSignalStub(AppModule& module_) : module(module_) {}
-    const char* className() const override { return "AppModule"; }
-    bool ProcessSignal(int32_t id, void* data) override
-    {
-        if (id != 0)
-            return false;
-        Dialog* dialog = static_cast<Dialog*>(data);
-        if (dialog && module.isDialogAlive(dialog)) {
-            std::unique_ptr<Dialog> owned(dialog);
-            module.destroyDialog(dialog);
-        }
-        return true;
-    }
-
-private:
-    AppModule& module;
-};
-
 AppModule::AppModule()
 {
     processModule = this;
@@ -103,8 +86,21 @@ AppModule::~AppModule()
         delete dialog;
     }
     dialogEngine.reset();
+    cpuTracerTimer.reset();
+    secondTimer.reset();
+    singleInstance.reset();
     moduleSignal.reset();
     signalEngine.reset();
+    // The main transport's thread manager goes after the routing table has shut down (it shares
+    // the table's lock) and before the table itself.
+    destroyConnectionPoolHolder();
+    if (mainTransport) {
+        mainTransport->stop();
+        getRoutingTable().shutdown();
+        if (!getRoutingTable().waitUntilTerminated(5))
+            PLog("AppModule: the messaging threads did not end in time");
+        mainTransport.reset();
+    }
     if (processModule == this)
         processModule = nullptr;
 }

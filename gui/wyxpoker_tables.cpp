@@ -1,6 +1,7 @@
 #include "gui/wyxpoker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "gui/lobbymodule.h"
@@ -257,6 +258,14 @@ void AppModule::playSound(int32_t)
 int64_t AppModule::wallClockSeconds() const
 {
     return static_cast<int64_t>(time(nullptr));
+}
+
+PString AppModule::getInstallParam() const
+{
+    for (const PNameValue& entry : systemInfoList)
+        if (strcmp(entry.name.c_str(), "INSTALL") == 0)
+            return entry.value;
+    return PString();
 }
 
 void AppModule::logAndReportErrorText(const char* text)

@@ -62,6 +62,12 @@ void CommRoutingTable::registerManager(CommThreadManager* manager)
     managers.push_back(manager);
 }
 
+void CommRoutingTable::unregisterManager(CommThreadManager* manager)
+{
+    PLock lock(tableLock);
+    std::erase(managers, manager);
+}
+
 void CommRoutingTable::start()
 {
     PLock lock(tableLock);

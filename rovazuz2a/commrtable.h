@@ -249,6 +249,8 @@ public:
     PCriticalSection& getTableLock() { return tableLock; }
     // Called by every thread manager's constructor; the managers stay owned by their creator.
     void registerManager(CommThreadManager* manager);
+    // Called by every thread manager's destructor: a manager that goes before the table leaves it.
+    void unregisterManager(CommThreadManager* manager);
 
     // Options: (name, value text); numbers read with atoi. An out-of-range value raises PAssert.
     void setOption(const char* name, const char* value);

@@ -158,6 +158,7 @@ CommThreadManager::~CommThreadManager()
 {
     PLock lock(cs);
     threads.clear();
+    routingTable.unregisterManager(this);
 }
 
 void CommThreadManager::setName(const char* name)

@@ -137,6 +137,7 @@ TEST_F(AppModuleAuthTest, ForeignOrDamagedTextsDecodeToNothing)
         {damaged, userName},         // damaged
         {"0123456789:;<=>?", userName},
         {stored.substr(1), userName}, // one character short
+        {"5", userName},              // not one whole byte
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text + " " + row.name);

@@ -34,14 +34,16 @@ public:
 };
 }
 
-TEST_F(BlockListTest, NamesAreKeptOnceInTheOrderAdded)
+TEST_F(BlockListTest, OwnNameIsAddedButNeverCounts)
 {
+    module->setAuthUserName("me", nullptr);
     BlockList& chat = module->getChatBlockList();
     chat.add("me");
     chat.add("other");
     chat.add("other");
     chat.add("");
     EXPECT_EQ(names(chat), (std::vector<std::string>{"me", "other"}));
+    EXPECT_FALSE(chat.contains("me"));
     EXPECT_TRUE(chat.contains("other"));
     EXPECT_FALSE(chat.contains("Other"));
     EXPECT_FALSE(chat.contains(""));

@@ -7,6 +7,7 @@
 #include "gui/click2launchbrowsermessagehandler.h"
 #include "gui/tablelink.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "rovazuz2a/commssl.h"
 #include "rovazuz2a/commsslbase64.h"
 
 namespace
@@ -23,6 +24,8 @@ std::set<std::string> pending(AppModule& module)
 // round) of the password and the salt's first 8 bytes, then the byte sum, in Base64.
 std::string expectedLink(const std::string& name, const char* password, const char* salt)
 {
+    // RC4 lives in the legacy provider, which the library's set-up loads.
+    CommSSL::initLibrary();
     unsigned char key[16];
     EXPECT_EQ(EVP_BytesToKey(EVP_rc4(), EVP_md5(), reinterpret_cast<const unsigned char*>(salt),
                              reinterpret_cast<const unsigned char*>(password), static_cast<int>(strlen(password)), 1,
@@ -38,6 +41,7 @@ std::string expectedLink(const std::string& name, const char* password, const ch
                   1);
     }
     EVP_CIPHER_CTX_free(ctx);
+    CommSSL::cleanupLibrary();
     unsigned char check = 0;
     for (char c : name)
         check = static_cast<unsigned char>(check + static_cast<unsigned char>(c));
@@ -160,4 +164,18 @@ TEST_F(AppModuleTest, VezovLinkNamesThePool)
     PString other("table.7");
     module->composeVezovLink(other, nullptr);
     EXPECT_STREQ(other.c_str(), "table.7");
+}
+
+TEST_F(AppModuleTest, CommandsWithoutTheirHandlersYetAnswerZero)
+{
+    EXPECT_EQ(module->processClickToLaunch("exit-client", 1), 0);
+    EXPECT_EQ(module->processClickToLaunch("//money/real?x=1", 0), 0);
+    EXPECT_EQ(module->processClickToLaunch("Money/real", 0), 0);
+    EXPECT_EQ(module->processClickToLaunch(nullptr, 0), -1);
+    EXPECT_TRUE(log.has("c2l { 14 } @ 11473"));
+    EXPECT_TRUE(log.has("c2l { 26 } @ 11473"));
+    EXPECT_TRUE(log.has("~c2l { Money/real } @ 11455"));
+    EXPECT_EQ(module->findClickToLaunchCommand("update"), &deepLinkCommandTable[58]);
+    EXPECT_EQ(module->findClickToLaunchCommand("updat"), nullptr);
+    EXPECT_EQ(module->findClickToLaunchCommand(nullptr), nullptr);
 }
