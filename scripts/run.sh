@@ -201,5 +201,6 @@ show "client exit status (SIGTERM)" "$client_status"
 show "farm exit status (SIGTERM)" "$farm_status"
 [ "$client_status" = 0 ] || fail "the client ended with status $client_status"
 [ "$second_status" = 0 ] || fail "the second copy ended with status $second_status"
+grep -q 'Another instance has been found, terminating\.\.\.' "$client_log" || fail "the second copy did not say that it found the first"
 [ "$farm_status" = 0 ] || fail "the farm ended with status $farm_status"
 finished=1
