@@ -15,9 +15,9 @@ wait_limit=30 # seconds for each step to show in a log
 
 farm_bin="$build_dir/tools/kestrunefarm"
 scramble_bin="$build_dir/tools/scrambleini"
-client_bin="$(find "$build_dir" -maxdepth 3 -type f -name kestrune -perm -u+x -print -quit)"
+client_bin="$build_dir/kestrune"
 for bin in "$farm_bin" "$scramble_bin" "$client_bin"; do
-    [ -n "$bin" ] && [ -x "$bin" ] || { echo "run: missing program ${bin:-kestrune} in $build_dir" >&2; exit 1; }
+    [ -x "$bin" ] || { echo "run: missing program $bin" >&2; exit 1; }
 done
 
 umask 077
