@@ -23,12 +23,12 @@
 #include "plib/pipcfolder.h"
 #include "plib/plog.h"
 #include "rovazuz2a/commssl.h"
-#include "tools/echoservice/echocertificates.h"
+#include "tools/serverkit/servercertificates.h"
 #include "tools/echoservice/echoclient.h"
 #include "tools/echoservice/echodemocleanup.h"
 #include "tools/echoservice/echoserverchild.h"
 #include "tools/echoservice/echoserverprocess.h"
-#include "tools/echoservice/echosettings.h"
+#include "tools/serverkit/serversettings.h"
 
 namespace
 {
@@ -111,7 +111,7 @@ public:
 
     void run()
     {
-        const EchoCertificates certificates = makeCertificates();
+        const ServerCertificates certificates = makeCertificates();
         const std::string settingsFile = cleanup.file("server.ini");
         writeSettings(settingsFile, certificates);
 
@@ -120,7 +120,7 @@ public:
         say("Started the server process %d: object \"echo\" behind TLS on 127.0.0.1:%d\n", server->id(), port);
 
         // The client's credentials come from the file the server reads.
-        EchoSettings settings = EchoSettings::load(settingsFile.c_str());
+        ServerSettings settings = ServerSettings::load(settingsFile.c_str());
         EchoClient::Config config;
         config.address = "wyxssl0://127.0.0.1:" + std::to_string(port);
         config.passwordGuard = true;
@@ -184,19 +184,19 @@ public:
     }
 
 private:
-    EchoCertificates makeCertificates()
+    ServerCertificates makeCertificates()
     {
         auto held = cleanup.hold();
-        EchoCertificates certificates = makeEchoCertificates(cleanup.folder(), certificateName);
+        ServerCertificates certificates = makeServerCertificates(cleanup.folder(), certificateName);
         held.unlock();
         say("Made a CA and a server certificate for \"%s\" in the private folder %s\n", certificateName,
             cleanup.folder().c_str());
         return certificates;
     }
 
-    void writeSettings(const std::string& path, const EchoCertificates& certificates)
+    void writeSettings(const std::string& path, const ServerCertificates& certificates)
     {
-        EchoSettings settings;
+        ServerSettings settings;
         settings.user = demoUser;
         settings.password = randomPassword();
         settings.certificateFile = certificates.certificateFile;
@@ -333,7 +333,7 @@ int runServer(const char* settingsFile, const char* portText)
     // The log goes to standard output, which the demo keeps in a file of its private folder.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     PLogInit(new PLogFile(nullptr, PLogFile::flagStdout | PLogFile::flagTime));
-    EchoSettings settings = EchoSettings::load(settingsFile);
+    ServerSettings settings = ServerSettings::load(settingsFile);
     EchoServerProcess::Config config;
     config.tls = true;
     config.port = portText ? atoi(portText) : 0;

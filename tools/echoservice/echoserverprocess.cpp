@@ -1,76 +1,18 @@
 #include "tools/echoservice/echoserverprocess.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <vector>
-
 #include "plib/perror.h"
-#include "plib/pinifile.h"
 #include "plib/plog.h"
-#include "rovazuz2a/_commtmrw.h"
 #include "rovazuz2a/commguardnull.h"
-#include "rovazuz2a/commrtable.h"
-#include "rovazuz2a/commtmlocal.h"
 #include "rovazuz2a/commtmrw.h"
-#include "tools/echoservice/echopwdsidguard.h"
 #include "tools/echoservice/echoserverobject.h"
-#include "tools/echoservice/echosslservermanager.h"
+#include "tools/serverkit/joiningthreadmanager.h"
+#include "tools/serverkit/serverpwdsidguard.h"
+#include "tools/serverkit/serverrun.h"
 
 namespace
 {
-// How long start() waits for the object's registration and stop() for the threads to end.
-constexpr auto servingLimit = std::chrono::seconds(30);
-constexpr int terminationLimitSeconds = 60;
-
 // Connect requests for the server name "echo" go to the local object of the requested name.
 const char routingRules[] = "[comm]\nalias=echo\n";
-
-// The managers of the library leave their ended threads detached; this one waits for them, so a
-// stopped server leaves no thread behind. Destroyed only once the routing table has terminated.
-template <class Manager>
-class Joining : public Manager
-{
-public:
-    using Manager::Manager;
-
-    ~Joining() override
-    {
-        std::vector<PThread*> all;
-        {
-            PLock lock(this->cs);
-            for (const auto& entry : this->threads)
-                if (entry.thread)
-                    all.push_back(entry.thread.get());
-            _addOwnThreads(all);
-        }
-        for (PThread* thread : all)
-            thread->join();
-    }
-
-private:
-    // The threads a manager keeps outside its thread table.
-    void _addOwnThreads(std::vector<PThread*>& all) const;
-};
-
-template <>
-void Joining<CommLocalThreadManager>::_addOwnThreads(std::vector<PThread*>& all) const
-{
-    for (const auto& thread : retiredThreads)
-        all.push_back(thread.get());
-}
-
-template <>
-void Joining<CommRWThreadManager>::_addOwnThreads(std::vector<PThread*>& all) const
-{
-    for (const auto& thread : acceptThreads)
-        all.push_back(thread.get());
-    if (connectThread)
-        all.push_back(connectThread.get());
-}
 } // namespace
 
 EchoServerProcess::EchoServerProcess(Config config_) : config(std::move(config_)) {}
@@ -86,109 +28,46 @@ EchoServerProcess::~EchoServerProcess()
 
 void EchoServerProcess::start()
 {
-    PASSERT(!running);
+    PASSERT(!host.isRunning());
     if (config.tls && (config.user.empty() || config.password.empty()))
         throw PError("EchoServerProcess: a TLS server needs a user and a password");
-    serving = false;
-    table = std::make_unique<CommRoutingTable>();
-    running = true;
     if (config.tls)
-        guards = std::make_unique<EchoServerPasswordSidGuardFactory>(config.user.c_str(), config.password.c_str());
+        guards = std::make_unique<ServerPasswordSidGuardFactory>(config.user.c_str(), config.password.c_str());
     else
         guards = std::make_unique<CommServerNullGuardFactory>();
-    objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, [this] { _served(); });
-    local = std::make_unique<Joining<CommLocalThreadManager>>(*table);
-    // Each manager is owned before it can fail: the table knows it from its construction on.
+    objectFactory = std::make_unique<EchoServerObjectFactory>(*guards, host.servingHook());
     // Replies leave at once, as the client's requests do.
-    if (config.tls) {
-        auto* ssl = new EchoSSLServerManager(*table, config.certificateFile, config.keyFile);
-        listener.reset(ssl);
-        ssl->setOption("intcpnodelay", "1");
-        ssl->listenPort(config.port);
-        boundPort = ssl->boundPort();
-    } else {
-        auto* tcp = new Joining<CommRWThreadManager>(*table, false);
+    const auto tcpListener = [this](CommRoutingTable& table, std::unique_ptr<CommThreadManager>& listener,
+                                    int& boundPort) {
+        auto* tcp = new JoiningThreadManager<CommRWThreadManager>(table, false);
         listener.reset(tcp);
         tcp->setName("echo");
         tcp->setOption("intcpnodelay", "1");
         tcp->listenPort(config.port);
         boundPort = tcp->boundPort(0);
-    }
-
-    PIniFile rules;
-    rules.loadFromBuffer(routingRules, sizeof routingRules - 1);
-    table->dynamicInit(rules);
-    local->registerFactory(EchoServerObject::objectName, *objectFactory, 1);
-    table->start();
-    if (!local->createObject(EchoServerObject::objectName, EchoServerObject::objectName))
-        throw PInternalError("EchoServerProcess: the echo object type is not registered");
-    _waitServing();
+    };
+    host.start(routingRules,
+               config.tls ? LoopbackServerHost::tlsListener(config.certificateFile, config.keyFile, config.port)
+                          : LoopbackServerHost::ListenerMaker(tcpListener),
+               *objectFactory, EchoServerObject::objectName);
     PLog("EchoServerProcess: serving \"%s\" over %s on port %d", EchoServerObject::objectName,
-         config.tls ? "TLS" : "TCP", boundPort);
+         config.tls ? "TLS" : "TCP", host.port());
 }
 
 void EchoServerProcess::stop()
 {
-    if (!running)
+    if (!host.stop())
         return;
-    running = false;
-    table->shutdown();
-    if (!table->waitUntilTerminated(terminationLimitSeconds)) {
-        // Their threads still use them: leave them rather than free them under their feet.
-        PLog("EchoServerProcess: threads still running after %d s", terminationLimitSeconds);
-        (void)listener.release();
-        (void)local.release();
-        (void)table.release();
-        return;
-    }
-    listener.reset();
-    local.reset();
-    table.reset();
     objectFactory.reset();
     guards.reset();
-    boundPort = 0;
-}
-
-void EchoServerProcess::_served()
-{
-    {
-        std::lock_guard<std::mutex> lock(servingLock);
-        serving = true;
-    }
-    servingChanged.notify_all();
-}
-
-void EchoServerProcess::_waitServing()
-{
-    std::unique_lock<std::mutex> lock(servingLock);
-    if (!servingChanged.wait_for(lock, servingLimit, [this] { return serving; }))
-        throw PInternalError("EchoServerProcess: the echo object did not come up");
 }
 
 int EchoServerProcess::runUntilSignalled(const Config& config, int readyFd)
 {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    try {
+    return runServerUntilSignalled("EchoServerProcess", config.port, readyFd, [&](const ServerSignalWait& wait) {
         EchoServerProcess server(config);
         server.start();
-        const int32_t port = server.port();
-        if (readyFd >= 0 && write(readyFd, &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            throw PSystemError("EchoServerProcess: unable to report the port", errno);
-        int signal = 0;
-        while (sigwait(&stopSignals, &signal) != 0) {
-        }
-        PLog("EchoServerProcess: signal %d, stopping", signal);
+        wait(server.port());
         server.stop();
-        return 0;
-    } catch (const PError& e) {
-        PLog("EchoServerProcess: cannot serve on port %d: %s", config.port, e.message());
-    } catch (const std::exception& e) {
-        PLog("EchoServerProcess: cannot serve on port %d: STD exception: %s", config.port, e.what());
-    }
-    return 1;
+    });
 }

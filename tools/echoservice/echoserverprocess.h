@@ -1,15 +1,12 @@
 #ifndef tools_echoservice_echoserverprocess_h_included
 #define tools_echoservice_echoserverprocess_h_included
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
-class CommLocalThreadManager;
-class CommRoutingTable;
+#include "tools/serverkit/loopbackserverhost.h"
+
 class CommServerGuardFactory;
-class CommThreadManager;
 class EchoServerObjectFactory;
 
 // What one echo server process runs: its own routing table, a local thread hosting the server
@@ -37,7 +34,7 @@ public:
     // TLS server lacks its user or password, the port can't be bound or the object does not come up.
     void start();
     // The port listened on; 0 before start.
-    int port() const { return boundPort; }
+    int port() const { return host.port(); }
     // Shuts everything down and waits until every thread has ended.
     void stop();
 
@@ -48,21 +45,11 @@ public:
     static int runUntilSignalled(const Config& config, int readyFd);
 
 private:
-    void _served();
-    void _waitServing();
-
     Config config;
+    // Made at each start, dropped once the host has stopped.
     std::unique_ptr<CommServerGuardFactory> guards;
     std::unique_ptr<EchoServerObjectFactory> objectFactory;
-    std::unique_ptr<CommRoutingTable> table;
-    std::unique_ptr<CommLocalThreadManager> local;
-    std::unique_ptr<CommThreadManager> listener;
-    int boundPort = 0;
-    bool running = false;
-
-    std::mutex servingLock;
-    std::condition_variable servingChanged;
-    bool serving = false;
+    LoopbackServerHost host{"EchoServerProcess"};
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "tools/echoservice/echocertificates.h"
+#include "tools/serverkit/servercertificates.h"
 
 #include <sys/stat.h>
 
@@ -57,14 +57,14 @@ long secondsFromNow(const ASN1_TIME* t)
     return days * 86400L + seconds;
 }
 
-class EchoCertificatesTest : public ::testing::Test
+class ServerCertificatesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         folder = dir.path("certs");
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        made = makeEchoCertificates(folder, "localhost");
+        made = makeServerCertificates(folder, "localhost");
         ca = readPem(made.caFile, PEM_read_X509);
         server = readPem(made.certificateFile, PEM_read_X509);
         key = readPem(made.keyFile, PEM_read_PrivateKey);
@@ -88,13 +88,13 @@ protected:
 
     LogTestDir dir;
     std::string folder;
-    EchoCertificates made;
+    ServerCertificates made;
     Owned<X509> ca;
     Owned<X509> server;
     Owned<EVP_PKEY> key;
 };
 
-TEST_F(EchoCertificatesTest, FilesAreOwnerOnlyAndTheCaTextIsTheCaFile)
+TEST_F(ServerCertificatesTest, FilesAreOwnerOnlyAndTheCaTextIsTheCaFile)
 {
     for (const std::string& path : {made.caFile, made.certificateFile, made.keyFile})
         EXPECT_EQ(modeOf(path), 0600u) << path;
@@ -102,7 +102,7 @@ TEST_F(EchoCertificatesTest, FilesAreOwnerOnlyAndTheCaTextIsTheCaFile)
     EXPECT_EQ(made.caPem.rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
 }
 
-TEST_F(EchoCertificatesTest, ServerCertificateChainsToTheCaForItsNameAndLoopbackOnly)
+TEST_F(ServerCertificatesTest, ServerCertificateChainsToTheCaForItsNameAndLoopbackOnly)
 {
     const struct
     {
@@ -122,7 +122,7 @@ TEST_F(EchoCertificatesTest, ServerCertificateChainsToTheCaForItsNameAndLoopback
     EXPECT_EQ(X509_check_ca(server.get()), 0);
 }
 
-TEST_F(EchoCertificatesTest, KeysAndValidityStartingAnHourAgoForThirtyDays)
+TEST_F(ServerCertificatesTest, KeysAndValidityStartingAnHourAgoForThirtyDays)
 {
     EXPECT_EQ(X509_check_private_key(server.get(), key.get()), 1);
     EXPECT_TRUE(EVP_PKEY_is_a(key.get(), "RSA"));
@@ -139,7 +139,7 @@ TEST_F(EchoCertificatesTest, KeysAndValidityStartingAnHourAgoForThirtyDays)
     }
 }
 
-TEST(EchoCertificates, RefusesAnUnsafeServerNameOrFolder)
+TEST(ServerCertificates, RefusesAnUnsafeServerNameOrFolder)
 {
     LogTestDir dir;
     const std::string open = dir.path("open");
@@ -160,7 +160,7 @@ TEST(EchoCertificates, RefusesAnUnsafeServerNameOrFolder)
         {dir.path("absent"), "localhost"},
     };
     for (const auto& row : rows)
-        EXPECT_THROW(makeEchoCertificates(row.folder, row.serverName), PError) << row.folder << " " << row.serverName;
+        EXPECT_THROW(makeServerCertificates(row.folder, row.serverName), PError) << row.folder << " " << row.serverName;
     EXPECT_FALSE(fileExists(open + "/server.key"));
 }
 } // namespace

@@ -22,8 +22,8 @@
 
 #include "plib/tests/plogtestutil.h"
 #include "rovazuz2a/tests/loopbacklistener.h"
-#include "tools/echoservice/echocertificates.h"
-#include "tools/echoservice/echosettings.h"
+#include "tools/serverkit/servercertificates.h"
+#include "tools/serverkit/serversettings.h"
 
 extern char** environ;
 
@@ -373,8 +373,8 @@ class EchoDemoServerByHand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const EchoCertificates certificates = makeEchoCertificates(folderOf(dir), "localhost");
-        EchoSettings settings;
+        const ServerCertificates certificates = makeServerCertificates(folderOf(dir), "localhost");
+        ServerSettings settings;
         settings.user = "someone";
         settings.password = "secret";
         settings.certificateFile = certificates.certificateFile;

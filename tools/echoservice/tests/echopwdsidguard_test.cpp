@@ -1,4 +1,4 @@
-#include "tools/echoservice/echopwdsidguard.h"
+#include "tools/serverkit/serverpwdsidguard.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commtmlocaltest.h"
 #include "tools/echoservice/echoserverobject.h"
-#include "tools/echoservice/tests/echoservertestclient.h"
+#include "tools/serverkit/tests/servertestclient.h"
 
 namespace
 {
@@ -49,9 +49,9 @@ protected:
 
     CommLogCapture log;
     LocalEvents events;
-    EchoServerPasswordSidGuardFactory guards{user, password};
+    ServerPasswordSidGuardFactory guards{user, password};
     EchoServerObjectFactory objects{guards, [this] { events.add("serving"); }};
-    EchoTestClient client{"[comm]\nalias=echo\n",
+    ServerTestClient client{"[comm]\nalias=echo\n",
                           [](CommRoutingTable& t) { return std::make_unique<CommLocalThreadManager>(t); }};
 };
 
@@ -79,8 +79,8 @@ TEST_F(EchoPasswordSidGuardTest, LogNamesTheUserAndNeverThePassword)
 {
     ASSERT_EQ(login(user, password).rfind("connected", 0), 0u);
     ASSERT_EQ(login("mallory", "guess-1234"), refused);
-    EXPECT_TRUE(log.contains("EchoServerPasswordSidGuard: user 'alice' authenticated"));
-    EXPECT_TRUE(log.contains("EchoServerPasswordSidGuard: user 'mallory' refused"));
+    EXPECT_TRUE(log.contains("ServerPasswordSidGuard: user 'alice' authenticated"));
+    EXPECT_TRUE(log.contains("ServerPasswordSidGuard: user 'mallory' refused"));
     EXPECT_FALSE(log.contains(password));
     EXPECT_FALSE(log.contains("guess-1234"));
 }
@@ -92,7 +92,7 @@ TEST_F(EchoPasswordSidGuardTest, ShortGuardRequestIsRefused)
     constexpr uint32_t cliId = 0x71;
     CommMsgBody request;
     request.composeUINT32(cliId).composeString("echo").composeString("echo").composeString("echo");
-    request.composeString(EchoServerPasswordSidGuard::guardName).composeString("").composeString("");
+    request.composeString(ServerPasswordSidGuard::guardName).composeString("").composeString("");
     client.send(_COMM_MSGTYPE_CONNECT_REQUEST, request);
     _CommMsg accepted = client.take();
     ASSERT_EQ(accepted.type, _COMM_MSGTYPE_CONNECT_REQUEST_ACCEPTED);
@@ -111,8 +111,8 @@ TEST_F(EchoPasswordSidGuardTest, ShortGuardRequestIsRefused)
     const char* text;
     CommMsgParser(answer.body).parseUINT32(to).parseUINT32(from).parseUINT16(code).parseString(text);
     EXPECT_EQ(to, cliId);
-    EXPECT_EQ(code, EchoServerPasswordSidGuard::refusalCode);
-    EXPECT_STREQ(text, EchoServerPasswordSidGuard::refusalText);
-    EXPECT_TRUE(log.contains("EchoServerPasswordSidGuard: user 'alice' refused: malformed request"));
+    EXPECT_EQ(code, ServerPasswordSidGuard::refusalCode);
+    EXPECT_STREQ(text, ServerPasswordSidGuard::refusalText);
+    EXPECT_TRUE(log.contains("ServerPasswordSidGuard: user 'alice' refused: malformed request"));
 }
 } // namespace

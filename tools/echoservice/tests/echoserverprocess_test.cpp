@@ -15,7 +15,7 @@
 #include "rovazuz2a/commtmclient.h"
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/loopbacklistener.h"
-#include "tools/echoservice/tests/echoservertestclient.h"
+#include "tools/serverkit/tests/servertestclient.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ protected:
 
 TEST_P(EchoServerProcessTcp, ConnectionTypeDecidesTheOutcome)
 {
-    EchoTestClient client(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
+    ServerTestClient client(ServerTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
     TestConnection& conn = client.connect(guards, GetParam().connType);
     EXPECT_EQ(client.next(conn), std::vector<std::string>{GetParam().outcome});
 }
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         server.start();
-        client = std::make_unique<EchoTestClient>(EchoTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
+        client = std::make_unique<ServerTestClient>(ServerTestClient::routeTo(tcpAddress(server.port())), tcpTransport);
         conn = &client->connect(guards);
         ASSERT_EQ(client->next(*conn), std::vector<std::string>{"connected"});
     }
@@ -77,7 +77,7 @@ protected:
     CommLogCapture log;
     EchoServerProcess server{EchoServerProcess::Config{}};
     CommClientNullGuardFactory guards;
-    std::unique_ptr<EchoTestClient> client;
+    std::unique_ptr<ServerTestClient> client;
     TestConnection* conn = nullptr;
 };
 
@@ -161,7 +161,7 @@ TEST(EchoServerProcessBody, ServesUntilEitherStopSignal)
         ASSERT_GT(port, 0);
         {
             CommClientNullGuardFactory guards;
-            EchoTestClient client(EchoTestClient::routeTo(tcpAddress(port)), tcpTransport);
+            ServerTestClient client(ServerTestClient::routeTo(tcpAddress(port)), tcpTransport);
             TestConnection& conn = client.connect(guards);
             ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
             EXPECT_TRUE(client.post(conn, 1, "ping"));

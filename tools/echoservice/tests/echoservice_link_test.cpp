@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/echoservice/echocertificates.h"
+#include "tools/serverkit/servercertificates.h"
 #include "tools/echoservice/echoclient.h"
 #include "tools/echoservice/tests/echoclienttest.h"
 #include "tools/echoservice/tests/echoservicetestlauncher.h"
@@ -46,7 +46,7 @@ protected:
         folder = pattern;
         serverConfig.tls = GetParam().tls;
         if (serverConfig.tls) {
-            certificates = makeEchoCertificates(folder, certificateName);
+            certificates = makeServerCertificates(folder, certificateName);
             serverConfig.certificateFile = certificates.certificateFile;
             serverConfig.keyFile = certificates.keyFile;
             serverConfig.user = "player";
@@ -86,7 +86,7 @@ protected:
     EchoServerLauncher& launcher = EchoServerLauncher::instance();
     EchoServerProcess::Config serverConfig;
     std::string folder;
-    EchoCertificates certificates;
+    ServerCertificates certificates;
     int port = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tools/echoservice/echosslservermanager.h"
+#include "tools/serverkit/loopbacksslservermanager.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,10 +18,10 @@
 #include "rovazuz2a/tests/commrtabletestlog.h"
 #include "rovazuz2a/tests/commtmlocaltest.h"
 #include "rovazuz2a/tests/commtmrwtestutil.h"
-#include "tools/echoservice/echocertificates.h"
+#include "tools/serverkit/servercertificates.h"
 #include "tools/echoservice/echoserverobject.h"
 #include "tools/echoservice/echoserverprocess.h"
-#include "tools/echoservice/tests/echoservertestclient.h"
+#include "tools/serverkit/tests/servertestclient.h"
 
 namespace
 {
@@ -35,7 +35,7 @@ std::string tlsAddress(int port)
 }
 
 // The client's TLS transport trusting only the test CA and expecting the server's name.
-EchoTestClient::Transport tlsTransport(const std::string& caPem)
+ServerTestClient::Transport tlsTransport(const std::string& caPem)
 {
     return [caPem](CommRoutingTable& table) {
         auto manager = std::make_unique<CommClientThreadManagerSSL>(table);
@@ -64,7 +64,7 @@ protected:
     {
         const std::string folder = dir.path("certs");
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        certs = makeEchoCertificates(folder, serverName);
+        certs = makeServerCertificates(folder, serverName);
     }
 
     EchoServerProcess::Config tlsConfig() const
@@ -80,7 +80,7 @@ protected:
 
     CommLogCapture log;
     LogTestDir dir;
-    EchoCertificates certs;
+    ServerCertificates certs;
 };
 
 TEST_F(EchoTlsTest, ServerProcessGrantsPasswordSidOnlyWithTheRightPassword)
@@ -102,7 +102,7 @@ TEST_F(EchoTlsTest, ServerProcessGrantsPasswordSidOnlyWithTheRightPassword)
         {"wrong password", wrong, "closed 8 Invalid user name or password"},
         {"no password guard", null, "closed 6 No acceptable guard"},
     };
-    EchoTestClient client(EchoTestClient::routeTo(tlsAddress(server.port())), tlsTransport(certs.caPem));
+    ServerTestClient client(ServerTestClient::routeTo(tlsAddress(server.port())), tlsTransport(certs.caPem));
     for (const auto& row : rows) {
         TestConnection& conn = client.connect(row.guards);
         std::vector<std::string> events = client.next(conn);
@@ -127,7 +127,7 @@ TEST_F(EchoTlsTest, StartRefusesAnUnusableKeyOrMissingCredentials)
         const char* error; // the start of the error's text
     } rows[] = {
         {"no key in the key file", [](EchoServerProcess::Config& c) { c.keyFile = c.certificateFile; },
-         "EchoSSLServerManager: key refused: "},
+         "LoopbackSSLServerManager: key refused: "},
         {"empty password", [](EchoServerProcess::Config& c) { c.password.clear(); },
          "EchoServerProcess: a TLS server needs a user and a password"},
         {"empty user", [](EchoServerProcess::Config& c) { c.user.clear(); },
@@ -155,7 +155,7 @@ TEST_F(EchoTlsTest, StopClosesTheLinkAndLeavesNoThread)
     server.start();
     const int fd = rawLoopbackConnect(server.port());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(waitForLog(log, "EchoSSLServerManager: accepted wyxssl0://127.0.0.1:"));
+    ASSERT_TRUE(waitForLog(log, "LoopbackSSLServerManager: accepted wyxssl0://127.0.0.1:"));
     server.stop();
     EXPECT_TRUE(peerClosed(fd, rwTestWaitMs));
     close(fd);
@@ -167,15 +167,15 @@ TEST_F(EchoTlsTest, HandshakeTimeOutClosesASilentLink)
 {
     PFakeClock clock;
     CommRoutingTable table;
-    EchoSSLServerManager manager(table, certs.certificateFile, certs.keyFile);
+    LoopbackSSLServerManager manager(table, certs.certificateFile, certs.keyFile);
     manager.listenPort(0);
     table.start();
     const int fd = rawLoopbackConnect(manager.boundPort());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(waitForLog(log, "EchoSSLServerManager: accepted"));
-    clock.advanceMs(EchoSSLServerManager::handshakeTimeoutMs + 1);
+    ASSERT_TRUE(waitForLog(log, "LoopbackSSLServerManager: accepted"));
+    clock.advanceMs(LoopbackSSLServerManager::handshakeTimeoutMs + 1);
     EXPECT_TRUE(peerClosed(fd, rwTestWaitMs));
-    EXPECT_TRUE(waitForLog(log, "EchoSSLServerManager: handshake time-out"));
+    EXPECT_TRUE(waitForLog(log, "LoopbackSSLServerManager: handshake time-out"));
     close(fd);
     table.shutdown();
     EXPECT_TRUE(table.waitUntilTerminated(30));
@@ -183,13 +183,13 @@ TEST_F(EchoTlsTest, HandshakeTimeOutClosesASilentLink)
 
 // The server end built by hand, so the test can reach its manager: the object "echo" behind the
 // NULL guard on a local thread, and the TLS manager.
-class EchoSSLServerManagerLinks : public EchoTlsTest
+class LoopbackSSLServerManagerLinks : public EchoTlsTest
 {
 protected:
     void SetUp() override
     {
         EchoTlsTest::SetUp();
-        manager = std::make_unique<EchoSSLServerManager>(table, certs.certificateFile, certs.keyFile);
+        manager = std::make_unique<LoopbackSSLServerManager>(table, certs.certificateFile, certs.keyFile);
         const char rules[] = "[comm]\nalias=echo\n";
         PIniFile ini;
         ini.loadFromBuffer(rules, sizeof rules - 1);
@@ -212,13 +212,13 @@ protected:
     EchoServerObjectFactory objects{guards, [this] { events.add("serving"); }};
     CommRoutingTable table;
     CommLocalThreadManager local{table};
-    std::unique_ptr<EchoSSLServerManager> manager;
+    std::unique_ptr<LoopbackSSLServerManager> manager;
 };
 
-TEST_F(EchoSSLServerManagerLinks, OnlyAForcedDisconnectOfTheCurrentLinkClosesIt)
+TEST_F(LoopbackSSLServerManagerLinks, OnlyAForcedDisconnectOfTheCurrentLinkClosesIt)
 {
     CommClientNullGuardFactory null;
-    EchoTestClient client(EchoTestClient::routeTo(tlsAddress(manager->boundPort())), tlsTransport(certs.caPem));
+    ServerTestClient client(ServerTestClient::routeTo(tlsAddress(manager->boundPort())), tlsTransport(certs.caPem));
     TestConnection& conn = client.connect(null);
     ASSERT_EQ(client.next(conn), std::vector<std::string>{"connected"});
 

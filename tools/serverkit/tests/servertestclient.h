@@ -1,5 +1,5 @@
-#ifndef tools_echoservice_tests_echoservertestclient_h_included
-#define tools_echoservice_tests_echoservertestclient_h_included
+#ifndef tools_serverkit_tests_servertestclient_h_included
+#define tools_serverkit_tests_servertestclient_h_included
 
 #include <functional>
 #include <memory>
@@ -14,19 +14,22 @@
 #include "rovazuz2a/tests/commcliconntest.h"
 #include "rovazuz2a/tests/commtmlocaltest.h"
 
-// The client end of the echo service inside a test process, as the application builds it: its
+// The client end of a tool's server inside a test process, as the application builds it: its
 // own routing table with its rules, the thread manager that reaches the server, and a connection
 // pool on an in-process link that the test pumps on its own thread.
-class EchoTestClient
+class ServerTestClient
 {
 public:
     using Transport = std::function<std::unique_ptr<CommThreadManager>(CommRoutingTable&)>;
 
-    // The rules that send the server name "echo" to the address.
-    static std::string routeTo(const std::string& address) { return "[comm]\nrule=echo " + address + "\n"; }
+    // The rules that send the server name (pattern) to the address.
+    static std::string routeTo(const std::string& address, const std::string& server = "echo")
+    {
+        return "[comm]\nrule=" + server + " " + address + "\n";
+    }
 
     // rules: the routing table's INI text; makeTransport builds the manager that serves it.
-    EchoTestClient(const std::string& rules, const Transport& makeTransport) : transport(makeTransport(table))
+    ServerTestClient(const std::string& rules, const Transport& makeTransport) : transport(makeTransport(table))
     {
         PIniFile ini;
         ini.loadFromBuffer(rules.data(), rules.size());
@@ -38,18 +41,19 @@ public:
         _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, up);
         pool.processMessage(connect);
     }
-    ~EchoTestClient()
+    ~ServerTestClient()
     {
         connections.clear();
         table.shutdown();
         EXPECT_TRUE(table.waitUntilTerminated(30));
     }
 
-    // A connection to the object "echo" of the server "echo" with the given type and guards.
-    TestConnection& connect(CommClientGuardFactory& guards, const char* connType = "echo")
+    // A connection to the object of the server with the given type and guards.
+    TestConnection& connect(CommClientGuardFactory& guards, const char* connType = "echo", const char* server = "echo",
+                            const char* object = "echo")
     {
         connections.push_back(std::make_unique<TestConnection>(guards));
-        pool.connect(*connections.back(), "echo", "echo", connType);
+        pool.connect(*connections.back(), server, object, connType);
         return *connections.back();
     }
     // Hands the pool what the routing table delivers until the connection has an event; its
@@ -95,11 +99,11 @@ private:
     class RoutedInterface : public CliConnTestInterface
     {
     public:
-        explicit RoutedInterface(EchoTestClient& client_) : client(client_) {}
+        explicit RoutedInterface(ServerTestClient& client_) : client(client_) {}
         void _post(_CommMsg& msg) override { client.table.routeIncomingMessage(client.app, 0, 0, msg); }
 
     private:
-        EchoTestClient& client;
+        ServerTestClient& client;
     };
 
     static constexpr int pumpLimit = 50;

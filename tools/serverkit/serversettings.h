@@ -1,13 +1,13 @@
-#ifndef tools_echoservice_echosettings_h_included
-#define tools_echoservice_echosettings_h_included
+#ifndef tools_serverkit_serversettings_h_included
+#define tools_serverkit_serversettings_h_included
 
 #include <string>
 
-// What the echo tool hands to its server process: the credentials the server checks and the TLS
+// What a tool hands to its server process: the credentials the server checks and the TLS
 // files. Kept in an INI file readable by this user only, since it holds the password.
-struct EchoSettings
+struct ServerSettings
 {
-    static constexpr const char* sectionName = "echo";
+    static constexpr const char* sectionName = "server";
 
     std::string user;
     std::string password;
@@ -18,7 +18,7 @@ struct EchoSettings
     // failure, and for a value with a line break or trailing blanks (an INI line can't keep them).
     void save(const char* path) const;
     // PError when the file can't be read or lacks the section, the user or the password.
-    static EchoSettings load(const char* path);
+    static ServerSettings load(const char* path);
     // Overwrites the password's bytes.
     void wipe();
 };

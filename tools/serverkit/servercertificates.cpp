@@ -1,4 +1,4 @@
-#include "tools/echoservice/echocertificates.h"
+#include "tools/serverkit/servercertificates.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include "plib/perror.h"
 #include "plib/pfilehandle.h"
 #include "rovazuz2a/commssl.h"
-#include "tools/echoservice/echosslerror.h"
+#include "tools/serverkit/serversslerror.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ constexpr const char* curveName = "P-256";
 // The clients offer only suites with RSA key exchange ("AES128-SHA", "AES128-GCM-SHA256"), so the
 // server's own key must be RSA; the CA's key signs only and stays EC.
 constexpr unsigned int serverKeyBits = 2048;
-constexpr const char* caCommonName = "Kestrune echo test CA";
+constexpr const char* caCommonName = "Kestrune local test CA";
 constexpr long validFromSeconds = -3600;
 constexpr long validForSeconds = 30L * 24 * 3600;
 constexpr int serialBits = 127;
@@ -65,7 +65,7 @@ using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_
 
 void check(bool ok, const char* what)
 {
-    checkEchoSSL(ok, "makeEchoCertificates", what);
+    checkServerSSL(ok, "makeServerCertificates", what);
 }
 
 bool isHostName(const std::string& name)
@@ -82,7 +82,7 @@ void checkPrivateFolder(const std::string& folder)
 {
     struct stat st{};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
-        throw PError(("makeEchoCertificates: not a private folder: " + folder).c_str());
+        throw PError(("makeServerCertificates: not a private folder: " + folder).c_str());
 }
 
 CommSSLPtr<EVP_PKEY> newCaKey()
@@ -175,10 +175,10 @@ void writeFile(const std::string& path, const std::string& text)
 }
 } // namespace
 
-EchoCertificates makeEchoCertificates(const std::string& folder, const std::string& serverName)
+ServerCertificates makeServerCertificates(const std::string& folder, const std::string& serverName)
 {
     if (!isHostName(serverName))
-        throw PError(("makeEchoCertificates: invalid server name '" + serverName + "'").c_str());
+        throw PError(("makeServerCertificates: invalid server name '" + serverName + "'").c_str());
     checkPrivateFolder(folder);
 
     CommSSLPtr<EVP_PKEY> caKey = newCaKey();
@@ -187,7 +187,7 @@ EchoCertificates makeEchoCertificates(const std::string& folder, const std::stri
     X509Ptr server =
         newCertificate(serverKey.get(), serverName, ca.get(), caKey.get(), serverExtensions, serverName);
 
-    EchoCertificates out;
+    ServerCertificates out;
     out.caFile = folder + "/ca.pem";
     out.certificateFile = folder + "/server.pem";
     out.keyFile = folder + "/server.key";

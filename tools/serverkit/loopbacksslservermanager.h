@@ -1,5 +1,5 @@
-#ifndef tools_echoservice_echosslservermanager_h_included
-#define tools_echoservice_echosslservermanager_h_included
+#ifndef tools_serverkit_loopbacksslservermanager_h_included
+#define tools_serverkit_loopbacksslservermanager_h_included
 
 #include <cstdint>
 #include <string>
@@ -11,13 +11,13 @@
 // The server's TLS context from its certificate chain and key (PEM files). A base of the manager
 // that is built before it registers with the routing table, so a refused certificate leaves the
 // table untouched.
-struct _EchoSSLServerContext
+struct _LoopbackSSLServerContext
 {
     // PSSLError with the crypto library's text when the files can't be used.
-    _EchoSSLServerContext(const std::string& certificateFile, const std::string& keyFile);
-    ~_EchoSSLServerContext();
-    _EchoSSLServerContext(const _EchoSSLServerContext&) = delete;
-    _EchoSSLServerContext& operator=(const _EchoSSLServerContext&) = delete;
+    _LoopbackSSLServerContext(const std::string& certificateFile, const std::string& keyFile);
+    ~_LoopbackSSLServerContext();
+    _LoopbackSSLServerContext(const _LoopbackSSLServerContext&) = delete;
+    _LoopbackSSLServerContext& operator=(const _LoopbackSSLServerContext&) = delete;
 
     SSL_CTX* context = nullptr;
 };
@@ -28,7 +28,7 @@ struct _EchoSSLServerContext
 // there, and what the table posts to the link is written to the peer. Configure with listenPort
 // before the table starts; destroy only once isTerminated() is true (the destructor joins every
 // thread).
-class EchoSSLServerManager : private _EchoSSLServerContext, public CommThreadManager
+class LoopbackSSLServerManager : private _LoopbackSSLServerContext, public CommThreadManager
 {
 public:
     // A TLS handshake and stream-protocol handshake must be over by then, or the link is closed.
@@ -36,8 +36,8 @@ public:
 
     // The server's certificate chain and key (PEM files). PSSLError with the crypto library's
     // text when they can't be used; the table then never sees the manager.
-    EchoSSLServerManager(CommRoutingTable& table, const std::string& certificateFile, const std::string& keyFile);
-    ~EchoSSLServerManager() override;
+    LoopbackSSLServerManager(CommRoutingTable& table, const std::string& certificateFile, const std::string& keyFile);
+    ~LoopbackSSLServerManager() override;
 
     // Binds 127.0.0.1:port (0: any free port; a given one is bound with SO_REUSEADDR, so a server
     // restarted at once takes it again) and listens. One port per manager. PSystemError "Unable to
@@ -54,7 +54,7 @@ public:
     void shutdown() override;
     // Closes the link (when it is still the one of that channel).
     void forceDisconnect(_CommPhysicalConnection& conn) override;
-    const char* getName() override { return "EchoSSLServerManager"; }
+    const char* getName() override { return "LoopbackSSLServerManager"; }
 
 private:
     class AcceptThread;

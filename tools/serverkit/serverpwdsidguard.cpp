@@ -1,4 +1,4 @@
-#include "tools/echoservice/echopwdsidguard.h"
+#include "tools/serverkit/serverpwdsidguard.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ bool sameDigest(const PBlock& expected, const char* text)
 }
 } // namespace
 
-void EchoServerPasswordSidGuard::processFirstRequest(CommMsgParser& parser)
+void ServerPasswordSidGuard::processFirstRequest(CommMsgParser& parser)
 {
     const char* user = "";
     const char* password;
@@ -47,45 +47,45 @@ void EchoServerPasswordSidGuard::processFirstRequest(CommMsgParser& parser)
     }
     if (!factory.check(user, password))
         return _refuse("wrong credentials", user);
-    PLog("EchoServerPasswordSidGuard: user '%s' authenticated", user);
+    PLog("ServerPasswordSidGuard: user '%s' authenticated", user);
     CommMsgBody reply;
     PASSERT(getConnection());
     getConnection()->authorizeUser(getName(), user, extra, reply);
 }
 
-void EchoServerPasswordSidGuard::processAddRequest(CommMsgParser&)
+void ServerPasswordSidGuard::processAddRequest(CommMsgParser&)
 {
     _refuse("unexpected further request", "");
 }
 
-void EchoServerPasswordSidGuard::_refuse(const char* why, const char* user)
+void ServerPasswordSidGuard::_refuse(const char* why, const char* user)
 {
-    PLog("EchoServerPasswordSidGuard: user '%s' refused: %s", user, why);
+    PLog("ServerPasswordSidGuard: user '%s' refused: %s", user, why);
     postRefusal(refusalCode, refusalText, nullptr);
 }
 
-EchoServerPasswordSidGuardFactory::EchoServerPasswordSidGuardFactory(const char* user, const char* password)
+ServerPasswordSidGuardFactory::ServerPasswordSidGuardFactory(const char* user, const char* password)
 {
     digestOf(userDigest, user);
     digestOf(passwordDigest, password);
 }
 
-EchoServerPasswordSidGuardFactory::~EchoServerPasswordSidGuardFactory()
+ServerPasswordSidGuardFactory::~ServerPasswordSidGuardFactory()
 {
     wipe(userDigest);
     wipe(passwordDigest);
 }
 
-std::unique_ptr<CommServerGuard> EchoServerPasswordSidGuardFactory::createGuard(const std::vector<const char*>& names,
+std::unique_ptr<CommServerGuard> ServerPasswordSidGuardFactory::createGuard(const std::vector<const char*>& names,
                                                                                 CommServerConnectionFactory*)
 {
     for (const char* name : names)
-        if (strcmp(name, EchoServerPasswordSidGuard::guardName) == 0)
-            return std::make_unique<EchoServerPasswordSidGuard>(*this);
+        if (strcmp(name, ServerPasswordSidGuard::guardName) == 0)
+            return std::make_unique<ServerPasswordSidGuard>(*this);
     return nullptr;
 }
 
-bool EchoServerPasswordSidGuardFactory::check(const char* user, const char* password) const
+bool ServerPasswordSidGuardFactory::check(const char* user, const char* password) const
 {
     // Both compared, whatever the first gives, so the time tells nothing about which was wrong.
     const bool userOk = sameDigest(userDigest, user);

@@ -1,10 +1,10 @@
-#include "tools/echoservice/echosslerror.h"
+#include "tools/serverkit/serversslerror.h"
 
 #include "plib/perror.h"
 #include "plib/pstring.h"
 #include "rovazuz2a/commssl.h"
 
-void throwEchoSSLError(const char* where, const char* what)
+void throwServerSSLError(const char* where, const char* what)
 {
     PString text;
     CommSSL::lastErrorText(text);

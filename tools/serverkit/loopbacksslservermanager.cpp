@@ -1,4 +1,4 @@
-#include "tools/echoservice/echosslservermanager.h"
+#include "tools/serverkit/loopbacksslservermanager.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,11 +23,11 @@
 #include "rovazuz2a/commssl.h"
 #include "rovazuz2a/commsslbiocommunicator.h"
 #include "rovazuz2a/stream0protocolhandler.h"
-#include "tools/echoservice/echosslerror.h"
+#include "tools/serverkit/serversslerror.h"
 
 namespace
 {
-constexpr const char* logPrefix = "EchoSSLServerManager: ";
+constexpr const char* logPrefix = "LoopbackSSLServerManager: ";
 constexpr int listenBacklog = 16;
 // How often a connection still in its handshakes looks at its deadline.
 constexpr int handshakeTickMs = 1000;
@@ -48,10 +48,10 @@ PString peerAddress(const sockaddr_in& peer)
 } // namespace
 
 // Waits on the listening socket and its queue's vizu; each accepted socket gets its own thread.
-class EchoSSLServerManager::AcceptThread : public _CommManageableThread
+class LoopbackSSLServerManager::AcceptThread : public _CommManageableThread
 {
 public:
-    explicit AcceptThread(EchoSSLServerManager& manager_) : manager(manager_) {}
+    explicit AcceptThread(LoopbackSSLServerManager& manager_) : manager(manager_) {}
 
     void run() override
     {
@@ -79,7 +79,7 @@ private:
             if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
-                throw PSystemError("EchoSSLServerManager: poll", errno);
+                throw PSystemError("LoopbackSSLServerManager: poll", errno);
             }
             _CommMsg ignored;
             while (fds[1].revents) {
@@ -94,16 +94,16 @@ private:
         }
     }
 
-    EchoSSLServerManager& manager;
+    LoopbackSSLServerManager& manager;
 };
 
 // One accepted link: TLS in the server role, the stream protocol above it, the routing table's
 // messages to the peer and the peer's to the table, until either side closes.
-class EchoSSLServerManager::ConnectionThread : public _CommManageableThread
+class LoopbackSSLServerManager::ConnectionThread : public _CommManageableThread
 {
 public:
     // deadline: when both handshakes must be over (ms of the monotonic clock).
-    ConnectionThread(EchoSSLServerManager& manager_, int threadNumber_, int sock_, PString address_, uint64_t deadline_)
+    ConnectionThread(LoopbackSSLServerManager& manager_, int threadNumber_, int sock_, PString address_, uint64_t deadline_)
         : manager(manager_), threadNumber(threadNumber_), sock(sock_), address(std::move(address_)), deadline(deadline_)
     {
     }
@@ -152,7 +152,7 @@ private:
                 handler.startRead();
             }
             if (channel == 0 && nowMs() >= deadline)
-                throw PInternalError("EchoSSLServerManager: handshake time-out");
+                throw PInternalError("LoopbackSSLServerManager: handshake time-out");
             int slot = 0;
             switch (rw.wait(slot, channel ? -1 : handshakeTickMs)) {
             case PMultiSocketRW::waitWoken:
@@ -213,44 +213,44 @@ private:
         }
     }
 
-    EchoSSLServerManager& manager;
+    LoopbackSSLServerManager& manager;
     const int threadNumber;
     int sock;
     const PString address;
     const uint64_t deadline;
 };
 
-_EchoSSLServerContext::_EchoSSLServerContext(const std::string& certificateFile, const std::string& keyFile)
+_LoopbackSSLServerContext::_LoopbackSSLServerContext(const std::string& certificateFile, const std::string& keyFile)
 {
-    constexpr const char* where = "EchoSSLServerManager";
+    constexpr const char* where = "LoopbackSSLServerManager";
     context = SSL_CTX_new(TLS_server_method());
-    checkEchoSSL(context != nullptr, where, "no TLS server context");
+    checkServerSSL(context != nullptr, where, "no TLS server context");
     try {
-        checkEchoSSL(SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1, where, "TLS version refused");
-        checkEchoSSL(SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1, where,
+        checkServerSSL(SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1, where, "TLS version refused");
+        checkServerSSL(SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1, where,
                      "certificate refused");
-        checkEchoSSL(SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1, where,
+        checkServerSSL(SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1, where,
                      "key refused");
-        checkEchoSSL(SSL_CTX_check_private_key(context) == 1, where, "key does not match the certificate");
+        checkServerSSL(SSL_CTX_check_private_key(context) == 1, where, "key does not match the certificate");
     } catch (...) {
         SSL_CTX_free(context);
         throw;
     }
 }
 
-_EchoSSLServerContext::~_EchoSSLServerContext()
+_LoopbackSSLServerContext::~_LoopbackSSLServerContext()
 {
     SSL_CTX_free(context);
 }
 
-EchoSSLServerManager::EchoSSLServerManager(CommRoutingTable& table, const std::string& certificateFile,
+LoopbackSSLServerManager::LoopbackSSLServerManager(CommRoutingTable& table, const std::string& certificateFile,
                                            const std::string& keyFile)
-    : _EchoSSLServerContext(certificateFile, keyFile), CommThreadManager(table, 0)
+    : _LoopbackSSLServerContext(certificateFile, keyFile), CommThreadManager(table, 0)
 {
-    setName("EchoSSLServerManager");
+    setName("LoopbackSSLServerManager");
 }
 
-EchoSSLServerManager::~EchoSSLServerManager()
+LoopbackSSLServerManager::~LoopbackSSLServerManager()
 {
     std::vector<PThread*> all;
     {
@@ -265,7 +265,7 @@ EchoSSLServerManager::~EchoSSLServerManager()
         close(listener);
 }
 
-void EchoSSLServerManager::listenPort(int port_)
+void LoopbackSSLServerManager::listenPort(int port_)
 {
     PASSERT(listener < 0);
     const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -288,7 +288,7 @@ void EchoSSLServerManager::listenPort(int port_)
     port = ntohs(addr.sin_port);
 }
 
-void EchoSSLServerManager::setOption(const char* name, const char* value)
+void LoopbackSSLServerManager::setOption(const char* name, const char* value)
 {
     if (strcmp(name, "intcpnodelay") == 0) {
         PLock lock(cs);
@@ -298,7 +298,7 @@ void EchoSSLServerManager::setOption(const char* name, const char* value)
     CommThreadManager::setOption(name, value);
 }
 
-void EchoSSLServerManager::start()
+void LoopbackSSLServerManager::start()
 {
     PASSERT(listener >= 0);
     PLock lock(cs);
@@ -308,20 +308,20 @@ void EchoSSLServerManager::start()
     PLog("%slistening on 127.0.0.1:%d", logPrefix, port);
 }
 
-void EchoSSLServerManager::shutdown()
+void LoopbackSSLServerManager::shutdown()
 {
     PLock lock(cs);
     stopping = true;
     CommThreadManager::shutdown();
 }
 
-void EchoSSLServerManager::forceDisconnect(_CommPhysicalConnection& conn)
+void LoopbackSSLServerManager::forceDisconnect(_CommPhysicalConnection& conn)
 {
     _CommMsg msg(0, 15);
     postMessageLocked(conn, msg);
 }
 
-void EchoSSLServerManager::_startConnection(int sock)
+void LoopbackSSLServerManager::_startConnection(int sock)
 {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
@@ -348,7 +348,7 @@ void EchoSSLServerManager::_startConnection(int sock)
     }
 }
 
-void EchoSSLServerManager::_reapEnded()
+void LoopbackSSLServerManager::_reapEnded()
 {
     for (_ThreadEntry& entry : threads) {
         if (entry.thread && dynamic_cast<ConnectionThread*>(entry.thread.get()) && entry.thread->hasExited() &&

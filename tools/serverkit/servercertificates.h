@@ -1,11 +1,11 @@
-#ifndef tools_echoservice_echocertificates_h_included
-#define tools_echoservice_echocertificates_h_included
+#ifndef tools_serverkit_servercertificates_h_included
+#define tools_serverkit_servercertificates_h_included
 
 #include <string>
 
-// What makeEchoCertificates wrote: a CA certificate and a server certificate it issued, with the
+// What makeServerCertificates wrote: a CA certificate and a server certificate it issued, with the
 // server's private key. The CA's key is never written: nothing else can be issued under it.
-struct EchoCertificates
+struct ServerCertificates
 {
     std::string caFile;          // "ca.pem"
     std::string certificateFile; // "server.pem"
@@ -20,6 +20,6 @@ struct EchoCertificates
 // serverName is a host name (letters, digits, '.', '-'). PSSLError with the crypto library's
 // text when a library call fails, PError for a bad folder or server name, PSystemError when a
 // file can't be written.
-EchoCertificates makeEchoCertificates(const std::string& folder, const std::string& serverName);
+ServerCertificates makeServerCertificates(const std::string& folder, const std::string& serverName);
 
 #endif

@@ -1,4 +1,4 @@
-#include "tools/echoservice/echosettings.h"
+#include "tools/serverkit/serversettings.h"
 
 #include <sys/stat.h>
 
@@ -15,15 +15,15 @@ namespace
 struct Field
 {
     const char* key;
-    std::string EchoSettings::*member;
+    std::string ServerSettings::*member;
     bool required;
 };
 
 const Field fields[] = {
-    {"user", &EchoSettings::user, true},
-    {"password", &EchoSettings::password, true},
-    {"certificate", &EchoSettings::certificateFile, false},
-    {"key", &EchoSettings::keyFile, false},
+    {"user", &ServerSettings::user, true},
+    {"password", &ServerSettings::password, true},
+    {"certificate", &ServerSettings::certificateFile, false},
+    {"key", &ServerSettings::keyFile, false},
 };
 
 // An INI line ends at a line break and loses its trailing blanks.
@@ -42,14 +42,14 @@ void wipeValues(PIniFile& ini)
 }
 } // namespace
 
-void EchoSettings::save(const char* path) const
+void ServerSettings::save(const char* path) const
 {
     for (const Field& field : fields)
         if (!fitsOneLine(this->*field.member))
-            throw PError((std::string("Echo settings: the ") + field.key + " does not fit an INI line").c_str());
+            throw PError((std::string("Server settings: the ") + field.key + " does not fit an INI line").c_str());
     // The rewrite keeps the mode of the file it replaces: close an old one first.
     if (chmod(path, S_IRUSR | S_IWUSR) != 0 && errno != ENOENT)
-        throw PSystemError("Unable to protect echo settings", errno);
+        throw PSystemError("Unable to protect server settings", errno);
     PIniFile ini;
     _PIniSections::Section* section = ini.getOrCreateSection(sectionName);
     for (const Field& field : fields)
@@ -58,25 +58,25 @@ void EchoSettings::save(const char* path) const
     wipeValues(ini);
 }
 
-EchoSettings EchoSettings::load(const char* path)
+ServerSettings ServerSettings::load(const char* path)
 {
     PIniFile ini;
     ini.load(path);
     const _PIniSections::Section* section = ini.getSection(sectionName);
     if (!section)
-        throw PError("Echo settings: no [echo] section");
-    EchoSettings settings;
+        throw PError("Server settings: no [server] section");
+    ServerSettings settings;
     for (const Field& field : fields) {
         const char* value = section->getValue(field.key);
         if (field.required && (!value || !*value))
-            throw PError((std::string("Echo settings: missing ") + field.key).c_str());
+            throw PError((std::string("Server settings: missing ") + field.key).c_str());
         settings.*field.member = value ? value : "";
     }
     wipeValues(ini);
     return settings;
 }
 
-void EchoSettings::wipe()
+void ServerSettings::wipe()
 {
     OPENSSL_cleanse(password.data(), password.size());
     password.clear();

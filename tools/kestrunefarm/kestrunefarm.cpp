@@ -1,0 +1,57 @@
+#include "tools/kestrunefarm/kestrunefarm.h"
+
+#include <openssl/crypto.h>
+
+#include "plib/perror.h"
+#include "plib/plog.h"
+#include "tools/kestrunefarm/logincheckobject.h"
+#include "tools/serverkit/serverpwdsidguard.h"
+#include "tools/serverkit/serverrun.h"
+
+namespace
+{
+// The client's main rule sends "ip:<host>:<port>" for every server object: all are local here.
+const char routingRules[] = "[comm]\nalias=ip:*:*\n";
+} // namespace
+
+KestruneFarm::KestruneFarm(Config config_) : config(std::move(config_)) {}
+
+KestruneFarm::~KestruneFarm()
+{
+    try {
+        stop();
+    } catch (const PError& e) {
+        PLog("KestruneFarm: stop failed: %s", e.message());
+    }
+    OPENSSL_cleanse(config.password.data(), config.password.size());
+}
+
+void KestruneFarm::start()
+{
+    PASSERT(!host.isRunning());
+    if (config.user.empty() || config.password.empty())
+        throw PError("KestruneFarm: the farm needs a user and a password");
+    guards = std::make_unique<ServerPasswordSidGuardFactory>(config.user.c_str(), config.password.c_str());
+    loginCheck = std::make_unique<LoginCheckObjectFactory>(*guards, host.servingHook());
+    host.start(routingRules, LoopbackServerHost::tlsListener(config.certificateFile, config.keyFile, config.port),
+               *loginCheck, LoginCheckObject::objectName);
+    PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
+}
+
+void KestruneFarm::stop()
+{
+    if (!host.stop())
+        return;
+    loginCheck.reset();
+    guards.reset();
+}
+
+int KestruneFarm::runUntilSignalled(const Config& config, int readyFd)
+{
+    return runServerUntilSignalled("KestruneFarm", config.port, readyFd, [&](const ServerSignalWait& wait) {
+        KestruneFarm farm(config);
+        farm.start();
+        wait(farm.port());
+        farm.stop();
+    });
+}
