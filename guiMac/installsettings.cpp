@@ -4,6 +4,7 @@
 
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
+#include "gui/i18n/i18n_settings.h"
 #include "gui/tablelink.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
@@ -18,6 +19,7 @@ const InstallSettingsClass classes[] = {
     {"AppStartSettings", AppStartSettings::set},
     {"AppConnectSettings", AppConnectSettings::set},
     {"TableLinkSettings", TableLinkSettings::set},
+    {"I18nSettings", I18nSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)

@@ -15,8 +15,11 @@ wait_limit=30 # seconds for each step to show in a log
 
 farm_bin="$build_dir/tools/kestrunefarm"
 scramble_bin="$build_dir/tools/scrambleini"
+msgfile_bin="$build_dir/tools/kestrunemsgfile"
 client_bin="$build_dir/kestrune"
-for bin in "$farm_bin" "$scramble_bin" "$client_bin"; do
+messages_source="$(cd "$(dirname "$0")/.." && pwd)/resources/i18n/messages.txt"
+msgfile_xor="5A"
+for bin in "$farm_bin" "$scramble_bin" "$msgfile_bin" "$client_bin"; do
     [ -x "$bin" ] || { echo "run: missing program $bin" >&2; exit 1; }
 done
 
@@ -126,7 +129,15 @@ write_signed_ini() {
 cat >"$resources/settings.ini" <<EOF
 [CommSSLKeys]
 signedinikey=$signing_key
+[I18nSettings]
+msgfilexor=$msgfile_xor
 EOF
+# The client's texts: the English message file, signed ("#" and the Base64 signature line) and scrambled.
+messages="$resources/messages"
+openssl dgst -sha1 -sign "$keys/signing.pem" -out "$messages.sig" "$messages_source" || fail "signing the messages failed"
+{ printf '#%s\n' "$(base64 -w0 "$messages.sig")"; cat "$messages_source"; } >"$messages.signed"
+"$msgfile_bin" "$messages.signed" "$msgfile_xor" "$resources/i18n.msg_cli.txt" || fail "writing the message file failed"
+rm -f "$messages.sig" "$messages.signed"
 write_signed_ini Kestrune.ini <<EOF
 [App]
 Module=$site

@@ -6,6 +6,7 @@
 
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
+#include "gui/i18n/i18n_settings.h"
 #include "gui/tablelink.h"
 #include "html/tests/htmltestutil.h"
 #include "plib/perror.h"
@@ -24,6 +25,7 @@ protected:
         XorIniSettings::reset();
         AppConnectSettings::reset();
         TableLinkSettings::reset();
+        I18nSettings::reset();
     }
     std::string file(const std::string& text) const
     {
@@ -47,11 +49,12 @@ protected:
 TEST_F(InstallSettingsTest, EachSectionSetsItsClassesSettings)
 {
     EXPECT_EQ(errorOf(file("[CommSSLKeys]\nsignedinikey=QUJD\n[appstartsettings]\nSiteName=KestruneFR\n"
-                           "[TableLinkSettings]\ntablelinksalt=abcdefgh9\n")),
+                           "[TableLinkSettings]\ntablelinksalt=abcdefgh9\n[I18nSettings]\nmsgfilexor=3C\n")),
               "");
     EXPECT_STREQ(CommSSLKeys::get("signedinikey"), "QUJD");
     EXPECT_STREQ(AppStartSettings::get("sitename"), "KestruneFR");
     EXPECT_STREQ(TableLinkSettings::get("tablelinksalt"), "abcdefgh9");
+    EXPECT_STREQ(I18nSettings::get("msgfilexor"), "3C");
     EXPECT_STREQ(XorIniSettings::get("inixorkeyfirst"), XorIniSettings::settings[0].defaultValue);
 }
 
