@@ -2,6 +2,8 @@
 #define gui_wyxpoker_h_included
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -370,6 +372,32 @@ public:
     // With a lobby module the last error of its report connection; logged in any case.
     void logAndReportErrorText(const char* text);
 
+    // Table windows (gui/wyxpoker_windows.cpp): the registry of own table windows, the open-rate
+    // limit (at most controlTables openings within controlTime minutes) and the 50-window limit.
+    static constexpr size_t maxOwnTables = 50;
+    class Table* createTable(const struct TableAddress& address, uint32_t seatReservationKey,
+                             const struct ObjectCreateReason& reason, uint64_t tableId, uint8_t gameType,
+                             uint8_t seatClass, uint32_t tableType, bool show);
+    class Table* findOrCreateTable(const TableAddress& address, uint32_t seatReservationKey,
+                                   const ObjectCreateReason& reason, uint64_t tableId, uint8_t gameType,
+                                   uint8_t seatClass, uint32_t tableType, bool show);
+    class Table* createReplayTable(const TableAddress& address, uint32_t fallbackId, const uint32_t values[4],
+                                   bool show);
+    // The platform frame's call when a table window is destroyed.
+    void removeTable(Table* table);
+    // Milliseconds until another opening is allowed, 0 when allowed now.
+    uint32_t getTableOpenDelay() const;
+    // Reads controlTables and controlTime of section open of the application ini.
+    void readTableOpenLimits();
+    void setTableLimits(uint32_t first, uint32_t second);
+    bool isWithinTableLimits(const Table& table) const;
+    Table* findTable(uint64_t tableId, uint32_t tableType) const;
+    Table* findTableByName(const TableAddress& address, uint32_t tableType) const;
+    size_t countReplayTables() const;
+    bool activateTableById(uint64_t tableId);
+    void notifyAllTables(int32_t code, const PString& argument);
+    void notifyReplayTables(int32_t code, const PString& argument);
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -550,6 +578,19 @@ private:
     std::set<CountdownListener*> countdownListeners;
     int64_t lastAttentionSound = INT64_MIN;
     std::set<std::string> unavailableLogged;
+
+    // Table windows.
+    Table* createTableWindow(const class TableInfo& info, bool show);
+    Table* createGuarded(const char* operation, const std::function<Table*()>& create);
+    void registerOwnTable(Table* table);
+    // The module goes: every table window goes with it, before the signal engine.
+    void closeTableWindowsNow();
+    static void postTableSignal(Table* table, int32_t code, const PString& argument);
+    std::vector<Table*> ownTables;
+    std::deque<uint32_t> tableOpenTimes; // ticks of the latest openings, oldest first
+    uint32_t controlTables = 30;
+    uint32_t controlTime = 2; // minutes
+    uint32_t tableLimits[2] = {UINT32_MAX, UINT32_MAX};
 
     // User options.
     std::map<std::string, int32_t> options;

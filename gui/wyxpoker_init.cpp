@@ -76,6 +76,7 @@ AppModule::AppModule()
 
 AppModule::~AppModule()
 {
+    closeTableWindowsNow();
     lobbyModule.reset();
     for (auto& entry : heldBackDialogs)
         delete entry.first;
