@@ -1,11 +1,15 @@
 // The application module's start-up work that runs per log-in or per start: the rule building of the
-// connection set-up over a server list of 20 hosts, and the encoding and decoding of a stored credential.
+// connection set-up over a server list of 20 hosts, the encoding and decoding of a stored credential, and
+// the composing of the instance parameters (against the same reads and fields written by hand into a
+// byte vector).
 // Compared with what one would write instead: the same list built from a hash map of the settings into
 // std::string addresses with a hash set for the duplicates, and the credential's cipher (DES-CBC, the
 // servers' choice) driven directly through OpenSSL's EVP interface with the hexadecimal text made by hand.
 #include <openssl/evp.h>
 
 #include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +21,8 @@
 #include "bench/benchappmodule.h"
 #include "gui/connectionsetup.h"
 #include "gui/wyxpoker.h"
+#include "platform/sysinfo/netinterfaces.h"
+#include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commssl.h"
 
 namespace
@@ -166,8 +172,49 @@ void BM_EvpDesCbcWithHexText(benchmark::State& state)
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(des);
 }
+
+void BM_ComposeInstanceParam(benchmark::State& state)
+{
+    Setup setup;
+    setup.module._composeInstanceParam(); // the system information is read once per process
+    countAllocations(state, [&] {
+        setup.module._composeInstanceParam();
+        return setup.module.getInstanceParam()._size() > 18 * 4;
+    });
 }
 
+// The same route and address reads and the 18 fields appended to a byte vector by hand.
+void BM_InstanceParamByHand(benchmark::State& state)
+{
+    const auto appendText = [](std::vector<uint8_t>& out, const std::string& text) {
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    };
+    const auto appendNumber = [](std::vector<uint8_t>& out, uint32_t value) {
+        const uint32_t wire = htonl(value);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&wire);
+        out.insert(out.end(), bytes, bytes + 4);
+    };
+    std::vector<uint8_t> body;
+    countAllocations(state, [&] {
+        const std::string address = sysinfo::interfaceMacAddress(sysinfo::routeInterface("server0.kestrune.example"));
+        body.clear();
+        for (const std::string& text : {address, std::string(32, 'S'), std::string(32, 'I'), std::string(),
+                                        std::string("default,default,100 ## [0"), std::string()})
+            appendText(body, text);
+        for (uint32_t value : {512u, 2u, 3u | 0x2BA0u, 2u, 1u, 100u})
+            appendNumber(body, value);
+        appendText(body, address);
+        for (uint32_t value : {1u, 2u, 1u, 1u})
+            appendNumber(body, value);
+        appendText(body, std::string(32, 'M'));
+        return body.size() > 18 * 4;
+    });
+}
+}
+
+BENCHMARK(BM_ComposeInstanceParam)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstanceParamByHand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildConnectionSetup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildListFromHashMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeCredential)->Unit(benchmark::kMicrosecond);

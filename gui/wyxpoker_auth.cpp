@@ -591,4 +591,5 @@ std::vector<CommMsgBody>& AppModule::getLocalHistoryItems()
 
 void AppModule::instanceParamChanged()
 {
+    _composeInstanceParam();
 }

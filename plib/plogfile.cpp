@@ -118,7 +118,15 @@ void PLogFile::_rotate()
 void PLogFile::_openNewGeneration()
 {
     _rotate();
-    _open(_generationName(".0").c_str(), "w");
+    // Emptied, then written in append mode: another process logging to the same file (a second copy
+    // of the program that ends at once) never has its lines overwritten by this one.
+    const PString current = _generationName(".0");
+    _open(current.c_str(), "w");
+    if (file) {
+        fclose(file);
+        file = nullptr;
+    }
+    _open(current.c_str(), "a");
 }
 
 void PLogFile::_write(const char* text)

@@ -38,9 +38,10 @@ protected:
             transport.getMainInterface().postToApplication(msg);
         }
     }
-    // Serves the main run loop until count messages were dispatched (at most 10 s for each).
+    // Serves the main run loop until count messages were dispatched (at most 10 s in all).
     void serve(size_t count)
     {
+        platform::mainQueueAsync([] {}); // the main queue's source keeps the loop waiting for the messages
         for (int pass = 0; pass < 40 && seen.size() < count; ++pass)
             platform::mainRunLoop().runInMode(platform::defaultRunLoopMode, 0.25, true);
     }

@@ -342,3 +342,41 @@ TEST_F(AppModuleAuthTest, ConfirmedLogInWritesTheNameIntoKeptHandRecords)
     EXPECT_EQ(items[2]._size(), 0u);
     EXPECT_EQ(log.count("in replayFixUserName()"), 1u);
 }
+
+TEST_F(AppModuleAuthTest, LogInStateAndDateOfBirthRecomposeTheInstanceParameters)
+{
+    start();
+    struct Fields
+    {
+        std::string birth;
+        uint32_t mode;
+    };
+    auto read = [&] {
+        CommMsgParser parser(module->getInstanceParam());
+        const char* text = "";
+        Fields fields;
+        for (int i = 0; i < 6; ++i) {
+            parser.parseString(text);
+            if (i == 5)
+                fields.birth = text;
+        }
+        uint32_t site, platform;
+        parser.parseUINT32(site).parseUINT32(platform).parseUINT32(fields.mode);
+        return fields;
+    };
+    module->useAuthWithDateOfBirth(2000u | 5u << 16 | 7u << 24);
+    EXPECT_EQ(read().birth, "20000507");
+    EXPECT_EQ(read().mode, 3u | 0x2BA0u);
+    setAuth(userName, password);
+    module->confirmAuth(nullptr, 1, true);
+    EXPECT_EQ(read().mode, 2u | 0x2BA0u);
+    PString user, pass, pin;
+    CommMsgBody extra;
+    module->getAuthData(user, pass, pin, extra);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(extra._readPtr()), extra._size()),
+              std::string(reinterpret_cast<const char*>(module->getInstanceParam()._readPtr()),
+                          module->getInstanceParam()._size()));
+    module->clearAuth(nullptr, 0);
+    EXPECT_EQ(read().mode, 3u | 0x2BA0u);
+    EXPECT_EQ(log.count(password), 0u);
+}

@@ -317,7 +317,12 @@ TEST_F(AppStartTest, InstanceParametersCarryTheClientAndNeverLogTheMachineValues
     parser.parseUINT32(clientKind).parseUINT32(version).parseString(dashed).parseUINT32(a).parseUINT32(b);
     parser.parseUINT32(c).parseUINT32(d).parseString(machine);
     EXPECT_EQ(std::string(display), "green,night,100 ## [0");
-    EXPECT_EQ(std::string(birth), "");
+    const uint32_t dateOfBirth = AppModule::getDateOfBirth(); // process-wide, 0 until a log-in gives it
+    char expectedBirth[16] = "";
+    if (dateOfBirth)
+        snprintf(expectedBirth, sizeof expectedBirth, "%04u%02u%02u", dateOfBirth & 0xFFFF, (dateOfBirth >> 16) & 0xFF,
+                 dateOfBirth >> 24);
+    EXPECT_EQ(std::string(birth), expectedBirth);
     EXPECT_EQ(std::vector<uint32_t>({site, platformKind, mode, two, clientKind, version, a, b, c, d}),
               std::vector<uint32_t>({512, 2, 3 | 0x2BA0, 2, 1, 4321, 1, 2, 1, 1}));
     const std::string expectedMachine = getMachineId().c_str();

@@ -241,6 +241,19 @@ TEST_P(LogFileGenerations, StartKeepsOnlyTodaysFile)
 INSTANTIATE_TEST_SUITE_P(Start, LogFileGenerations, testing::ValuesIn(generationRows),
                          [](const testing::TestParamInfo<GenerationRow>& info) { return info.param.name; });
 
+TEST_F(LogFileTest, ANewGenerationKeepsTheLinesOfAnotherWriter)
+{
+    // A log that starts the ".0" file and a second one (another process) appending to it meanwhile.
+    PLogFile first(base.c_str(), 0x100);
+    first.print("first");
+    {
+        PLogFile second(base.c_str(), 0x100);
+        second.print("second");
+    }
+    first.print("first again");
+    EXPECT_EQ(readFile(base + ".0"), "[2024/03/05 14:07:09]\nfirst\n[2024/03/05 14:07:09]\nsecond\nfirst again\n");
+}
+
 TEST_F(LogFileTest, GenerationsRotateAtFirstLineAfterMidnight)
 {
     clock.setWallTime(localTime(2024, 3, 5, 23, 59, 59));

@@ -1,9 +1,12 @@
 #include "platform/core/singleinstance.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -60,12 +63,22 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndHandsItsLinkOver)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST_F(SingleInstanceTest, ALongLinkIsCutAtTheLimit)
+TEST_F(SingleInstanceTest, ALongLinkIsCutAtTheLimitOnBothEnds)
 {
     auto first = SingleInstance::acquire(folder, "kestrune", recorder());
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(SingleInstance::handOver(folder, "kestrune", std::string(SingleInstance::maxLinkLength + 100, 'x')));
-    EXPECT_EQ(waitForLinks(1)[0], std::string(SingleInstance::maxLinkLength, 'x'));
+    const std::string longLink(SingleInstance::maxLinkLength + 100, 'x');
+    EXPECT_TRUE(SingleInstance::handOver(folder, "kestrune", longLink));
+    // A peer that sends more than the limit on its own.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s/kestrune.sock", folder.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(send(fd, longLink.data(), longLink.size(), MSG_NOSIGNAL), static_cast<ssize_t>(longLink.size()));
+    close(fd);
+    const std::string cut(SingleInstance::maxLinkLength, 'x');
+    EXPECT_EQ(waitForLinks(2), (std::vector<std::string>{cut, cut}));
 }
 
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheFirstCopyEnds)
