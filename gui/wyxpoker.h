@@ -398,6 +398,21 @@ public:
     void notifyAllTables(int32_t code, const PString& argument);
     void notifyReplayTables(int32_t code, const PString& argument);
 
+    // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
+    static constexpr int32_t blockingMsgBoxDialogId = 4256;
+    static constexpr int32_t exitMessageDialogId = 4257;
+    static constexpr int32_t upgradeSoftwareDialogId = 4259;
+    static constexpr int32_t upgradeRequiredDialogId = 4260;
+    void showUpgradeRequired(const DialogParentReference& parent);
+    // False (nothing shown) when this client's version is at least lowestVersion.
+    bool showOlderVersionNotice(uint32_t lowestVersion);
+    void exitWithUpgradeSoftwareMessage(const CliMsgIdOrString& message);
+    void exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
+    void exitWithMessage(const char* message, const CliMsgIdOrString& title);
+    void showBlockingMsgBox(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
+    // Closes every table window (the module's signal 5).
+    void closeAllTables();
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -591,6 +606,11 @@ private:
     uint32_t controlTables = 30;
     uint32_t controlTime = 2; // minutes
     uint32_t tableLimits[2] = {UINT32_MAX, UINT32_MAX};
+
+    // The answers of the exit and upgrade dialogs; false for other dialogs.
+    bool onExitDialogAnswer(Dialog* dialog, int32_t code);
+    // Opens a dialog modal without a parent; false (the dialog deleted) when it cannot be opened.
+    bool openModalWithoutParent(std::unique_ptr<Dialog> dialog);
 
     // User options.
     std::map<std::string, int32_t> options;
