@@ -20,8 +20,14 @@ Table::Table(TableFrame& frame_, const TableInfo& info)
 
 bool Table::ProcessMessage(HtmlSignalMessage* msg)
 {
-    if (dynamic_cast<TableSignalMessage*>(msg) && msg->id == tableSignalClose) {
+    if (!dynamic_cast<TableSignalMessage*>(msg))
+        return SimpleSignal::ProcessMessage(msg);
+    if (msg->id == tableSignalClose) {
         close();
+        return true;
+    }
+    if (msg->id == tableSignalAttention) {
+        ++attentionSignals;
         return true;
     }
     return SimpleSignal::ProcessMessage(msg);
@@ -35,6 +41,32 @@ uint64_t Table::getViewHandle() const
 void Table::show(bool on)
 {
     shown = on;
+}
+
+void Table::activate()
+{
+    shown = true;
+    active = true;
+}
+
+bool Table::hasWindow() const
+{
+    return LayoutManager::manages(&frame);
+}
+
+bool Table::getActionTimeLeft(int32_t& seconds, int32_t& milliseconds) const
+{
+    if (actionSeconds < 0)
+        return false;
+    seconds = actionSeconds;
+    milliseconds = actionMilliseconds;
+    return true;
+}
+
+void Table::setActionTimeLeft(int32_t seconds, int32_t milliseconds)
+{
+    actionSeconds = seconds;
+    actionMilliseconds = milliseconds;
 }
 
 void Table::setSeatReservationKey(uint32_t key)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gui/dialogparent.h"
 #include "gui/simplesignal.h"
 #include "gui/tableinfo.h"
 
@@ -12,6 +13,7 @@ class TableFrame;
 enum : int32_t
 {
     tableSignalClose = 2,
+    tableSignalAttention = 15,
 };
 
 // A signal to a table with its code and text argument.
@@ -24,7 +26,7 @@ public:
 
 // The table object of one table window: its identity in the window registry, the show state of its
 // view and the requests the application module makes of it. Owned by its frame.
-class Table : public SimpleSignal
+class Table : public SimpleSignal, public DialogParent
 {
 public:
     Table(TableFrame& frame, const TableInfo& info);
@@ -50,6 +52,19 @@ public:
     void show(bool on);
     bool isShown() const { return shown; }
 
+    // Brings the window to the front and focuses it.
+    void activate();
+    bool isActive() const { return active; }
+    DialogParentReference getParentReference() { return DialogParentReference(this); }
+    // Whether the native window exists.
+    bool hasWindow() const;
+    // The action timer's time left: false when none runs.
+    bool getActionTimeLeft(int32_t& seconds, int32_t& milliseconds) const;
+    // The action timer started (seconds, milliseconds left) or stopped (seconds < 0).
+    void setActionTimeLeft(int32_t seconds, int32_t milliseconds);
+    // Attention signals received (signal 15).
+    uint32_t attentionCount() const { return attentionSignals; }
+
     // The seat-reservation key that the table sends when it sits the user; the prompts are
     // refreshed with it.
     uint32_t getSeatReservationKey() const { return seatReservationKey; }
@@ -70,6 +85,10 @@ private:
     bool userSeated = false;
     bool shown = false;
     bool closing = false;
+    bool active = false;
+    int32_t actionSeconds = -1;
+    int32_t actionMilliseconds = 0;
+    uint32_t attentionSignals = 0;
 };
 
 #endif

@@ -413,6 +413,18 @@ public:
     // Closes every table window (the module's signal 5).
     void closeAllTables();
 
+    // Dialog housekeeping and the table attention list (gui/wyxpoker_housekeeping.cpp).
+    // The keep list's marker: keeps dialogs of id 0 or above it.
+    static constexpr int32_t keepListMarker = 0x8000000;
+    // Destroys the dialogs opened over the parent, but those the keep list (ended by 0) keeps.
+    void destroyChildDialogs(const DialogParentReference& parent, const int32_t* keep);
+    // The last dialog opened over the parent (an empty reference becomes the lobby's, written back).
+    Dialog* findParentDialog(DialogParentReference& parent);
+    void addWindowFlags(Table* table, uint8_t flags, bool append);
+    void removeAttentionWindow(Table* table);
+    void activateMostUrgentTable();
+    bool isWaitingForAttention(const Table* table) const;
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -611,6 +623,11 @@ private:
     bool onExitDialogAnswer(Dialog* dialog, int32_t code);
     // Opens a dialog modal without a parent; false (the dialog deleted) when it cannot be opened.
     bool openModalWithoutParent(std::unique_ptr<Dialog> dialog);
+
+    // Activates a table window, or the dialog over it.
+    void activateTableWindow(Table* table);
+    void nextAttentionWindow();
+    std::vector<std::pair<Table*, uint8_t>> attentionList;
 
     // User options.
     std::map<std::string, int32_t> options;

@@ -160,6 +160,10 @@ void AppModule::removeTable(Table* table)
     if (own == ownTables.end())
         return;
     ownTables.erase(own);
+    // A closed window waits for nothing any more.
+    attentionList.erase(std::remove_if(attentionList.begin(), attentionList.end(),
+                                       [table](const auto& entry) { return entry.first == table; }),
+                        attentionList.end());
     if (LayoutManager::windowCount() == 0)
         lobbyVirtualAction();
 }
