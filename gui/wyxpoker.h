@@ -425,6 +425,16 @@ public:
     void activateMostUrgentTable();
     bool isWaitingForAttention(const Table* table) const;
 
+    // Close-all and the orderly shut-down (gui/wyxpoker_shutdown.cpp).
+    // Closes every table window and the parentless dialogs; false (logged) on an error.
+    bool closeAll();
+    void closeParentlessDialogs();
+    // Close all, then the lobby module goes.
+    void close();
+    // Called when the application quits; ends the process with -710 when the messaging threads
+    // do not stop within 5 seconds. 0.
+    int shutdown();
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -628,6 +638,10 @@ private:
     void activateTableWindow(Table* table);
     void nextAttentionWindow();
     std::vector<std::pair<Table*, uint8_t>> attentionList;
+
+    // The saved session block File of section User: the user name sealed for this machine and the
+    // seven account words.
+    void writeSessionBlock();
 
     // User options.
     std::map<std::string, int32_t> options;
