@@ -15,9 +15,9 @@ wait_limit=30 # seconds for each step to show in a log
 
 farm_bin="$build_dir/tools/kestrunefarm"
 scramble_bin="$build_dir/tools/scrambleini"
-client_bin="$(find "$build_dir" -maxdepth 3 -type f -name kestrune -perm -u+x -print -quit)"
+client_bin="$build_dir/kestrune"
 for bin in "$farm_bin" "$scramble_bin" "$client_bin"; do
-    [ -n "$bin" ] && [ -x "$bin" ] || { echo "run: missing program ${bin:-kestrune} in $build_dir" >&2; exit 1; }
+    [ -x "$bin" ] || { echo "run: missing program $bin" >&2; exit 1; }
 done
 
 umask 077
@@ -201,5 +201,6 @@ show "client exit status (SIGTERM)" "$client_status"
 show "farm exit status (SIGTERM)" "$farm_status"
 [ "$client_status" = 0 ] || fail "the client ended with status $client_status"
 [ "$second_status" = 0 ] || fail "the second copy ended with status $second_status"
+grep -q 'Another instance has been found, terminating\.\.\.' "$client_log" || fail "the second copy did not say that it found the first"
 [ "$farm_status" = 0 ] || fail "the farm ended with status $farm_status"
 finished=1
