@@ -2,6 +2,8 @@
 #define gui_wyxpoker_h_included
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -370,6 +372,69 @@ public:
     // With a lobby module the last error of its report connection; logged in any case.
     void logAndReportErrorText(const char* text);
 
+    // Table windows (gui/wyxpoker_windows.cpp): the registry of own table windows, the open-rate
+    // limit (at most controlTables openings within controlTime minutes) and the 50-window limit.
+    static constexpr size_t maxOwnTables = 50;
+    class Table* createTable(const struct TableAddress& address, uint32_t seatReservationKey,
+                             const struct ObjectCreateReason& reason, uint64_t tableId, uint8_t gameType,
+                             uint8_t seatClass, uint32_t tableType, bool show);
+    class Table* findOrCreateTable(const TableAddress& address, uint32_t seatReservationKey,
+                                   const ObjectCreateReason& reason, uint64_t tableId, uint8_t gameType,
+                                   uint8_t seatClass, uint32_t tableType, bool show);
+    class Table* createReplayTable(const TableAddress& address, uint32_t fallbackId, const uint32_t values[4],
+                                   bool show);
+    // The platform frame's call when a table window is destroyed.
+    void removeTable(Table* table);
+    // Milliseconds until another opening is allowed, 0 when allowed now.
+    uint32_t getTableOpenDelay() const;
+    // Reads controlTables and controlTime of section open of the application ini.
+    void readTableOpenLimits();
+    void setTableLimits(uint32_t first, uint32_t second);
+    bool isWithinTableLimits(const Table& table) const;
+    Table* findTable(uint64_t tableId, uint32_t tableType) const;
+    Table* findTableByName(const TableAddress& address, uint32_t tableType) const;
+    size_t countReplayTables() const;
+    bool activateTableById(uint64_t tableId);
+    void notifyAllTables(int32_t code, const PString& argument);
+    void notifyReplayTables(int32_t code, const PString& argument);
+
+    // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
+    static constexpr int32_t blockingMsgBoxDialogId = 4256;
+    static constexpr int32_t exitMessageDialogId = 4257;
+    static constexpr int32_t upgradeSoftwareDialogId = 4259;
+    static constexpr int32_t upgradeRequiredDialogId = 4260;
+    void showUpgradeRequired(const DialogParentReference& parent);
+    // False (nothing shown) when this client's version is at least lowestVersion.
+    bool showOlderVersionNotice(uint32_t lowestVersion);
+    void exitWithUpgradeSoftwareMessage(const CliMsgIdOrString& message);
+    void exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
+    void exitWithMessage(const char* message, const CliMsgIdOrString& title);
+    void showBlockingMsgBox(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
+    // Closes every table window (the module's signal 5).
+    void closeAllTables();
+
+    // Dialog housekeeping and the table attention list (gui/wyxpoker_housekeeping.cpp).
+    // The keep list's marker: keeps dialogs of id 0 or above it.
+    static constexpr int32_t keepListMarker = 0x8000000;
+    // Destroys the dialogs opened over the parent, but those the keep list (ended by 0) keeps.
+    void destroyChildDialogs(const DialogParentReference& parent, const int32_t* keep);
+    // The last dialog opened over the parent (an empty reference becomes the lobby's, written back).
+    Dialog* findParentDialog(DialogParentReference& parent);
+    void addWindowFlags(Table* table, uint8_t flags, bool append);
+    void removeAttentionWindow(Table* table);
+    void activateMostUrgentTable();
+    bool isWaitingForAttention(const Table* table) const;
+
+    // Close-all and the orderly shut-down (gui/wyxpoker_shutdown.cpp).
+    // Closes every table window and the parentless dialogs; false (logged) on an error.
+    bool closeAll();
+    void closeParentlessDialogs();
+    // Close all, then the lobby module goes.
+    void close();
+    // Called when the application quits; ends the process with -710 when the messaging threads
+    // do not stop within 5 seconds. 0.
+    int shutdown();
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -554,6 +619,33 @@ private:
     std::set<CountdownListener*> countdownListeners;
     int64_t lastAttentionSound = INT64_MIN;
     std::set<std::string> unavailableLogged;
+
+    // Table windows.
+    Table* createTableWindow(const class TableInfo& info, bool show);
+    Table* createGuarded(const char* operation, const std::function<Table*()>& create);
+    void registerOwnTable(Table* table);
+    // The module goes: every table window goes with it, before the signal engine.
+    void closeTableWindowsNow();
+    static void postTableSignal(Table* table, int32_t code, const PString& argument);
+    std::vector<Table*> ownTables;
+    std::deque<uint32_t> tableOpenTimes; // ticks of the latest openings, oldest first
+    uint32_t controlTables = 30;
+    uint32_t controlTime = 2; // minutes
+    uint32_t tableLimits[2] = {UINT32_MAX, UINT32_MAX};
+
+    // The answers of the exit and upgrade dialogs; false for other dialogs.
+    bool onExitDialogAnswer(Dialog* dialog, int32_t code);
+    // Opens a dialog modal without a parent; false (the dialog deleted) when it cannot be opened.
+    bool openModalWithoutParent(std::unique_ptr<Dialog> dialog);
+
+    // Activates a table window, or the dialog over it.
+    void activateTableWindow(Table* table);
+    void nextAttentionWindow();
+    std::vector<std::pair<Table*, uint8_t>> attentionList;
+
+    // The saved session block File of section User: the user name sealed for this machine and the
+    // seven account words.
+    void writeSessionBlock();
 
     // User options.
     std::map<std::string, int32_t> options;

@@ -77,6 +77,7 @@ AppModule::AppModule()
 AppModule::~AppModule()
 {
     installI18nHooks(false);
+    closeTableWindowsNow();
     lobbyModule.reset();
     for (auto& entry : heldBackDialogs)
         delete entry.first;

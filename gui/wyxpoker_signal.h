@@ -9,10 +9,16 @@
 class AppModule::_SimpleSignalStub : public SimpleSignal
 {
 public:
+    static constexpr int32_t closeAllTablesSignal = 5;
+
     explicit _SimpleSignalStub(AppModule& module_) : module(module_) {}
     const char* className() const override { return "AppModule"; }
     bool ProcessSignal(int32_t id, void* data) override
     {
+        if (id == closeAllTablesSignal) {
+            module.closeAllTables();
+            return true;
+        }
         if (id != 0)
             return false;
         Dialog* dialog = static_cast<Dialog*>(data);
@@ -22,6 +28,8 @@ public:
         }
         return true;
     }
+    // The exit and upgrade dialogs answer here; the others are destroyed.
+    bool ProcessDialogSignal(Dialog* child, int32_t code) override { return module.onExitDialogAnswer(child, code); }
     bool ProcessTimerSignal(Timer* timer) override { return module.onModuleTimer(timer); }
 
 private:

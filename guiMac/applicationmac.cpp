@@ -77,8 +77,10 @@ void ApplicationMac::Run(AppModule& module)
 bool ApplicationMac::Quit()
 {
     try {
-        if (applicationStarted)
-            PLog("terminating application..."); // the module's shut-down comes with its Part (K27)
+        if (applicationStarted) {
+            PLog("terminating application...");
+            AppModule::instance().shutdown();
+        }
         applicationStarted = false;
         terminate(0);
         return true;
