@@ -3,8 +3,8 @@
 # Makes a private run folder with its own HOME and XDG folders, a signing key, a CA and the farm's
 # certificate (openssl tool), writes the install (settings.ini, the scrambled and signed
 # Kestrune.ini and feature.ini, the CA as trust anchor), starts the farm, starts the client with a
-# table link and a second copy with the same link, ends the client with SIGTERM, stops the farm and
-# prints what both logs say. The run folder keeps the logs and the install; its keys and the farm's
+# table link (English) and a second copy with the same link, ends the client with SIGTERM, starts it
+# once more in a fresh home with a French LANG, stops the farm and prints what the logs say. The run folder keeps the logs and the install; its keys and the farm's
 # settings are removed when the run ends.
 set -euo pipefail
 build_dir="$(cd "${1:-build/release}" && pwd)"
@@ -27,13 +27,17 @@ umask 077
 run="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-run.XXXXXX")"
 chmod 0700 "$run"
 home="$run/home"
+home_fr="$run/home-fr"
 resources="$run/resources"
 keys="$run/keys"
-mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$run/runtime" \
-    "$resources/certs" "$keys"
+for h in "$home" "$home_fr"; do
+    mkdir -p "$h/.config" "$h/.local/share" "$h/.local/state" "$h/.cache" "$h/runtime"
+done
+mkdir -p "$resources/certs" "$keys"
 farm_log="$run/farm.log"
 client_out="$run/client.out"
 second_out="$run/second.out"
+french_out="$run/french.out"
 
 farm_pid=""
 client_pid=""
@@ -75,15 +79,15 @@ wait_for_lines() {
     fail "$what did not show in $file within $wait_limit s"
 }
 
-# The client's log file (its name is the module's), once it exists.
+# The log file (its name is the module's) of the client run in the home $1 with output $2, once it exists.
 find_client_log() {
     local i file
     for ((i = 0; i < wait_limit * 10; i++)); do
-        file="$(find "$home/.local/state" -type f -name 'Kestrune.log*' -print -quit)"
+        file="$(find "$1/.local/state" -type f -name 'Kestrune.log*' -print -quit)"
         [ -n "$file" ] && { echo "$file"; return 0; }
         sleep 0.1
     done
-    fail "the client wrote no log under $home/.local/state within $wait_limit s (its output: $(tail -3 "$client_out"))"
+    fail "the client wrote no log under $1/.local/state within $wait_limit s (its output: $(tail -3 "$2"))"
 }
 
 
@@ -159,21 +163,41 @@ EOF
 cp "$keys/ca.pem" "$resources/certs/kestrune-run-ca.pem"
 
 # --- The client, headless, and a second copy with the same link ---
-client_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config"
-    XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache"
-    XDG_RUNTIME_DIR="$run/runtime" KESTRUNE_RESOURCES="$resources")
-"${client_env[@]}" "$client_bin" "$link" >"$client_out" 2>&1 &
+# client := the command that runs the client headless in the home $1 with the language $2 (a command,
+# not a function, so that a client started in the background is the process its pid names).
+client_in() {
+    local h="$1" lang="$2"
+    client=(env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_MESSAGES LANG="$lang" HOME="$h" XDG_CONFIG_HOME="$h/.config" \
+        XDG_DATA_HOME="$h/.local/share" XDG_STATE_HOME="$h/.local/state" XDG_CACHE_HOME="$h/.cache" \
+        XDG_RUNTIME_DIR="$h/runtime" KESTRUNE_RESOURCES="$resources" "$client_bin")
+}
+started='AppModule::Start\(\) = |========= GlobalMemoryStatus ========='
+client_in "$home" en_US.UTF-8
+"${client[@]}" "$link" >"$client_out" 2>&1 &
 client_pid=$!
-client_log="$(find_client_log)"
-wait_for_line "$client_log" 'AppModule::Start\(\) = |========= GlobalMemoryStatus =========' "the client's start"
+client_log="$(find_client_log "$home" "$client_out")"
+wait_for_line "$client_log" "$started" "the client's start"
 # The first copy kept its own link for the lobby; the handed one is kept a second time.
-second_status="$("${client_env[@]}" "$client_bin" "$link" >"$second_out" 2>&1; echo $?)" || true
+second_status="$("${client[@]}" "$link" >"$second_out" 2>&1; echo $?)" || true
 wait_for_lines "$client_log" 'c2l \{.*\} @ ' 2 "the link handed to the first copy"
-# Each status is the exit code, or 128 + the signal that ended it.
-kill -TERM "$client_pid"
-client_status=0
-wait "$client_pid" || client_status=$?
-client_pid=""
+# Ends the client started last; its status (stopped) is the exit code, or 128 + the signal that ended it.
+stop_client() {
+    stopped=0
+    kill -TERM "$client_pid"
+    wait "$client_pid" || stopped=$?
+    client_pid=""
+}
+stop_client
+client_status="$stopped"
+
+# --- The client once more, French, in a home of its own (the first one saved its locale) ---
+client_in "$home_fr" fr_FR.UTF-8
+"${client[@]}" "$link" >"$french_out" 2>&1 &
+client_pid=$!
+french_log="$(find_client_log "$home_fr" "$french_out")"
+wait_for_line "$french_log" "$started" "the French client's start"
+stop_client
+french_status="$stopped"
 kill -TERM "$farm_pid"
 farm_status=0
 wait "$farm_pid" || farm_status=$?
@@ -195,7 +219,13 @@ init_line="$(first_line "$client_log" 'AppModule::Init\(\) = ')"
 show "Init" "$init_line"
 show "Start" "$start_line"
 show "log file" "$client_log"
-show "settings file" "$(find "$home/.config" -name '*.user.ini' -print -quit)"
+# The settings file of the client run in the home $1, and its saved locale.
+settings_file() { find "$1/.config" -name '*.user.ini' -print -quit; }
+saved_locale() { grep -m1 -oE '^Locale=[0-9]+' "$(settings_file "$1")" 2>/dev/null || true; }
+show "settings file" "$(settings_file "$home")"
+show "locale" "$(first_line "$client_log" 'setting locale to ')"
+show "  its texts" "$(first_line "$client_log" 'loaded [0-9]+ localized messages')"
+show "  saved" "$(saved_locale "$home")"
 show "routing rule" "$(first_line "$client_log" 'Rule is added: ip:\*:\*:')"
 show "  its address" "$(grep -A1 -m1 -E 'Rule is added: ip:\*:\*:' "$client_log" | tail -1 | sed -E 's/^[0-9:.]+ +//; s/^ *>//')"
 show "trusted certificate" "$(first_line "$client_log" '^([0-9:.]+ +)?Trusted certificate ')"
@@ -203,15 +233,26 @@ show "expected server name" "$(first_line "$client_log" 'Expected server name ')
 # The instance parameters' machine entries are logged by name alone ("GUID" for "INSTALL").
 show "instance parameters" "$(grep -E '^([0-9:.]+ +)?[A-Z][A-Z0-9_]*( /)?$' "$client_log" | sed -E 's/^[0-9:.]+ +//' | sort -u | tr '\n' ' ')"
 show "lobby window" "$(first_line "$client_log" 'Headless dialog [0-9]+ .*shown')"
+show "dialog text" "$(first_line "$client_log" "Headless dialog [0-9]+ .*shown: text '[^']")"
 echo "The second copy (same link):"
 show "said" "$(first_line "$client_log" 'Another instance has been found, terminating\.\.\.')"
 show "its exit status" "$second_status"
 show "link kept for the lobby" "$(first_line "$client_log" 'c2l \{.*\} @ 11473')"
+echo "The client once more, LANG=fr_FR.UTF-8 ($french_log):"
+show "locale" "$(first_line "$french_log" 'setting locale to ')"
+show "  its texts" "$(first_line "$french_log" 'loaded [0-9]+ localized messages')"
+show "  saved" "$(saved_locale "$home_fr")"
+show "lobby window" "$(first_line "$french_log" 'Headless dialog [0-9]+ .*shown')"
+show "its exit status (SIGTERM)" "$french_status"
 echo "Connections: none opened; the lobby's and the tables' connections, which log in, come later."
 show "client exit status (SIGTERM)" "$client_status"
 show "farm exit status (SIGTERM)" "$farm_status"
 [ "$client_status" = 0 ] || fail "the client ended with status $client_status"
 [ "$second_status" = 0 ] || fail "the second copy ended with status $second_status"
 grep -q 'Another instance has been found, terminating\.\.\.' "$client_log" || fail "the second copy did not say that it found the first"
+[ "$french_status" = 0 ] || fail "the French client ended with status $french_status"
+grep -q 'setting locale to 0\.\.\.' "$client_log" || fail "the client did not switch to English"
+grep -q 'setting locale to 3\.\.\.' "$french_log" || fail "the French client did not switch to French"
+[ "$(saved_locale "$home_fr")" = "Locale=3" ] || fail "the French client did not save its locale"
 [ "$farm_status" = 0 ] || fail "the farm ended with status $farm_status"
 finished=1
