@@ -1,11 +1,10 @@
 // Text ids from keys: CliMsgId::find (binary search of the sorted key index) over a client index of
-// 11,042 synthetic keys, against what one would use instead, a hash map of the same keys, and the
-// lazy id at a place of use after its first call. Results are checked against the index first;
+// 11,042 synthetic keys, against what one would use instead, a hash map of the same keys and a gperf
+// perfect hash of them, and the lazy id at a place of use after its first call. Results are checked against the index first;
 // allocations per call are counted.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,30 +12,19 @@
 #include <vector>
 
 #include "bench/benchallocations.h"
+#include "bench/benchi18nkeys.h"
 #include "gui/i18n/i18n_str.h"
+
+#ifdef KESTRUNE_HAVE_GPERF
+#include <benchi18nkeys_gperf.h>
+#endif
 
 namespace
 {
-constexpr uint32_t keyCount = 11042;
-
-// Keys of the client table's form: the prefix, then words of the message.
 struct SyntheticIndex
 {
-    SyntheticIndex()
+    SyntheticIndex() : rng(benchI18nSeed), names(benchI18nKeys(benchI18nKeyCount, rng))
     {
-        std::mt19937 rng(42);
-        static const char* const words[] = {"Table", "Tournament", "Cancel", "Please", "Your", "N0", "X040",
-                                            "Account", "Buy_In", "Cashier", "Seat", "Limit", "ELL"};
-        while (names.size() < keyCount)
-        {
-            std::string name = "TXTCLI";
-            for (int w = 0; w < 3 + static_cast<int>(rng() % 4); ++w)
-                name.append("_").append(words[rng() % std::size(words)]);
-            name.append("_").append(std::to_string(rng() % 100000));
-            names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
         table.count = static_cast<uint32_t>(names.size());
         for (uint32_t i = 0; i < names.size(); ++i)
         {
@@ -49,6 +37,7 @@ struct SyntheticIndex
     }
 
     PMsgDataTable table{nullptr, 0, false};
+    std::mt19937 rng;
     std::vector<std::string> names;
     std::vector<PMsgKey> keys;
     std::unordered_map<std::string_view, CliMsgId> hashed;
@@ -69,6 +58,13 @@ bool resultsAgree()
     return CliMsgId::find("TXTCLI_Not_A_Key").table == nullptr;
 }
 
+// Measures allocations per call over the loop's iterations.
+void countAllocations(benchmark::State& state, uint64_t before)
+{
+    state.counters["allocs/call"] =
+        benchmark::Counter(static_cast<double>(benchAllocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
 void BM_CliMsgIdFind(benchmark::State& state)
 {
     if (!resultsAgree())
@@ -77,8 +73,7 @@ void BM_CliMsgIdFind(benchmark::State& state)
     const uint64_t before = benchAllocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(CliMsgId::find(index().probes[i++ & 4095]));
-    state.counters["allocs/call"] =
-        benchmark::Counter(static_cast<double>(benchAllocations.load() - before) / static_cast<double>(state.iterations()));
+    countAllocations(state, before);
 }
 BENCHMARK(BM_CliMsgIdFind);
 
@@ -88,18 +83,43 @@ void BM_UnorderedMapFind(benchmark::State& state)
     const uint64_t before = benchAllocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(index().hashed.find(index().probes[i++ & 4095]));
-    state.counters["allocs/call"] =
-        benchmark::Counter(static_cast<double>(benchAllocations.load() - before) / static_cast<double>(state.iterations()));
+    countAllocations(state, before);
 }
 BENCHMARK(BM_UnorderedMapFind);
+
+#ifdef KESTRUNE_HAVE_GPERF
+CliMsgId gperfFind(const char* key)
+{
+    const BenchI18nGperfKey* hit = BenchI18nGperf::in_word_set(key, std::strlen(key));
+    return hit ? CliMsgId(&index().table, hit->index) : CliMsgId();
+}
+
+void BM_GperfFind(benchmark::State& state)
+{
+    for (const char* probe : index().probes)
+        if (gperfFind(probe) != index().hashed.at(probe) || gperfFind("TXTCLI_Not_A_Key").table)
+        {
+            state.SkipWithError("the gperf hash and the index disagree");
+            break;
+        }
+    size_t i = 0;
+    const uint64_t before = benchAllocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gperfFind(index().probes[i++ & 4095]));
+    countAllocations(state, before);
+}
+BENCHMARK(BM_GperfFind);
+#endif
 
 void BM_LazyCliMsgIdAfterFirstCall(benchmark::State& state)
 {
     LazyCliMsgId lazy{index().probes[7], {}};
     if (lazy.get() != index().hashed.at(index().probes[7]))
         state.SkipWithError("the lazy id differs from the index");
+    const uint64_t before = benchAllocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(lazy.get());
+    countAllocations(state, before);
 }
 BENCHMARK(BM_LazyCliMsgIdAfterFirstCall);
 }
