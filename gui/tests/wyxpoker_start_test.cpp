@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <future>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -21,71 +20,13 @@
 
 namespace
 {
-// A module in private folders over an install written at test time, started as the program
-// starts it: Init, then Start.
-class AppStartTest : public testing::Test
+// A module in private folders over an install written at test time.
+class AppStartTest : public AppStartFixture
 {
 protected:
-    static constexpr const char* folderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "KESTRUNE_RESOURCES"};
-
-    void SetUp() override
-    {
-        for (const char* name : folderVariables) {
-            const char* old = getenv(name);
-            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            std::filesystem::create_directories(folder.path(name));
-            setenv(name, folder.path(name).c_str(), 1);
-        }
-        const char* display = getenv("DISPLAY");
-        savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
-        unsetenv("DISPLAY");
-        module = std::make_unique<AppModule>();
-        ASSERT_EQ(module->Init(), 1);
-        log = std::make_unique<htmltest::LogCapture>();
-    }
-
-    void TearDown() override
-    {
-        htmltest::pumpMainLoop();
-        module.reset();
-        log.reset();
-        CommSSLKeys::reset();
-        AppStartSettings::reset();
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (savedDisplay)
-            setenv("DISPLAY", savedDisplay->c_str(), 1);
-    }
-
-    std::string resources() const { return folder.path("KESTRUNE_RESOURCES"); }
     std::string userIniPath() const { return module->getUserIniPath().c_str(); }
     std::string userIniFile() const { return htmltest::readFile(userIniPath()); }
     void writeUserIni(const std::string& text) const { htmltest::writeFile(userIniPath(), text); }
-    void install(const std::string& appIniText = StartInstall::appIni()) const
-    {
-        StartInstall(resources()).writeSigned("Kestrune.ini", appIniText);
-    }
-    int start(const char* url = "")
-    {
-        PString error;
-        const int result = module->Start(error, url);
-        errorText = error.c_str();
-        return result;
-    }
-
-    htmltest::TempFolder folder;
-    std::unique_ptr<htmltest::LogCapture> log;
-    std::unique_ptr<AppModule> module;
-    std::string errorText;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved;
-    std::optional<std::string> savedDisplay;
 };
 
 bool hasLine(const std::string& file, const std::string& line)
