@@ -261,6 +261,7 @@ int AppModule::runStartSteps(PString& errorText, const char* startUrl)
     createDialogEngine();
     assertThat(dialogEngine != nullptr, 17356);
     loadUserOptions();
+    readTableOpenLimits();
     iceTitles = std::make_unique<I18nPString>();
     userProfileValue("Ice", "Title", *iceTitles);
     optionsLoaded = true;

@@ -10,6 +10,7 @@
 #include "gui/appstartsettings.h"
 #include "gui/lobbymodule.h"
 #include "gui/platformqueries.h"
+#include "gui/tableinfo.h"
 #include "gui/tests/startfixture.h"
 #include "gui/wyxpoker.h"
 #include "html/tests/htmltestutil.h"
@@ -75,6 +76,23 @@ TEST_F(AppStartTest, ADamagedUserIniIsReportedAfterTheLobbyStarted)
     const size_t report = text.find("TXTCLI_UserXini_file_appears_to_be_co_ELL");
     ASSERT_NE(report, std::string::npos) << text;
     EXPECT_LT(lobby, report);
+}
+
+TEST_F(AppStartTest, TheTableOpenLimitsComeFromTheApplicationIni)
+{
+    install(StartInstall::appIni("[open]\ncontrolTables=2\ncontrolTime=5\n"));
+    ASSERT_EQ(start(), 1) << errorText;
+    for (int n = 1; n <= 2; ++n) {
+        TableAddress address;
+        address.server = "table.server";
+        address.serverObject = ("table." + std::to_string(n)).c_str();
+        ASSERT_NE(module->findOrCreateTable(address, 0, ObjectCreateReason{1, 0}, 1000 + n, 1, 2,
+                                            tableTypeOrdinary, false),
+                  nullptr);
+    }
+    // Two openings are the limit: the next waits for the five minutes of the first to pass.
+    EXPECT_GT(module->getTableOpenDelay(), 4u * 60000u);
+    EXPECT_LE(module->getTableOpenDelay(), 5u * 60000u);
 }
 
 struct EarlyExitRow
