@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "plib/pstring.h"
 
 namespace
 {
@@ -14,17 +13,6 @@ enum
     testTrustedCertsIndex,
     indexCount
 };
-
-PString values[indexCount];
-bool valuesSet[indexCount];
-
-int indexOf(const char* name)
-{
-    for (size_t i = 0; i < AppConnectSettings::settingCount; ++i)
-        if (PString::compareIgnoreCase(name, AppConnectSettings::settings[i].name) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
 
 // size distinct symbols, none an upper-case letter, none of the forbidden ones.
 bool isAlphabet(const char* value, size_t size, const char* forbidden)
@@ -40,44 +28,44 @@ bool isAlphabet(const char* value, size_t size, const char* forbidden)
     }
     return true;
 }
+
+bool isAlphabet64(const char* value)
+{
+    return isAlphabet(value, 64, "");
+}
+
+bool isAlphabet32(const char* value)
+{
+    return isAlphabet(value, 32, "0");
+}
 }
 
 // The clear form holds host names, ports and the list marks ("@", ";"); the order is the program's own.
 const AppConnectSettings::Setting AppConnectSettings::settings[] = {
-    {"alphabet64", "f,3w2^ht|ev9l7g:s%<+au5q~)r![ .?_*xy=}]jobm0p{-k6@/#c4&(id8;1n$z"},
-    {"alphabet32", "o5qfisup1jhv2amxdk3ctlgnzbyw4r6e"},
+    {"alphabet64", "f,3w2^ht|ev9l7g:s%<+au5q~)r![ .?_*xy=}]jobm0p{-k6@/#c4&(id8;1n$z", isAlphabet64},
+    {"alphabet32", "o5qfisup1jhv2amxdk3ctlgnzbyw4r6e", isAlphabet32},
     {"trustedcerts", "certs/"},
     {"testtrustedcerts", "certs/test/"},
 };
 const size_t AppConnectSettings::settingCount = sizeof(AppConnectSettings::settings) / sizeof(AppConnectSettings::settings[0]);
 static_assert(sizeof(AppConnectSettings::settings) / sizeof(AppConnectSettings::settings[0]) == indexCount);
 
+namespace
+{
+constinit PSettingsTable table(AppConnectSettings::settings);
+}
+
 bool AppConnectSettings::set(const char* name, const char* value)
 {
-    int i = indexOf(name);
-    if (i < 0 || !value)
-        return false;
-    if (i == alphabet64Index && !isAlphabet(value, 64, ""))
-        return false;
-    if (i == alphabet32Index && !isAlphabet(value, 32, "0"))
-        return false;
-    values[i].assign(value);
-    valuesSet[i] = true;
-    return true;
+    return table.set(name, value);
 }
 
 const char* AppConnectSettings::get(const char* name)
 {
-    int i = indexOf(name);
-    if (i < 0)
-        return nullptr;
-    return valuesSet[i] ? values[i].c_str() : settings[i].defaultValue;
+    return table.get(name);
 }
 
 void AppConnectSettings::reset()
 {
-    for (int i = 0; i < indexCount; ++i) {
-        values[i].clear();
-        valuesSet[i] = false;
-    }
+    table.reset();
 }

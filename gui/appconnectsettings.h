@@ -3,17 +3,15 @@
 
 #include <cstddef>
 
+#include "plib/psettingstable.h"
+
 // The values of the connection set-up that the installation may change, as named settings with their
 // defaults, in one place. Set them at start-up (settings.ini), before the module sets up its
 // connections; they are not locked.
 class AppConnectSettings
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-    };
+    using Setting = PSettingRow;
     // "alphabet64": the 64 symbols of the clear form of the Fibre lists, in their order; no upper-case
     // letter (clear texts are read with upper case folded).
     // "alphabet32": the 32 symbols of the encoded form; no upper-case letter and no "0" (the end mark).

@@ -3,16 +3,14 @@
 
 #include <cstddef>
 
+#include "plib/psettingstable.h"
+
 // The start sequence's built-in values, as named settings with their defaults, in one place. Set
 // them before the module starts (the install's settings.ini); not locked.
 class AppStartSettings
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-    };
+    using Setting = PSettingRow;
     // "sitename": the edition's site name that the application ini's App/Module (or App/Domain)
     // must name, compared ignoring letter case.
     static const Setting settings[];

@@ -16,9 +16,6 @@ enum
     indexCount
 };
 
-PString values[indexCount];
-bool valuesSet[indexCount];
-
 bool isKeyString(const char* value)
 {
     if (strlen(value) != TableLinkSettings::keyStringLength)
@@ -29,51 +26,34 @@ bool isKeyString(const char* value)
     return true;
 }
 
-int indexOf(const char* name)
-{
-    for (size_t i = 0; i < TableLinkSettings::settingCount; ++i)
-        if (PString::compareIgnoreCase(name, TableLinkSettings::settings[i].name) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
-const char* valueAt(int i)
-{
-    return valuesSet[i] ? values[i].c_str() : TableLinkSettings::settings[i].defaultValue;
-}
-
 constexpr const char* encodedPrefix = "tablen.1.";
 }
 
 const TableLinkSettings::Setting TableLinkSettings::settings[] = {
-    {"tablelinkpassword", "Kq7vT2mWx"},
-    {"tablelinksalt", "r4Hn8ZpLc"},
+    {"tablelinkpassword", "Kq7vT2mWx", isKeyString},
+    {"tablelinksalt", "r4Hn8ZpLc", isKeyString},
 };
 const size_t TableLinkSettings::settingCount = sizeof(TableLinkSettings::settings) / sizeof(TableLinkSettings::settings[0]);
 static_assert(sizeof(TableLinkSettings::settings) / sizeof(TableLinkSettings::settings[0]) == indexCount);
 
+namespace
+{
+constinit PSettingsTable table(TableLinkSettings::settings);
+}
+
 bool TableLinkSettings::set(const char* name, const char* value)
 {
-    const int i = indexOf(name);
-    if (i < 0 || !value || !isKeyString(value))
-        return false;
-    values[i].assign(value);
-    valuesSet[i] = true;
-    return true;
+    return table.set(name, value);
 }
 
 const char* TableLinkSettings::get(const char* name)
 {
-    const int i = indexOf(name);
-    return i < 0 ? nullptr : valueAt(i);
+    return table.get(name);
 }
 
 void TableLinkSettings::reset()
 {
-    for (int i = 0; i < indexCount; ++i) {
-        values[i].clear();
-        valuesSet[i] = false;
-    }
+    table.reset();
 }
 
 PString encodeTableLinkName(std::string_view name)
@@ -82,7 +62,7 @@ PString encodeTableLinkName(std::string_view name)
     for (char c : name)
         check = static_cast<uint8_t>(check + static_cast<uint8_t>(c));
     PBlock code;
-    CommSSLRC4Encrypt cipher(valueAt(passwordIndex), reinterpret_cast<const uint8_t*>(valueAt(saltIndex)));
+    CommSSLRC4Encrypt cipher(table.value(passwordIndex), reinterpret_cast<const uint8_t*>(table.value(saltIndex)));
     cipher.encrypt(reinterpret_cast<const uint8_t*>(name.data()), name.size(), code);
     *code._realloc(1) = check;
     PString link(encodedPrefix);

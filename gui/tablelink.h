@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "plib/pstring.h"
+#include "plib/psettingstable.h"
 
 // The two key strings of the table-name code, shared with the table servers, as named settings with
 // their defaults, in one place. Set them at start-up (settings.ini), before any table link is made;
@@ -12,11 +12,7 @@
 class TableLinkSettings
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-    };
+    using Setting = PSettingRow;
     // "tablelinkpassword": the RC4 password, 9 letters and digits.
     // "tablelinksalt": 9 letters and digits; its first 8 bytes are the salt.
     static const Setting settings[];

@@ -76,18 +76,6 @@ uint32_t machineTimeZone()
     constexpr long utcCode = 71;
     return static_cast<uint32_t>(utcCode + local.tm_gmtoff / (15 * 60));
 }
-
-// The text of a key in the current locale with its arguments; the key itself while no message
-// file gives it.
-PString localised(const char* key, const char* a0 = nullptr)
-{
-    PString out;
-    if (i18nClientTable.slots) // formatting a client text before the switch is an assertion
-        i18nFormat(out, i18nCurrentLocale, CliMsgId(key), a0);
-    if (!*out.c_str())
-        out.assign(key);
-    return out;
-}
 }
 
 void AppModule::readSignedIni(EncIniFile& table, const PString& path)
@@ -261,6 +249,7 @@ int AppModule::runStartSteps(PString& errorText, const char* startUrl)
     createDialogEngine();
     assertThat(dialogEngine != nullptr, 17356);
     loadUserOptions();
+    readTableOpenLimits();
     iceTitles = std::make_unique<I18nPString>();
     userProfileValue("Ice", "Title", *iceTitles);
     optionsLoaded = true;

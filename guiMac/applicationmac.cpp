@@ -13,16 +13,6 @@ namespace
 {
 const char* const defaultFailureTitle = "Client Program has failed to initialize";
 const char* const defaultFailureText = "Please contact Kestrune support";
-
-// The text of a key in the current locale; the key itself while no message file gives it.
-PString localised(const char* key)
-{
-    PString out;
-    i18nFormat(out, i18nCurrentLocale, CliMsgId(key));
-    if (!*out.c_str())
-        out.assign(key);
-    return out;
-}
 }
 
 ApplicationMac& ApplicationMac::instance()

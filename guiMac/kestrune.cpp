@@ -1,5 +1,6 @@
-// The client program: kestrune [launch link]
+// The client program: kestrune [launch link] [--forced-update]
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gui/wyxpoker.h"
@@ -9,6 +10,18 @@
 #include "platform/core/bundle.h"
 #include "platform/core/mainrunloop.h"
 #include "plib/perror.h"
+
+namespace
+{
+// The relaunch watcher adds the forced-update mark after an update restart; it is no link.
+const char* launchLink(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--forced-update") != 0)
+            return argv[i];
+    return "";
+}
+}
 
 int main(int argc, char** argv)
 {
@@ -21,7 +34,7 @@ int main(int argc, char** argv)
     ApplicationMac& application = ApplicationMac::instance();
     QuitSignals quitSignals([&application] { application.Quit(); });
     AppModule module;
-    application.setPendingLaunchUrl(argc > 1 ? argv[1] : "");
+    application.setPendingLaunchUrl(launchLink(argc, argv));
     application.Run(module);
     if (application.isApplicationStarted())
         platform::mainRunLoop().run();

@@ -4,19 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plib/psettingstable.h"
+
 // The scrambled INI files' built-in values, as named settings with their defaults, in one place.
 // Files must be scrambled with the key these settings build. The public key of the signed files is
 // CommSSLKeys' "signedinikey". Set them at start-up, before any thread reads a file; not locked.
 class XorIniSettings
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-        // Whether a value may be set.
-        bool (*accepts)(const char* value);
-    };
+    using Setting = PSettingRow;
     // "inixorkeyfirst": the key's first byte, one character.
     // "inixorkeytext": 44 characters; with "inixorkeymask" (29 characters) they give key bytes 1 to 44.
     // "inixormaxsize": the most bytes a scrambled file or its inflated text may hold, in decimal.

@@ -13,17 +13,6 @@ enum
     indexCount
 };
 
-PString values[indexCount];
-bool valuesSet[indexCount];
-
-int indexOf(const char* name)
-{
-    for (size_t i = 0; i < CommSSLKeys::settingCount; ++i)
-        if (PString::compareIgnoreCase(name, CommSSLKeys::settings[i].name) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 } // namespace
 
 const CommSSLKeys::Setting CommSSLKeys::settings[] = {
@@ -33,42 +22,35 @@ const CommSSLKeys::Setting CommSSLKeys::settings[] = {
 const size_t CommSSLKeys::settingCount = sizeof(CommSSLKeys::settings) / sizeof(CommSSLKeys::settings[0]);
 static_assert(sizeof(CommSSLKeys::settings) / sizeof(CommSSLKeys::settings[0]) == indexCount);
 
+namespace {
+constinit PSettingsTable table(CommSSLKeys::settings);
+}
+
 bool CommSSLKeys::set(const char* name, const char* value)
 {
-    int i = indexOf(name);
-    if (i < 0)
-        return false;
-    values[i].assign(value);
-    valuesSet[i] = true;
-    return true;
+    return table.set(name, value);
 }
 
 const char* CommSSLKeys::get(const char* name)
 {
-    int i = indexOf(name);
-    if (i < 0)
-        return nullptr;
-    return valuesSet[i] ? values[i].c_str() : settings[i].defaultValue;
+    return table.get(name);
 }
 
 void CommSSLKeys::reset()
 {
-    for (int i = 0; i < indexCount; ++i) {
-        values[i].clear();
-        valuesSet[i] = false;
-    }
+    table.reset();
 }
 
 void CommSSLKeys::signedIniKey(PBlock& der)
 {
     der = PBlock();
-    CommSSLBase64::decode(der, get(settings[signedIniKeyIndex].name));
+    CommSSLBase64::decode(der, table.value(signedIniKeyIndex));
 }
 
 std::vector<PString> CommSSLKeys::updateKeys()
 {
     std::vector<PString> keys;
-    const char* p = get(settings[updateKeysIndex].name);
+    const char* p = table.value(updateKeysIndex);
     while (*p) {
         const char* comma = strchr(p, ',');
         const char* end = comma ? comma : p + strlen(p);

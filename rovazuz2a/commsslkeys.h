@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plib/pblock.h"
+#include "plib/psettingstable.h"
 #include "plib/pstring.h"
 
 // The public keys that the signed files are checked with, as named settings with their defaults, in
@@ -13,11 +14,7 @@
 class CommSSLKeys
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-    };
+    using Setting = PSettingRow;
     // "signedinikey": Base64 of the DER PKCS#1 RSA public key of the signed INI files.
     // "updatekeys": the updater's keys, each Base64 of a DER PKCS#1 RSA public key, tried in order,
     // separated by commas.

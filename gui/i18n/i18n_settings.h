@@ -4,19 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plib/psettingstable.h"
+
 // The localised message file's built-in values, as named settings with their defaults, in one
 // place. The file must be scrambled with the constant set here; its signature is checked with
 // CommSSLKeys' "signedinikey". Set them at start-up, before the first locale switch; not locked.
 class I18nSettings
 {
 public:
-    struct Setting
-    {
-        const char* name;
-        const char* defaultValue;
-        // Whether a value may be set.
-        bool (*accepts)(const char* value);
-    };
+    using Setting = PSettingRow;
     // "msgfilexor": the one-byte scramble constant, two hexadecimal digits.
     // "msgfilemaxsize": the most bytes a message file may hold, in decimal.
     static const Setting settings[];

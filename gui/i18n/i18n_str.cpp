@@ -187,6 +187,16 @@ int32_t i18nMessageFlags(const CliMsgId& id)
     return static_cast<int32_t>(PMsgFlags(i18nCurrentLocale, id));
 }
 
+PString localised(const char* key, const char* a0)
+{
+    PString out;
+    if (i18nClientTable.slots) // formatting a client text before the switch is an assertion
+        i18nFormat(out, i18nCurrentLocale, CliMsgId(key), a0);
+    if (!*out.c_str())
+        out.assign(key);
+    return out;
+}
+
 const LocaleTable& i18nLocaleTable()
 {
     return clientLocaleTable();

@@ -54,6 +54,9 @@ struct LazyCliMsgId
 void i18nFormat(PString& out, uint32_t locale, const CliMsgId& id, const char* a0 = nullptr,
                 const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
                 const char* a4 = nullptr);
+// The client text of a key in the current locale with its argument; the key itself while no
+// message file gives it, also before any texts are installed.
+PString localised(const char* key, const char* a0 = nullptr);
 // The flags of the id's slot in the current locale (bit 0: the text is mark-up); 0 for an id that
 // is not usable or a table without slots.
 int32_t i18nMessageFlags(const CliMsgId& id);

@@ -1,12 +1,22 @@
 #ifndef gui_tests_startfixture_h_included
 #define gui_tests_startfixture_h_included
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_msgfile.h"
 #include "gui/i18n/i18n_settings.h"
 #include "gui/i18n/i18n_str.h"
+#include "gui/wyxpoker.h"
+#include "html/tests/htmltestutil.h"
 #include "protocols/tests/inixortestutil.h"
 #include "rovazuz2a/commsslbase64.h"
 #include "rovazuz2a/commsslkeys.h"
@@ -86,6 +96,71 @@ private:
     }
 
     const std::string folder;
+};
+
+// A module in private folders (its own XDG folders, runtime folder and resources, no display)
+// after Init, started as the program starts it over an install written at test time.
+class AppStartFixture : public testing::Test
+{
+protected:
+    static constexpr const char* folderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "KESTRUNE_RESOURCES"};
+
+    void SetUp() override
+    {
+        for (const char* name : folderVariables) {
+            saved[name] = savedValue(name);
+            std::filesystem::create_directories(folder.path(name));
+            setenv(name, folder.path(name).c_str(), 1);
+        }
+        saved["DISPLAY"] = savedValue("DISPLAY");
+        unsetenv("DISPLAY");
+        module = std::make_unique<AppModule>();
+        ASSERT_EQ(module->Init(), 1);
+        log = std::make_unique<htmltest::LogCapture>();
+    }
+
+    void TearDown() override
+    {
+        htmltest::pumpMainLoop();
+        module.reset();
+        log.reset();
+        CommSSLKeys::reset();
+        AppStartSettings::reset();
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    std::string resources() const { return folder.path("KESTRUNE_RESOURCES"); }
+    void install(const std::string& appIniText = StartInstall::appIni()) const
+    {
+        StartInstall(resources()).writeSigned("Kestrune.ini", appIniText);
+    }
+    int start(const char* url = "")
+    {
+        PString error;
+        const int result = module->Start(error, url);
+        errorText = error.c_str();
+        return result;
+    }
+
+    htmltest::TempFolder folder;
+    std::unique_ptr<htmltest::LogCapture> log;
+    std::unique_ptr<AppModule> module;
+    std::string errorText;
+
+private:
+    static std::optional<std::string> savedValue(const char* name)
+    {
+        const char* value = getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+
+    std::map<std::string, std::optional<std::string>> saved;
 };
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <future>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "gui/appstartsettings.h"
 #include "gui/lobbymodule.h"
 #include "gui/platformqueries.h"
+#include "gui/tableinfo.h"
 #include "gui/tests/startfixture.h"
 #include "gui/wyxpoker.h"
 #include "html/tests/htmltestutil.h"
@@ -21,71 +21,13 @@
 
 namespace
 {
-// A module in private folders over an install written at test time, started as the program
-// starts it: Init, then Start.
-class AppStartTest : public testing::Test
+// A module in private folders over an install written at test time.
+class AppStartTest : public AppStartFixture
 {
 protected:
-    static constexpr const char* folderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "KESTRUNE_RESOURCES"};
-
-    void SetUp() override
-    {
-        for (const char* name : folderVariables) {
-            const char* old = getenv(name);
-            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            std::filesystem::create_directories(folder.path(name));
-            setenv(name, folder.path(name).c_str(), 1);
-        }
-        const char* display = getenv("DISPLAY");
-        savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
-        unsetenv("DISPLAY");
-        module = std::make_unique<AppModule>();
-        ASSERT_EQ(module->Init(), 1);
-        log = std::make_unique<htmltest::LogCapture>();
-    }
-
-    void TearDown() override
-    {
-        htmltest::pumpMainLoop();
-        module.reset();
-        log.reset();
-        CommSSLKeys::reset();
-        AppStartSettings::reset();
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (savedDisplay)
-            setenv("DISPLAY", savedDisplay->c_str(), 1);
-    }
-
-    std::string resources() const { return folder.path("KESTRUNE_RESOURCES"); }
     std::string userIniPath() const { return module->getUserIniPath().c_str(); }
     std::string userIniFile() const { return htmltest::readFile(userIniPath()); }
     void writeUserIni(const std::string& text) const { htmltest::writeFile(userIniPath(), text); }
-    void install(const std::string& appIniText = StartInstall::appIni()) const
-    {
-        StartInstall(resources()).writeSigned("Kestrune.ini", appIniText);
-    }
-    int start(const char* url = "")
-    {
-        PString error;
-        const int result = module->Start(error, url);
-        errorText = error.c_str();
-        return result;
-    }
-
-    htmltest::TempFolder folder;
-    std::unique_ptr<htmltest::LogCapture> log;
-    std::unique_ptr<AppModule> module;
-    std::string errorText;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved;
-    std::optional<std::string> savedDisplay;
 };
 
 bool hasLine(const std::string& file, const std::string& line)
@@ -134,6 +76,23 @@ TEST_F(AppStartTest, ADamagedUserIniIsReportedAfterTheLobbyStarted)
     const size_t report = text.find("TXTCLI_UserXini_file_appears_to_be_co_ELL");
     ASSERT_NE(report, std::string::npos) << text;
     EXPECT_LT(lobby, report);
+}
+
+TEST_F(AppStartTest, TheTableOpenLimitsComeFromTheApplicationIni)
+{
+    install(StartInstall::appIni("[open]\ncontrolTables=2\ncontrolTime=5\n"));
+    ASSERT_EQ(start(), 1) << errorText;
+    for (int n = 1; n <= 2; ++n) {
+        TableAddress address;
+        address.server = "table.server";
+        address.serverObject = ("table." + std::to_string(n)).c_str();
+        ASSERT_NE(module->findOrCreateTable(address, 0, ObjectCreateReason{1, 0}, 1000 + n, 1, 2,
+                                            tableTypeOrdinary, false),
+                  nullptr);
+    }
+    // Two openings are the limit: the next waits for the five minutes of the first to pass.
+    EXPECT_GT(module->getTableOpenDelay(), 4u * 60000u);
+    EXPECT_LE(module->getTableOpenDelay(), 5u * 60000u);
 }
 
 struct EarlyExitRow

@@ -139,4 +139,36 @@ TEST_F(KestruneTest, SecondCopyHandsItsLinkOverAndBothEndWithStatusZero)
     EXPECT_EQ(first.wait(), 0);
     EXPECT_NE(logText().find("terminating application..."), std::string::npos) << logText();
 }
+
+// The relaunch watcher adds the forced-update mark; a launch link may come beside it, on either side.
+struct ForcedUpdateRow
+{
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const ForcedUpdateRow forcedUpdateRows[] = {
+    {"MarkBeforeTheLink", {"--forced-update", "kestrunebe://connect"}},
+    {"MarkAfterTheLink", {"kestrunebe://connect", "--forced-update"}},
+};
+
+class KestruneForcedUpdate : public KestruneTest, public testing::WithParamInterface<ForcedUpdateRow>
+{
+};
+
+TEST_P(KestruneForcedUpdate, TheMarkIsNoLaunchLink)
+{
+    StartInstall(folder.path("res")).writeSigned("Kestrune.ini", StartInstall::appIni());
+    KestruneProgram program(folder, "first");
+    program.start(GetParam().args);
+    // A link with no handler of its own is logged as it came.
+    ASSERT_TRUE(waitForLog("========= GlobalMemoryStatus =========")) << logText();
+    EXPECT_NE(logText().find("invalid url 'kestrunebe://connect'"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("--forced-update"), std::string::npos) << logText();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KestruneForcedUpdate, testing::ValuesIn(forcedUpdateRows),
+                         [](const testing::TestParamInfo<ForcedUpdateRow>& info) { return info.param.name; });
 }

@@ -115,6 +115,15 @@ TEST_F(I18nStrTest, FormatAppendsTheLocalesTextWithItsArguments)
     }
 }
 
+TEST_F(I18nStrTest, LocalisedIsTheCurrentLocalesTextOrTheKey)
+{
+    PString text;
+    i18nFormat(text, i18nCurrentLocale, CliMsgId("TXTCLI_Hello_N0"), "A");
+    ASSERT_NE(std::string(text.c_str()), "");
+    EXPECT_STREQ(text.c_str(), localised("TXTCLI_Hello_N0", "A").c_str());
+    EXPECT_STREQ("TXTCLI_Missing", localised("TXTCLI_Missing").c_str());
+}
+
 TEST_F(I18nStrTest, AttributeIsTheCurrentLocalesFlags)
 {
     EXPECT_EQ(1, i18nMessageFlags(CliMsgId("TXTCLI_Bold")));
@@ -207,6 +216,7 @@ TEST(I18nBuiltInTablesTest, ClientTextsBeforeAnyAreInstalledAreAnAssertion)
     ASSERT_EQ(nullptr, i18nClientTable.slots);
     PString out;
     EXPECT_THROW(i18nFormat(out, 0, CliMsgId("TXTCLI_OK")), PAssert);
+    EXPECT_STREQ("TXTCLI_OK", localised("TXTCLI_OK").c_str());
     i18nInstallHandHistoryTexts();
     i18nFormat(out, 3, CliMsgId("TXTHHY_FLOP"), "a", "b");
     EXPECT_STREQ(("LC_3_MSG_" + std::to_string(CliMsgId("TXTHHY_FLOP").index) + " a b    ").c_str(), out.c_str());

@@ -1,12 +1,10 @@
 // The client against the farm over TLS: the farm in a child process, the module started in this
 // process through Start, a test connection standing in for the lobby's log-in connection.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 #include "html/tests/htmltestutil.h"
 #include "platform/core/runloop.h"
 #include "platform/sysinfo/platformuuid.h"
-#include "platform/sysinfo/tests/sysinfotestutil.h"
 #include "protocols/atfgenerated/common_atf.h"
 #include "rovazuz2a/tests/commcliconntest.h"
 #include "tools/kestrunefarm/logincheckobject.h"
@@ -35,22 +32,16 @@ constexpr const char* pin = "pinQ7xZ";
 constexpr const char* lobbyServer = "ip:lobby.kestrune.test:26002";
 constexpr auto eventLimit = std::chrono::seconds(30);
 
-// The module in private folders (its own XDG folders, runtime folder and resources, no display),
-// after Init, over an install that points at the farm; the farm in a child process.
-class KestruneEndToEndTest : public testing::Test
+// The module started by the start fixture over an install that points at the farm; the farm in a
+// child process.
+class KestruneEndToEndTest : public AppStartFixture
 {
 protected:
-    static constexpr const char* folderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                      "XDG_STATE_HOME",  "XDG_RUNTIME_DIR", "KESTRUNE_RESOURCES"};
-
     void SetUp() override
     {
-        for (const char* name : folderVariables) {
-            std::filesystem::create_directories(folder.path(name));
-            environment.push_back(std::make_unique<ScopedEnv>(name, folder.path(name)));
-        }
-        environment.push_back(std::make_unique<ScopedEnv>("DISPLAY", std::nullopt));
-
+        AppStartFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         const std::string certFolder = folder.path("farmcerts");
         ASSERT_EQ(mkdir(certFolder.c_str(), 0700), 0);
         certs = makeServerCertificates(certFolder, "static");
@@ -64,26 +55,10 @@ protected:
         ASSERT_GT(farm->port(), 0) << farm->log();
 
         // The install: the farm as the only server, its CA as the one trust anchor.
-        const std::string resources = folder.path("KESTRUNE_RESOURCES");
-        StartInstall(resources).writeSigned("Kestrune.ini", "[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\n"
-                                                            "port0=" + std::to_string(farm->port()) +
-                                                                "\n[Theme]\nLobby=default\nTable=default\n"
-                                                                "[Config]\nBackSize=60x80\n");
-        std::filesystem::create_directories(resources + "/certs");
-        std::filesystem::copy_file(certs.caFile, resources + "/certs/farm-ca.pem");
-
-        module = std::make_unique<AppModule>();
-        ASSERT_EQ(module->Init(), 1);
-        log = std::make_unique<htmltest::LogCapture>();
-    }
-
-    void TearDown() override
-    {
-        htmltest::pumpMainLoop();
-        module.reset();
-        log.reset();
-        CommSSLKeys::reset();
-        environment.clear();
+        install("[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + std::to_string(farm->port()) +
+                "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n");
+        std::filesystem::create_directories(resources() + "/certs");
+        std::filesystem::copy_file(certs.caFile, resources() + "/certs/farm-ca.pem");
     }
 
     // Runs the main run loop until the connection has an event; its events, none after the limit.
@@ -95,18 +70,13 @@ protected:
         return conn.take();
     }
 
-    htmltest::TempFolder folder;
-    std::vector<std::unique_ptr<ScopedEnv>> environment;
     ServerCertificates certs;
     std::unique_ptr<FarmChild> farm;
-    std::unique_ptr<AppModule> module;
-    std::unique_ptr<htmltest::LogCapture> log;
 };
 
 TEST_F(KestruneEndToEndTest, LogInReachesTheFarmWithTheCredentialsAndTheInstanceParameters)
 {
-    PString errorText;
-    ASSERT_EQ(module->Start(errorText, ""), 1) << errorText.c_str();
+    ASSERT_EQ(start(), 1) << errorText;
     // The rule built from ConnectR, the farm's CA as the trust anchor and the expected name.
     EXPECT_TRUE(log->has("   >wyxssl0://127.0.0.1:" + std::to_string(farm->port())));
     EXPECT_TRUE(log->has("Trusted certificate farm-ca.pem"));
