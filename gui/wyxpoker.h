@@ -28,6 +28,7 @@ class I18nPString;
 class LobbyModule;
 class SimpleDialog;
 class SimpleSignalEngine;
+class Table;
 class MainTransport;
 class Timer;
 struct _CommMsg;
@@ -312,6 +313,13 @@ public:
     void storeBlockedImages();
 
     // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
+    // Table walks over the own windows in list order (tournament groups do not exist yet).
+    // Appends every window at which the user is seated.
+    void collectSeatedTables(std::vector<Table*>& out) const;
+    // Appends the own windows with ownFlag; tournament windows with tournFlag.
+    void collectTables(std::vector<Table*>& out, bool ownFlag, bool tournFlag) const;
+    // Whether the user is seated at the own window of this table id (never for id 0).
+    bool isSeatedAtTable(uint64_t tableId) const;
     // Whether a table of this kind seats the user by itself (kind 11 follows the AutoSeat option).
     bool isAutoSeatKind(uint32_t kind);
     static bool isTournKindSet(uint32_t kind);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "gui/lobbymodule.h"
 #include "gui/simplesignal.h"
+#include "gui/table.h"
 #include "html/htmldialog.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -46,6 +48,28 @@ public:
             frame->getImpl()->show(3);
     }
 };
+
+void AppModule::collectSeatedTables(std::vector<Table*>& out) const
+{
+    std::copy_if(ownTables.begin(), ownTables.end(), std::back_inserter(out),
+                 [](const Table* table) { return table->isUserSeated(); });
+}
+
+// Tournament windows come with the tournament groups; until then there are none to add.
+void AppModule::collectTables(std::vector<Table*>& out, bool ownFlag, bool /*tournFlag*/) const
+{
+    if (ownFlag)
+        out.insert(out.end(), ownTables.begin(), ownTables.end());
+}
+
+bool AppModule::isSeatedAtTable(uint64_t tableId) const
+{
+    if (tableId == 0)
+        return false;
+    auto found = std::find_if(ownTables.begin(), ownTables.end(),
+                              [tableId](const Table* table) { return table->getTableId() == tableId; });
+    return found != ownTables.end() && (*found)->isUserSeated();
+}
 
 bool AppModule::isAutoSeatKind(uint32_t kind)
 {

@@ -1,7 +1,9 @@
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "gui/table.h"
 #include "gui/tests/appmoduletestutil.h"
 
 namespace
@@ -26,6 +28,29 @@ public:
 };
 
 using Entry = AppModule::ServerWaitingEntry;
+
+// A started module with own table windows opened as the lobby opens them.
+class TableWalksTest : public AppModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AppModuleTest::SetUp();
+        start();
+    }
+
+    Table* open(int n, uint64_t tableId, bool seated)
+    {
+        TableAddress address;
+        address.server = "table.server";
+        address.serverObject = ("table." + std::to_string(n)).c_str();
+        Table* table = module->createTable(address, 0, ObjectCreateReason{1, 0}, tableId, 1, 2, tableTypeOrdinary,
+                                           true);
+        if (table)
+            table->setUserSeated(seated);
+        return table;
+    }
+};
 }
 
 TEST_F(AppModuleTest, AutoSeatKindsAndKindElevenFollowsTheOption)
@@ -157,4 +182,73 @@ TEST_F(AppModuleTest, LobbyIsMinimisedLaterWhenTheOptionIsOn)
     EXPECT_EQ(frame->visibleState(), 3);
     module->lobbyVirtualAction();
     EXPECT_EQ(frame->visibleState(), 6);
+}
+
+TEST_F(TableWalksTest, SeatedWindowsAreAppendedInListOrder)
+{
+    Table* first = open(1, 1001, true);
+    Table* watched = open(2, 1002, false);
+    Table* third = open(3, 1003, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(watched, nullptr);
+    ASSERT_NE(third, nullptr);
+    std::vector<Table*> seated{watched};
+    module->collectSeatedTables(seated);
+    EXPECT_EQ(seated, (std::vector<Table*>{watched, first, third}));
+}
+
+TEST_F(TableWalksTest, NoSeatedWindowAppendsNothing)
+{
+    ASSERT_NE(open(1, 1001, false), nullptr);
+    std::vector<Table*> seated;
+    module->collectSeatedTables(seated);
+    EXPECT_TRUE(seated.empty());
+}
+
+TEST_F(TableWalksTest, CollectTablesTakesTheOwnWindowsOnlyWithTheOwnFlag)
+{
+    Table* first = open(1, 1001, true);
+    Table* second = open(2, 1002, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    struct Case
+    {
+        bool own;
+        bool tourn;
+        std::vector<Table*> expected;
+    };
+    const Case cases[] = {
+        {true, true, {nullptr, first, second}},
+        {true, false, {nullptr, first, second}},
+        {false, true, {nullptr}},
+        {false, false, {nullptr}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Table*> tables{nullptr};
+        module->collectTables(tables, c.own, c.tourn);
+        EXPECT_EQ(tables, c.expected) << c.own << c.tourn;
+    }
+}
+
+TEST_F(TableWalksTest, SeatedAtTableByIdAndNeverForIdZero)
+{
+    ASSERT_NE(open(1, 1001, true), nullptr);
+    ASSERT_NE(open(2, 1002, false), nullptr);
+    // A seated window whose id is not known yet.
+    ASSERT_NE(open(3, 0, true), nullptr);
+    const std::pair<uint64_t, bool> cases[] = {{1001, true}, {1002, false}, {1003, false}, {0, false}};
+    for (const auto& [tableId, seated] : cases)
+        EXPECT_EQ(module->isSeatedAtTable(tableId), seated) << tableId;
+}
+
+TEST_F(TableWalksTest, ClosedWindowNoLongerCounts)
+{
+    Table* table = open(1, 1001, true);
+    ASSERT_NE(table, nullptr);
+    table->close();
+    htmltest::pumpMainLoop();
+    EXPECT_FALSE(module->isSeatedAtTable(1001));
+    std::vector<Table*> seated;
+    module->collectSeatedTables(seated);
+    EXPECT_TRUE(seated.empty());
 }
