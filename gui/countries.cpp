@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "gui/i18n/i18n_str.h"
+#include "gui/namecodeindex.h"
 
 namespace
 {
@@ -29,6 +30,19 @@ const NameCodeRow countryAliases[] = {
     {"England", "GB"}, {"Scotland", "GB"}, {"The Netherlands", "NL"}};
 
 const char* const withdrawnCountryCodes[] = {"AN", "TP", "YU"};
+
+// countryCodeByName's answers: the English names and the codes in table order, then the aliases.
+const NameCodeIndex& countryCodeIndex()
+{
+    static const NameCodeIndex index = [] {
+        NameCodeIndex built;
+        built.addRows(countriesEnglish);
+        for (const NameCodeRow& alias : countryAliases)
+            built.add(alias.name, alias.code);
+        return built;
+    }();
+    return index;
+}
 
 template <size_t N>
 bool isListed(const char* const (&list)[N], const char* code)
@@ -95,13 +109,7 @@ const char* countryCodeByName(const char* name)
 {
     if (!name || !*name)
         return "";
-    for (const NameCodeRow& row : countriesEnglish)
-        if (strcasecmp(name, row.name) == 0 || strcasecmp(name, row.code) == 0)
-            return row.code;
-    for (const NameCodeRow& alias : countryAliases)
-        if (strcasecmp(name, alias.name) == 0)
-            return alias.code;
-    return "";
+    return countryCodeIndex().find(name);
 }
 
 bool isCurrentCountryCode(const char* code)

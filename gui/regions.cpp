@@ -1,9 +1,10 @@
 #include "gui/regions.h"
 
 #include <cstring>
-#include <strings.h>
+#include <unordered_map>
 
 #include "gui/i18n/i18n_str.h"
+#include "gui/namecodeindex.h"
 #include "gui/regions_names.h"
 
 namespace
@@ -43,6 +44,22 @@ const RegionChoice regionChoices[] = {
 Rows currentRegions(const char* countryCode)
 {
     return regionTable(countryCode, i18nCurrentLocale);
+}
+
+// Every region table's index by name or code, made once.
+const NameCodeIndex& regionIndex(Rows rows)
+{
+    static const std::unordered_map<const NameCodeRow*, NameCodeIndex> indexes = [] {
+        std::unordered_map<const NameCodeRow*, NameCodeIndex> built;
+        for (const RegionChoice& choice : regionChoices) {
+            built[choice.english.data()].addRows(choice.english);
+            for (const RegionChoice::Variant& variant : choice.variants)
+                if (!variant.rows.empty())
+                    built[variant.rows.data()].addRows(variant.rows);
+        }
+        return built;
+    }();
+    return indexes.at(rows.data());
 }
 
 } // namespace
@@ -86,10 +103,6 @@ const char* regionNameByCode(const char* code, const char* countryCode)
 
 const char* regionCodeByNameOrCode(const char* text, const char* countryCode)
 {
-    if (!text)
-        return "";
-    for (const NameCodeRow& row : currentRegions(countryCode))
-        if (strcasecmp(row.name, text) == 0 || strcasecmp(row.code, text) == 0)
-            return row.code;
-    return "";
+    const Rows rows = currentRegions(countryCode);
+    return rows.empty() ? "" : regionIndex(rows).find(text);
 }
