@@ -2,9 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "casino/atf/i18npstring.h"
 #include "gui/broadcaster.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/currentlocale.h"
+#include "gui/tests/startfixture.h"
+#include "gui/userinicodec.h"
 #include "plib/perror.h"
+#include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
@@ -175,10 +180,26 @@ TEST_F(ClientFeaturesTest, GuestPlayNeedsTheRememberedNameAndLeaderBoardsTheTest
     EXPECT_TRUE(module->isLeaderBoardsOn());
 }
 
-TEST_F(ClientFeaturesTest, IceTitleNeedsItsBitAndATitle)
+using IceTitleStartTest = AppStartFixture;
+
+TEST_F(IceTitleStartTest, IceTitleNeedsItsBitAndATitleInTheLocale)
 {
-    start();
-    serverSends(bit(29), 0);
+    install();
+    I18nPString titles;
+    titles.set("Glace", 3);
+    CommMsgBody body;
+    titles.compose(body);
+    PString block;
+    userIniEncodeBlock(block, body._readPtr(), body._size());
+    htmltest::writeFile(module->getUserIniPath().c_str(),
+                        std::string("[ClientFeature]\nClientFeatureOn=x20000000\n[Ice]\nTitle=") + block.c_str() + "\n");
+    ASSERT_EQ(start(), 1) << errorText;
+
+    CurrentLocale english(0);
+    EXPECT_FALSE(module->hasIceTitle());
+    CurrentLocale french(3);
+    EXPECT_TRUE(module->hasIceTitle());
+    AppModule::getLobbyModule().storeClientFeatures(0, 0);
     EXPECT_FALSE(module->hasIceTitle());
 }
 
