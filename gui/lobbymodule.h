@@ -1,15 +1,12 @@
 #ifndef gui_lobbymodule_h_included
 #define gui_lobbymodule_h_included
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include "gui/dialog.h"
 #include "gui/simplesignal.h"
-
-class CommClientConnection;
 
 // The lobby window: a frame opened as a top-most dialog; its children are top-level windows.
 class LobbyFrame : public SimpleDialog
@@ -84,8 +81,8 @@ public:
     uint32_t findPlayerImage(const char* userName) const;
     void setPlayerImages(std::map<PString, uint32_t> images);
     // The lobby's client connection while it is connected (not owned), else null.
-    CommClientConnection* getClientConnection() const { return clientConnection; }
-    void setClientConnection(CommClientConnection* connection) { clientConnection = connection; }
+    class CommClientConnection* getClientConnection() const { return clientConnection; }
+    void setClientConnection(class CommClientConnection* connection) { clientConnection = connection; }
     // The address and server-object name of a server kind ("" while unknown).
     const PString& getServerAddress(LobbyServerKind kind) const;
     const PString& getServerObject(LobbyServerKind kind) const;
