@@ -173,10 +173,11 @@ void AppModule::requestInstallValidationCode()
 
 void AppModule::setLobbyTime(const CommSrvTime& serverTime, int32_t offset)
 {
+    LobbyModule& lobby = getLobbyModule();
     memcpy(lobbyServerTime, &serverTime, sizeof lobbyServerTime);
     lobbyTimeOffset = offset;
     lobbyTimeTicks = getSystemTicksMs();
-    getLobbyModule().postSignal(lobbySignalTimeChanged, nullptr);
+    lobby.postSignal(lobbySignalTimeChanged, nullptr);
     for (HtmlSignalInterface* signal : registeredSignals)
         signal->postSignal(signalLobbyTimeChanged, nullptr);
 }

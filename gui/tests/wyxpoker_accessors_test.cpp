@@ -200,6 +200,7 @@ TEST_F(AccessorsTest, ForwardersNeedTheLobbyModule)
     EXPECT_THROW(module->openContactSupportFor("a"), PAssert);
     EXPECT_THROW(module->handleLogInRefusal3848(nullptr, DialogParentReference(), false), PAssert);
     EXPECT_THROW(module->setLobbyTime(CommSrvTime(), 0), PAssert);
+    EXPECT_EQ(module->getLobbyTimeOffset(), -1);
     start();
     module->openContactSupport("a", "b");
     module->openContactSupportFor("a");
