@@ -167,11 +167,12 @@ BENCHMARK(BM_RegionSortedVector);
 // Membership: a listed code and one outside the list, in turn.
 const char* const memberProbes[] = {"VN", "ZW"};
 
-void BM_IsAddressCheckCountry(benchmark::State& state)
+template <class Test>
+void runMembership(benchmark::State& state, Test&& test)
 {
     size_t next = 0;
     for (auto _ : state) {
-        const bool member = isAddressCheckCountry(memberProbes[next]);
+        const bool member = test(memberProbes[next]);
         benchmark::DoNotOptimize(member);
         if (member != (next == 0)) {
             state.SkipWithError("wrong membership");
@@ -179,6 +180,11 @@ void BM_IsAddressCheckCountry(benchmark::State& state)
         }
         next ^= 1;
     }
+}
+
+void BM_IsAddressCheckCountry(benchmark::State& state)
+{
+    runMembership(state, [](const char* code) { return isAddressCheckCountry(code); });
 }
 BENCHMARK(BM_IsAddressCheckCountry);
 
@@ -188,18 +194,11 @@ void BM_MembershipUnorderedSet(benchmark::State& state)
     for (const NameCodeRow& row : countriesEnglish)
         if (isAddressCheckCountry(row.code))
             members.insert(row.code);
-    if (members.size() != 111)
+    if (members.size() != 111) {
         state.SkipWithError("the list is not 111 codes");
-    size_t next = 0;
-    for (auto _ : state) {
-        const bool member = members.count(memberProbes[next]) != 0;
-        benchmark::DoNotOptimize(member);
-        if (member != (next == 0)) {
-            state.SkipWithError("wrong membership");
-            break;
-        }
-        next ^= 1;
+        return;
     }
+    runMembership(state, [&](const char* code) { return members.count(code) != 0; });
 }
 BENCHMARK(BM_MembershipUnorderedSet);
 
