@@ -2,6 +2,7 @@
 #define gui_dialog_h_included
 
 #include <cstdint>
+#include <vector>
 
 #include "gui/dialogparent.h"
 #include "html/htmldialog.h"
@@ -51,8 +52,22 @@ public:
     virtual bool ProcessTimerSignal(Timer* timer);
     virtual bool ProcessMenuSignal(HtmlMenu* menu);
 
+    // Hears that the page of a web-form dialog reported its form complete, before the dialog closes.
+    class CompletionListener
+    {
+    public:
+        virtual ~CompletionListener() = default;
+        virtual void onDialogCompleted(Dialog* dialog) = 0;
+    };
+    // Not owned: a listener that goes before the dialog removes itself first.
+    void addCompletionListener(CompletionListener* listener);
+    void removeCompletionListener(CompletionListener* listener);
+    // Tells the listeners in the order they were added.
+    void notifyCompletion();
+
 private:
     const int32_t dialogId;
+    std::vector<CompletionListener*> completionListeners;
 };
 
 // A dialog rendered from a named template section; its template variables come from

@@ -276,6 +276,68 @@ public:
     // A start link another copy of the client handed over (main thread).
     void onLinkHandedOver(const PString& link);
 
+    // Pool waiting entries (gui/wyxpoker_pools.cpp), kept in step by the lobby connection; the lobby
+    // hears each change through its waiting-list notice (codes 0, 4, 5 and 6).
+    struct PoolWaitingEntry;
+    // Exchanges the whole list with entries (which then holds the old one); code 0.
+    void setPoolWaiting(std::vector<PoolWaitingEntry>& entries);
+    // The entry of a known pool id is overwritten without a notice (the caller redraws the lobby's
+    // list); an entry of a new pool id is appended, code 4.
+    void updatePoolWaitingEntry(const PoolWaitingEntry& entry);
+    // Removes the first entry of the pool; code 5 also when there was none.
+    void removePoolWaitingEntry(uint32_t poolId);
+    // Code 6.
+    void clearPoolWaiting();
+
+    // Web commands (gui/wyxpoker_webcommands.cpp): handlers of the click-to-launch table, each
+    // answering 1. Those that need the lobby module assert without one.
+    int32_t onAwardStatus(const char* text);
+    int32_t onVipStore(const char* text);
+    int32_t onDepositAfterRealMoneyForm(const char* text);
+    int32_t onCloseRealMoneyForm(const char* text);
+    int32_t onReconnectClose(const char* text);
+    // Only "realmoney" does something: the open real-money form comes forward, else it is started.
+    int32_t onWebForm(const char* begin, const char* end);
+    int32_t onCloseWebForm(const char* begin, const char* end);
+    int32_t onExitClient(const char* text);
+    static constexpr int32_t realMoneyFormDialogId = 4241;
+    static constexpr int32_t realMoneyFormOtherDialogId = 4242;
+    static constexpr int32_t loyaltyStoreDialogId = 0x8000009;
+    // Set by "deposit-after-rmf"; the account and cashier dialogs test it.
+    static bool realMoneyFormCompleted;
+    // Forwarders to the lobby module, its cashier connection and its home-games manager; each
+    // asserts (PAssert "gui/WyxPoker.cpp", 899) without a lobby module.
+    void postExitRequest();
+    void getUserLimit(int32_t number, int32_t value);
+    void startUpdateRealMoneyAccount(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                     int32_t number, int32_t dialogId, uint32_t triggerPoint);
+    LobbyModule& clearRealMoneyFormMark();
+    void setTableStarterJoined(uint64_t starterId, bool join, uint32_t value, const PString& data);
+    void seatFinderCheckChips(uint32_t value, const char* text);
+    bool hasPromoImage();
+    void getPromoImageTitle(PString& out);
+    void openChangePromoImage();
+    // Appends the Ice title of the current locale; the whole text.
+    const char* getIceTitle(PString& out);
+    // Appends the Ice title of the current locale decoded as one line: carriage returns dropped,
+    // line feeds turned into spaces.
+    class ustring& getIceTitleLine(class ustring& out);
+    DialogParentReference getLobbyParent();
+    bool isUserFlag36Set() const { return (userFlags & userFlagNameNotRemembered) != 0; }
+    void findTournamentRequestURL(uint32_t tournamentId);
+    void shareHomeClubTable(const DialogParentReference& parent, uint32_t clubId, uint64_t tableId);
+    void shareHomeClubTourn(const DialogParentReference& parent, uint32_t clubId, uint32_t tournamentId);
+    void showHomeGamesShare(const DialogParentReference& parent, const char* object, const char* text);
+    bool isHomeGamesFlagSet();
+
+    // The log archive (gui/wyxpoker_logarchive.cpp): (file path, name in the archive) of the log
+    // folder's logs, in their order, and then of user.ini; files that do not exist are listed too.
+    void collectLogFiles(std::vector<std::pair<PString, PString>>& out);
+    // Packs the listed files that open into a new ZIP archive at path (deflated, level 9), user.ini
+    // without its encoded password. A target that cannot be created is logged and nothing is
+    // written; ZIP errors throw PInternalError.
+    void writeLogArchive(const PString& path);
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }
@@ -333,6 +395,8 @@ public:
     struct PoolWaitingEntry
     {
         uint32_t poolId = 0;
+        PString name;
+        PString currency;
     };
     void addWaitingList(uint64_t tableId);
     void removeWaitingList(uint64_t tableId);
@@ -700,6 +764,11 @@ private:
     uint32_t cpuTracerPeriod = 0;
     std::unique_ptr<Timer> secondTimer;
     std::unique_ptr<I18nPString> iceTitles;
+
+    // The lobby's waiting-list notice for the pool waiting entries (codes 0, 4, 5, 6).
+    void notifyPoolWaitingChange(int32_t code, uint32_t poolId);
+    // The Ice title of the current locale (empty before the start read it).
+    PString currentIceTitle() const;
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;
