@@ -41,6 +41,9 @@ public:
     virtual bool shouldOpen();
     // 1 an ordinary dialog; frames answer their own kinds (the lobby frame 0).
     virtual int32_t getWindowKind() const { return 1; }
+    // What a re-created lobby does with this dialog: 2 rebuild it in place, 3 open it again over a
+    // top-most parent, any other value leave it.
+    virtual int32_t getRecreationKind() const { return 0; }
 
     virtual bool ProcessDialogEvent(int32_t event, const char* element);
     virtual bool preProcessDialogEvent(int32_t event, const char* element);

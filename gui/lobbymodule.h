@@ -58,6 +58,9 @@ public:
     void requestQuit();
     bool isQuitRequested() const { return quitRequested; }
 
+    // After the module or its window was re-created: the window is built again; false when that
+    // fails. PAssert without a window.
+    bool restart();
     // The lobby window's parent reference (empty without a window).
     DialogParentReference getLobbyParentReference();
     bool isLobbyWindowActive();

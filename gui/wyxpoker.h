@@ -482,7 +482,7 @@ public:
     void exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
     void exitWithMessage(const char* message, const CliMsgIdOrString& title);
     void showBlockingMsgBox(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
-    // Closes every table window (the module's signal 5).
+    // Closes every own table window (the first step of closeAll).
     void closeAllTables();
 
     // Dialog housekeeping and the table attention list (gui/wyxpoker_housekeeping.cpp).
@@ -506,6 +506,59 @@ public:
     // Called when the application quits; ends the process with -710 when the messaging threads
     // do not stop within 5 seconds. 0.
     int shutdown();
+
+    // The module's signal, reconnect and the lobby re-creation (gui/wyxpoker_modulesignal.cpp,
+    // gui/wyxpoker_reconnect.cpp, gui/wyxpoker_lobbyrecreate.cpp).
+    // The messages of the module's signal.
+    enum : int32_t
+    {
+        moduleMessageDestroyDialog = 0,  // with the dialog
+        moduleMessageDeleteLobby = 1,
+        moduleMessageCloseAuthDialogs = 2,
+        moduleMessageReconnect = 3,      // phase 1; a ReconnectKeepMessage carries the keep list
+        moduleMessageReconnectAgain = 4, // phase 2; a ReconnectEntriesMessage carries the entries
+        moduleMessageCloseAll = 5,
+        moduleMessageTargetedNews = 6,
+    };
+    static constexpr int32_t systemHealthDialogId = 4097;
+    static constexpr int32_t lobbyFrameDialogId = 4098;
+    // Parentless dialogs from this id on go when the log-in is cleared.
+    static constexpr int32_t firstAuthDialogId = 4101;
+    // The re-creation kinds of the dialogs that a re-created lobby rebuilds.
+    static constexpr int32_t recreateInPlace = 2;
+    static constexpr int32_t recreateOverTopMost = 3;
+    // A connection that reconnectAll takes down and connects again (the pool and the connection are
+    // pointed to, not owned).
+    struct ReconnectEntry
+    {
+        class _CommClientConnectionPool* pool = nullptr;
+        class CommClientConnection* connection = nullptr;
+        PString server;
+        PString serverObject;
+        PString connType;
+    };
+    // keep: a list of connections left alone, ended by null; or null. PAssert (line 1478) without a
+    // lobby module. The reconnect runs later, outside the caller.
+    void postReconnectAll(const CommClientConnection* const* keep);
+    // postReconnectAll without a list; 1.
+    int reconnectAllLater();
+    // Phase 1: closes every connection of the module's guard factory but those kept, clears the
+    // log-in level and posts phase 2.
+    void reconnectAll(const CommClientConnection* const* keep);
+    // Phase 2: connects the entries again, each through its pool when that still exists.
+    void reconnectAll(const std::vector<ReconnectEntry>& entries);
+    // After a language change (mode 0 or 1); ends the process with -709 when the lobby refuses.
+    void recreateLobbyModule(int32_t mode);
+    // Ends the process with -701 when the lobby refuses.
+    void recreateLobbyFrame();
+    void applyTimeZoneAndRecreateLobbyFrame(bool flag);
+    // Rebuilds the dialogs that ask for it (kind 2 in place, kind 3 over a top-most parent).
+    void restoreDialogsAfterLobbyRecreation();
+    // What the platform runs to quit the application (answer 1 of the lobby frame), later on the
+    // main loop; without one the quit is only logged.
+    void setPlatformQuit(std::function<void()> quit) { platformQuit = std::move(quit); }
+    // The module's signal, for those that post to it; null before the start builds it.
+    HtmlSignalInterface* getModuleSignal();
 
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
@@ -718,6 +771,22 @@ private:
     // The saved session block File of section User: the user name sealed for this machine and the
     // seven account words.
     void writeSessionBlock();
+
+    // The module's signal (gui/wyxpoker_modulesignal.cpp).
+    bool onModuleSignal(int32_t id, void* data);
+    bool onModuleMessage(HtmlSignalMessage& msg);
+    bool onModuleDialogAnswer(Dialog* dialog, int32_t code);
+    void onLobbyFrameAnswer(int32_t code);
+    // Destroys and deletes every dialog (with its parent) that the test picks, the walk starting
+    // again after each.
+    void destroyDialogsWhere(const std::function<bool(const Dialog&, const DialogParentReference&)>& picked);
+    // Starts the countdown timer unless it runs.
+    void startCountdownTimer();
+    std::unique_ptr<Timer> countdownTimer;
+    std::function<void()> platformQuit;
+    // The lobby re-creation's steps.
+    void recreateLobbyWindow(const char* failureText, int32_t status);
+    void destroyChildDialogsOfFrames();
 
     // User options.
     std::map<std::string, int32_t> options;
