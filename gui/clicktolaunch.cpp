@@ -95,7 +95,7 @@ const ClickToLaunchCommand deepLinkCommandTable[deepLinkCommandCount] = {
     {"playpellmark", nullptr, nullptr, false, true, false},
     {"quop", nullptr, nullptr, false, true, false},
     {"reconnect", nullptr, nullptr, false, false, false},
-    {"reconnect-close", nullptr, nullptr, false, false, false},
+    {"reconnect-close", &AppModule::onReconnectClose, nullptr, false, false, false},
     {"resolve", nullptr, nullptr, true, true, false},
     {"security-questions", nullptr, nullptr, false, true, false},
     {"settings", nullptr, nullptr, false, true, false},

@@ -57,6 +57,13 @@ int32_t AppModule::onCloseRealMoneyForm(const char*)
     return 1;
 }
 
+int32_t AppModule::onReconnectClose(const char* text)
+{
+    onCloseRealMoneyForm(text);
+    postReconnectAll(nullptr);
+    return 1;
+}
+
 int32_t AppModule::onWebForm(const char* begin, const char* end)
 {
     if (std::string_view(begin, static_cast<size_t>(end - begin)) != "realmoney")
