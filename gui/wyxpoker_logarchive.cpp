@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gui/logfiles.h"
 #include "gui/zipfilewriter.h"
 #include "plib/pfilestream.h"
 #include "plib/pfopen.h"
@@ -13,17 +14,6 @@
 
 namespace
 {
-// The log folder's files, in the order they are packed.
-constexpr const char* logFolderFiles[] = {
-    "Kestrune.log",
-    "Kestrune.log.0",
-    "Kestrune.log.1",
-    "NetworkStatusReport.log",
-    "KestruneOnlineUpdate.log.0",
-    "KestruneOnlineUpdate.log.1",
-    "KestruneBrowse.log.0",
-    "KestruneBrowse.log.1",
-};
 constexpr size_t copyChunk = 1024;
 constexpr int32_t archiveLevel = 9;
 
@@ -33,25 +23,13 @@ const char* fileNameOf(const char* path)
     return slash ? slash + 1 : path;
 }
 
-// user.ini as the archive carries it: every line but the encoded password (PWD of section User),
-// whose key material reaches the servers with every log-in.
-std::string userIniWithoutPassword(FILE* file)
+template <class Take>
+void readChunks(FILE* file, Take&& take)
 {
-    std::string out;
-    bool inUser = false;
-    auto keep = [&](const std::string& text, int) {
-        const PIniText::Line line(text.c_str());
-        if (line.isSection()) {
-            inUser = PIniText::sameNameAscii(line.sectionName().c_str(), "User");
-        } else if (inUser && !line.isComment()) {
-            const char* equals = line.findEquals();
-            if (equals && PIniText::sameNameAscii(PString(line.begin, equals).c_str(), "PWD"))
-                return;
-        }
-        out.append(text).push_back('\n');
-    };
-    PIniText::splitFile(file, keep);
-    return out;
+    char chunk[copyChunk];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        take(chunk, got);
 }
 
 void writeChunks(ZipFileWriter& zip, const std::string& text)
@@ -59,19 +37,11 @@ void writeChunks(ZipFileWriter& zip, const std::string& text)
     for (size_t done = 0; done < text.size(); done += copyChunk)
         zip.write(text.data() + done, static_cast<int32_t>(std::min(copyChunk, text.size() - done)));
 }
-
-void copyChunks(ZipFileWriter& zip, FILE* file)
-{
-    char chunk[copyChunk];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        zip.write(chunk, static_cast<int32_t>(got));
-}
 }
 
 void AppModule::collectLogFiles(std::vector<std::pair<PString, PString>>& out)
 {
-    for (const char* name : logFolderFiles) {
+    for (const char* name : LogFiles::logFolderFiles) {
         PString path(logPath);
         out.emplace_back(path.append(name), PString(name));
     }
@@ -97,10 +67,13 @@ void AppModule::writeLogArchive(const PString& path)
         if (!file)
             continue;
         zip.openSubFile(name.c_str(), nullptr);
-        if (strcmp(filePath.c_str(), userIniPath.c_str()) == 0)
-            writeChunks(zip, userIniWithoutPassword(file.get()));
-        else
-            copyChunks(zip, file.get());
+        if (strcmp(filePath.c_str(), userIniPath.c_str()) == 0) {
+            std::string text;
+            readChunks(file.get(), [&](const char* data, size_t n) { text.append(data, n); });
+            writeChunks(zip, LogFiles::userIniWithoutPassword(text.data(), text.size()));
+        } else {
+            readChunks(file.get(), [&](const char* data, size_t n) { zip.write(data, static_cast<int32_t>(n)); });
+        }
         zip.closeSubFile();
     }
     zip.close();
