@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "gui/simplesignal.h"
 #include "gui/wyxpoker.h"
 #include "plib/perror.h"
@@ -114,6 +116,25 @@ bool Dialog::ProcessTimerSignal(Timer* timer)
 bool Dialog::ProcessMenuSignal(HtmlMenu*)
 {
     return false;
+}
+
+void Dialog::addCompletionListener(CompletionListener* listener)
+{
+    completionListeners.push_back(listener);
+}
+
+void Dialog::removeCompletionListener(CompletionListener* listener)
+{
+    std::erase(completionListeners, listener);
+}
+
+void Dialog::notifyCompletion()
+{
+    // A listener may leave while it is told.
+    const std::vector<CompletionListener*> listeners = completionListeners;
+    for (CompletionListener* listener : listeners)
+        if (std::find(completionListeners.begin(), completionListeners.end(), listener) != completionListeners.end())
+            listener->onDialogCompleted(this);
 }
 
 SimpleDialog::SimpleDialog(HtmlSignalInterface* owner_, const char* templateId_, int32_t dialogId_)

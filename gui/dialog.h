@@ -2,6 +2,7 @@
 #define gui_dialog_h_included
 
 #include <cstdint>
+#include <vector>
 
 #include "gui/dialogparent.h"
 #include "html/htmldialog.h"
@@ -40,6 +41,9 @@ public:
     virtual bool shouldOpen();
     // 1 an ordinary dialog; frames answer their own kinds (the lobby frame 0).
     virtual int32_t getWindowKind() const { return 1; }
+    // What a re-created lobby does with this dialog: 2 rebuild it in place, 3 open it again over a
+    // top-most parent, any other value leave it.
+    virtual int32_t getRecreationKind() const { return 0; }
 
     virtual bool ProcessDialogEvent(int32_t event, const char* element);
     virtual bool preProcessDialogEvent(int32_t event, const char* element);
@@ -51,8 +55,22 @@ public:
     virtual bool ProcessTimerSignal(Timer* timer);
     virtual bool ProcessMenuSignal(HtmlMenu* menu);
 
+    // Hears that the page of a web-form dialog reported its form complete, before the dialog closes.
+    class CompletionListener
+    {
+    public:
+        virtual ~CompletionListener() = default;
+        virtual void onDialogCompleted(Dialog* dialog) = 0;
+    };
+    // Not owned: a listener that goes before the dialog removes itself first.
+    void addCompletionListener(CompletionListener* listener);
+    void removeCompletionListener(CompletionListener* listener);
+    // Tells the listeners in the order they were added.
+    void notifyCompletion();
+
 private:
     const int32_t dialogId;
+    std::vector<CompletionListener*> completionListeners;
 };
 
 // A dialog rendered from a named template section; its template variables come from

@@ -59,6 +59,9 @@ public:
     void requestQuit();
     bool isQuitRequested() const { return quitRequested; }
 
+    // After the module or its window was re-created: the window is built again; false when that
+    // fails. PAssert without a window.
+    bool restart();
     // The lobby window's parent reference (empty without a window).
     DialogParentReference getLobbyParentReference();
     bool isLobbyWindowActive();
@@ -86,6 +89,13 @@ public:
     // The address and server-object name of a server kind ("" while unknown).
     const PString& getServerAddress(LobbyServerKind kind) const;
     const PString& getServerObject(LobbyServerKind kind) const;
+    // The pool waiting entries changed (0 replaced, 4 added, 5 removed, 6 emptied): logged until
+    // the lobby's list redraws itself.
+    void onWaitingListChange(int32_t code, uint32_t id);
+    // A web page's request to close its form: "complete", one separator and the dialog id tell the
+    // dialog's completion listeners first; a text of the id alone closes without. The open dialog
+    // is destroyed and deleted; a "complete" text too short to hold an id closes nothing.
+    void closeWebForm(const char* text);
     HtmlSignalInterface& getSignal() { return *this; }
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
 

@@ -389,6 +389,68 @@ public:
     // A start link another copy of the client handed over (main thread).
     void onLinkHandedOver(const PString& link);
 
+    // Pool waiting entries (gui/wyxpoker_pools.cpp), kept in step by the lobby connection; the lobby
+    // hears each change through its waiting-list notice (codes 0, 4, 5 and 6).
+    struct PoolWaitingEntry;
+    // Exchanges the whole list with entries (which then holds the old one); code 0.
+    void setPoolWaiting(std::vector<PoolWaitingEntry>& entries);
+    // The entry of a known pool id is overwritten without a notice (the caller redraws the lobby's
+    // list); an entry of a new pool id is appended, code 4.
+    void updatePoolWaitingEntry(const PoolWaitingEntry& entry);
+    // Removes the first entry of the pool; code 5 also when there was none.
+    void removePoolWaitingEntry(uint32_t poolId);
+    // Code 6.
+    void clearPoolWaiting();
+
+    // Web commands (gui/wyxpoker_webcommands.cpp): handlers of the click-to-launch table, each
+    // answering 1. Those that need the lobby module assert without one.
+    int32_t onAwardStatus(const char* text);
+    int32_t onVipStore(const char* text);
+    int32_t onDepositAfterRealMoneyForm(const char* text);
+    int32_t onCloseRealMoneyForm(const char* text);
+    int32_t onReconnectClose(const char* text);
+    // Only "realmoney" does something: the open real-money form comes forward, else it is started.
+    int32_t onWebForm(const char* begin, const char* end);
+    int32_t onCloseWebForm(const char* begin, const char* end);
+    int32_t onExitClient(const char* text);
+    static constexpr int32_t realMoneyFormDialogId = 4241;
+    static constexpr int32_t realMoneyFormOtherDialogId = 4242;
+    static constexpr int32_t loyaltyStoreDialogId = 0x8000009;
+    // Set by "deposit-after-rmf"; the account and cashier dialogs test it.
+    static bool realMoneyFormCompleted;
+    // Forwarders to the lobby module, its cashier connection and its home-games manager; each
+    // asserts (PAssert "gui/WyxPoker.cpp", 899) without a lobby module.
+    void postExitRequest();
+    void getUserLimit(int32_t number, int32_t value);
+    void startUpdateRealMoneyAccount(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                     int32_t number, int32_t dialogId, uint32_t triggerPoint);
+    LobbyModule& clearRealMoneyFormMark();
+    void setTableStarterJoined(uint64_t starterId, bool join, uint32_t value, const PString& data);
+    void seatFinderCheckChips(uint32_t value, const char* text);
+    bool hasPromoImage();
+    void getPromoImageTitle(PString& out);
+    void openChangePromoImage();
+    // Appends the Ice title of the current locale; the whole text.
+    const char* getIceTitle(PString& out);
+    // Appends the Ice title of the current locale decoded as one line: carriage returns dropped,
+    // line feeds turned into spaces.
+    class ustring& getIceTitleLine(class ustring& out);
+    DialogParentReference getLobbyParent();
+    bool isUserFlag36Set() const { return (userFlags & userFlagNameNotRemembered) != 0; }
+    void findTournamentRequestURL(uint32_t tournamentId);
+    void shareHomeClubTable(const DialogParentReference& parent, uint32_t clubId, uint64_t tableId);
+    void shareHomeClubTourn(const DialogParentReference& parent, uint32_t clubId, uint32_t tournamentId);
+    void showHomeGamesShare(const DialogParentReference& parent, const char* object, const char* text);
+    bool isHomeGamesFlagSet();
+
+    // The log archive (gui/wyxpoker_logarchive.cpp): (file path, name in the archive) of the log
+    // folder's logs, in their order, and then of user.ini; files that do not exist are listed too.
+    void collectLogFiles(std::vector<std::pair<PString, PString>>& out);
+    // Packs the listed files that open into a new ZIP archive at path (deflated, level 9), user.ini
+    // without its encoded password. A target that cannot be created is logged and nothing is
+    // written; ZIP errors throw PInternalError.
+    void writeLogArchive(const PString& path);
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }
@@ -446,6 +508,8 @@ public:
     struct PoolWaitingEntry
     {
         uint32_t poolId = 0;
+        PString name;
+        PString currency;
     };
     void addWaitingList(uint64_t tableId);
     void removeWaitingList(uint64_t tableId);
@@ -531,7 +595,7 @@ public:
     void exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
     void exitWithMessage(const char* message, const CliMsgIdOrString& title);
     void showBlockingMsgBox(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style);
-    // Closes every table window (the module's signal 5).
+    // Closes every own table window (the first step of closeAll).
     void closeAllTables();
 
     // Dialog housekeeping and the table attention list (gui/wyxpoker_housekeeping.cpp).
@@ -555,6 +619,59 @@ public:
     // Called when the application quits; ends the process with -710 when the messaging threads
     // do not stop within 5 seconds. 0.
     int shutdown();
+
+    // The module's signal, reconnect and the lobby re-creation (gui/wyxpoker_modulesignal.cpp,
+    // gui/wyxpoker_reconnect.cpp, gui/wyxpoker_lobbyrecreate.cpp).
+    // The messages of the module's signal.
+    enum : int32_t
+    {
+        moduleMessageDestroyDialog = 0,  // with the dialog
+        moduleMessageDeleteLobby = 1,
+        moduleMessageCloseAuthDialogs = 2,
+        moduleMessageReconnect = 3,      // phase 1; a ReconnectKeepMessage carries the keep list
+        moduleMessageReconnectAgain = 4, // phase 2; a ReconnectEntriesMessage carries the entries
+        moduleMessageCloseAll = 5,
+        moduleMessageTargetedNews = 6,
+    };
+    static constexpr int32_t systemHealthDialogId = 4097;
+    static constexpr int32_t lobbyFrameDialogId = 4098;
+    // Parentless dialogs from this id on go when the log-in is cleared.
+    static constexpr int32_t firstAuthDialogId = 4101;
+    // The re-creation kinds of the dialogs that a re-created lobby rebuilds.
+    static constexpr int32_t recreateInPlace = 2;
+    static constexpr int32_t recreateOverTopMost = 3;
+    // A connection that reconnectAll takes down and connects again (the pool and the connection are
+    // pointed to, not owned).
+    struct ReconnectEntry
+    {
+        class _CommClientConnectionPool* pool = nullptr;
+        class CommClientConnection* connection = nullptr;
+        PString server;
+        PString serverObject;
+        PString connType;
+    };
+    // keep: a list of connections left alone, ended by null; or null. PAssert (line 1478) without a
+    // lobby module. The reconnect runs later, outside the caller.
+    void postReconnectAll(const CommClientConnection* const* keep);
+    // postReconnectAll without a list; 1.
+    int reconnectAllLater();
+    // Phase 1: closes every connection of the module's guard factory but those kept, clears the
+    // log-in level and posts phase 2.
+    void reconnectAll(const CommClientConnection* const* keep);
+    // Phase 2: connects the entries again, each through its pool when that still exists.
+    void reconnectAll(const std::vector<ReconnectEntry>& entries);
+    // After a language change (mode 0 or 1); ends the process with -709 when the lobby refuses.
+    void recreateLobbyModule(int32_t mode);
+    // Ends the process with -701 when the lobby refuses.
+    void recreateLobbyFrame();
+    void applyTimeZoneAndRecreateLobbyFrame(bool flag);
+    // Rebuilds the dialogs that ask for it (kind 2 in place, kind 3 over a top-most parent).
+    void restoreDialogsAfterLobbyRecreation();
+    // What the platform runs to quit the application (answer 1 of the lobby frame), later on the
+    // main loop; without one the quit is only logged.
+    void setPlatformQuit(std::function<void()> quit) { platformQuit = std::move(quit); }
+    // The module's signal, for those that post to it; null before the start builds it.
+    HtmlSignalInterface* getModuleSignal();
 
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
@@ -781,6 +898,22 @@ private:
     // seven account words.
     void writeSessionBlock();
 
+    // The module's signal (gui/wyxpoker_modulesignal.cpp).
+    bool onModuleSignal(int32_t id, void* data);
+    bool onModuleMessage(HtmlSignalMessage& msg);
+    bool onModuleDialogAnswer(Dialog* dialog, int32_t code);
+    void onLobbyFrameAnswer(int32_t code);
+    // Destroys and deletes every dialog (with its parent) that the test picks, the walk starting
+    // again after each.
+    void destroyDialogsWhere(const std::function<bool(const Dialog&, const DialogParentReference&)>& picked);
+    // Starts the countdown timer unless it runs.
+    void startCountdownTimer();
+    std::unique_ptr<Timer> countdownTimer;
+    std::function<void()> platformQuit;
+    // The lobby re-creation's steps.
+    void recreateLobbyWindow(const char* failureText, int32_t status);
+    void destroyChildDialogsOfFrames();
+
     // User options.
     std::map<std::string, int32_t> options;
     std::map<std::string, PString> textOptions;
@@ -826,6 +959,11 @@ private:
     uint32_t cpuTracerPeriod = 0;
     std::unique_ptr<Timer> secondTimer;
     std::unique_ptr<I18nPString> iceTitles;
+
+    // The lobby's waiting-list notice for the pool waiting entries (codes 0, 4, 5, 6).
+    void notifyPoolWaitingChange(int32_t code, uint32_t poolId);
+    // The Ice title of the current locale (empty before the start read it).
+    PString currentIceTitle() const;
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;

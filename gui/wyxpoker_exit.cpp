@@ -117,13 +117,13 @@ void AppModule::exitWithUpgradeSoftwareMessage(const CliMsgIdOrString& message)
 void AppModule::exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgIdOrString& title, uint32_t style)
 {
     if (!lobbyModule) {
-        moduleSignal->postSignal(_SimpleSignalStub::closeAllTablesSignal, nullptr);
+        moduleSignal->postSignal(moduleMessageCloseAll, nullptr);
         throw PAssert("", sourceName, 3140);
     }
     CliMsgIdOrString text(message);
     if (text.isInternalError())
         logUnavailableOnce("the template server's translation");
-    moduleSignal->postSignal(_SimpleSignalStub::closeAllTablesSignal, nullptr);
+    moduleSignal->postSignal(moduleMessageCloseAll, nullptr);
     lobbyModule->getSignal().postSignal(lobbyStopSignal, nullptr);
     auto box = std::make_unique<MsgBoxWithConfirm>("TXTCLI_Please_indicate_that_you_have__ELL", moduleSignal.get(),
                                                    text, title, exitMessageOptions, static_cast<int32_t>(style),

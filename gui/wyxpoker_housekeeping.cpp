@@ -4,6 +4,8 @@
 
 #include "gui/dialog.h"
 #include "gui/table.h"
+#include "plib/perror.h"
+#include "plib/plog.h"
 
 namespace
 {
@@ -20,13 +22,12 @@ bool kept(const int32_t* keep, int32_t dialogId)
 }
 }
 
-void AppModule::destroyChildDialogs(const DialogParentReference& parent, const int32_t* keep)
+void AppModule::destroyDialogsWhere(const std::function<bool(const Dialog&, const DialogParentReference&)>& picked)
 {
-    bool destroyed = true;
-    while (destroyed) {
+    for (bool destroyed = true; destroyed;) {
         destroyed = false;
-        for (const auto& [dialog, reference] : liveDialogs) {
-            if (reference == parent && !(keep && kept(keep, dialog->getDialogId()))) {
+        for (const auto& [dialog, parent] : liveDialogs) {
+            if (picked(*dialog, parent)) {
                 Dialog* gone = dialog;
                 destroyDialog(gone);
                 delete gone;
@@ -37,6 +38,13 @@ void AppModule::destroyChildDialogs(const DialogParentReference& parent, const i
     }
 }
 
+void AppModule::destroyChildDialogs(const DialogParentReference& parent, const int32_t* keep)
+{
+    destroyDialogsWhere([&](const Dialog& dialog, const DialogParentReference& reference) {
+        return reference == parent && !(keep && kept(keep, dialog.getDialogId()));
+    });
+}
+
 Dialog* AppModule::findParentDialog(DialogParentReference& parent)
 {
     if (!parent.isAlive())
@@ -45,6 +53,38 @@ Dialog* AppModule::findParentDialog(DialogParentReference& parent)
         if (it->second == parent)
             return it->first;
     return nullptr;
+}
+
+void AppModule::restoreDialogsAfterLobbyRecreation()
+{
+    std::vector<Dialog*> inPlace;
+    std::vector<Dialog*> overTopMost;
+    for (const auto& entry : liveDialogs) {
+        const int32_t kind = entry.first->getRecreationKind();
+        if (kind == recreateInPlace)
+            inPlace.push_back(entry.first);
+        else if (kind == recreateOverTopMost)
+            overTopMost.push_back(entry.first);
+    }
+    for (Dialog* dialog : inPlace) {
+        if (!isDialogAlive(dialog))
+            continue; // went with a dialog rebuilt before it
+        const DialogParentReference own = dialog->getParentReference();
+        destroyDialogsWhere([&](const Dialog&, const DialogParentReference& parent) {
+            return own.isAlive() ? parent.getTarget() == dialog : !parent.isAlive();
+        });
+        if (!reconstructDialog(dialog))
+            throw PAssert("", "gui/WyxPoker.cpp", 13897);
+    }
+    for (Dialog* dialog : overTopMost) {
+        if (!isDialogAlive(dialog))
+            continue;
+        destroyDialog(dialog);
+        if (!openTopMostDialog(dialog, 1, 0, 0)) {
+            PLog("%s dialog could not be opened again", dialog->getTemplateId());
+            delete dialog;
+        }
+    }
 }
 
 void AppModule::activateTableWindow(Table* table)

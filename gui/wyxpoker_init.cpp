@@ -90,6 +90,7 @@ AppModule::~AppModule()
     dialogEngine.reset();
     cpuTracerTimer.reset();
     secondTimer.reset();
+    countdownTimer.reset();
     singleInstance.reset();
     moduleSignal.reset();
     signalEngine.reset();

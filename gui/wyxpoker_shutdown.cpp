@@ -22,19 +22,12 @@ constexpr int routingTableWaitSeconds = 5;
 
 void AppModule::closeParentlessDialogs()
 {
-    bool destroyed = true;
-    while (destroyed) {
-        destroyed = false;
-        for (const auto& [dialog, parent] : liveDialogs) {
-            if (parent == DialogParentReference() && dialog->getWindowKind() == 1) {
-                Dialog* gone = dialog;
-                destroyDialog(gone);
-                delete gone;
-                destroyed = true;
-                break;
-            }
-        }
-    }
+    // The two fatal boxes stay: after them the only way on is to end the application.
+    destroyDialogsWhere([](const Dialog& dialog, const DialogParentReference& parent) {
+        const int32_t id = dialog.getDialogId();
+        return !parent.isAlive() && dialog.getWindowKind() == 1 && id != blockingMsgBoxDialogId &&
+               id != exitMessageDialogId;
+    });
 }
 
 bool AppModule::closeAll()
@@ -94,6 +87,7 @@ int AppModule::shutdown()
         throw PAssert("", "gui/WyxPoker.cpp", 3232);
     cpuTracerTimer.reset();
     secondTimer.reset();
+    countdownTimer.reset();
     dialogEngine.reset();
     moduleSignal.reset();
     if (mainTransport)

@@ -321,10 +321,3 @@ void AppModule::startModuleTimers()
         moduleSignal->setTimer(cpuTracerTimer.get(), cpuTracerPeriod);
     }
 }
-
-bool AppModule::onModuleTimer(Timer*)
-{
-    // The CPU tracer does nothing on this platform; the time observers of the one-second timer
-    // come with the module's shut-down and reconnect handling.
-    return true;
-}

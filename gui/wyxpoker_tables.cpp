@@ -154,6 +154,8 @@ bool AppModule::hasWaitingOrCountdown() const
 void AppModule::setCountdown(uint32_t id, int32_t count, uint32_t value)
 {
     countdownTable[id] = Countdown{count, value};
+    if (count > 0)
+        startCountdownTimer();
 }
 
 void AppModule::removeCountdown(uint32_t id)

@@ -33,6 +33,7 @@ void ApplicationMac::Run(AppModule& module)
         // The self-update check comes with the updater (subsystem 62).
         PLog("update check not available");
         applicationStarted = true;
+        module.setPlatformQuit([this] { Quit(); });
         PString errorText;
         startResult = module.Start(errorText, pendingLaunchUrl.c_str());
         if (startResult == -1 || startResult == -2) {

@@ -94,6 +94,8 @@ public:
     // Set by the server's high-priority transit notice, cleared by the next connect request.
     bool isHighPriorityTransit() const { return highPriorityTransit; }
     int getVersion() const { return version; }
+    // The factory whose guards this connection uses.
+    const CommClientGuardFactory& getGuardFactory() const { return *guardFactory; }
 
     // The pool's calls: each callback inside catch-and-log handlers.
     void _safeProcessMessage(uint32_t msgId, const CommMsgBody& body);

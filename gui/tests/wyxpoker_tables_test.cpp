@@ -93,7 +93,7 @@ TEST_F(AppModuleTest, WaitingListNeverHoldsTableZero)
 TEST_F(AppModuleTest, ServerWaitingListInStepChangesNothing)
 {
     module->addWaitingList(10);
-    module->getPoolWaitingEntries().push_back({7});
+    module->getPoolWaitingEntries().push_back({7, {}, {}});
     EXPECT_TRUE(module->isInPoolWaiting(7));
     EXPECT_FALSE(module->isInPoolWaiting(10));
     module->syncWaitingList({Entry{7, true}, Entry{10, false}});
@@ -105,7 +105,7 @@ TEST_F(AppModuleTest, ServerWaitingListWithOneMoreEntryIsReportedAndRebuilt)
 {
     module->addWaitingList(10);
     module->addWaitingList(11);
-    module->getPoolWaitingEntries().push_back({7});
+    module->getPoolWaitingEntries().push_back({7, {}, {}});
     module->syncWaitingList({Entry{7, true}, Entry{10, false}, Entry{12, false}, Entry{13, false}});
     EXPECT_TRUE(log.has("waiting list is out of sync"));
     EXPECT_TRUE(module->isOnWaitingList(12));
