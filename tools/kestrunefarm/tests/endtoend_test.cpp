@@ -128,8 +128,9 @@ TEST_F(KestruneEndToEndTest, LogInReachesTheFarmWithTheCredentialsAndTheInstance
     for (const PString* value : {&got.macAddr, &got.volumeLabel, &got.installId, &got.installId2}) {
         if (value->length() < 6)
             continue;
-        if (value != &got.installId2)
+        if (value != &got.installId2) {
             EXPECT_EQ(clientLog.find(value->c_str()), std::string::npos) << value->c_str();
+        }
         EXPECT_EQ(farmLog.find(value->c_str()), std::string::npos) << value->c_str();
     }
 }
