@@ -41,6 +41,7 @@ bool AppModule::closeAll()
 {
     try {
         closeAllTables();
+        closeTournGroups();
         closeParentlessDialogs();
         return true;
     } catch (const PError& err) {
