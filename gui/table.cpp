@@ -18,6 +18,7 @@ bool isEmpty(const TableAddress& address)
 Table::Table(TableFrame& frame_, const TableInfo& info)
     : frame(frame_),
       address(info.address),
+      creation(info),
       tableType(info.tableType),
       seatReservationKey(info.seatReservationKey),
       tournId(info.values[0]),

@@ -55,6 +55,10 @@ public:
     const TablePublishedData& getPublishedData() const { return published; }
     TablePublishedData& publishedData() { return published; }
     uint32_t getTableType() const { return tableType; }
+    // The creation parameters' kind word: kind, game bytes and the table, tournament or pool id.
+    uint64_t getTableKey() const { return creation.kindWord; }
+    // What the table was created with (reason, flag bytes, neighbour).
+    const TableInfo& getCreationInfo() const { return creation; }
     uint32_t getTournId() const { return tournId; }
     // The tournament window moved on to another tournament of its chain.
     void setTournId(uint32_t id) { tournId = id; }
@@ -130,6 +134,7 @@ private:
     TableAddress address;
     TableAddress carriedAddress;
     TablePublishedData published;
+    const TableInfo creation;
     uint32_t tableType;
     uint32_t seatReservationKey;
     uint32_t tournId;
