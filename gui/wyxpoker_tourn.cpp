@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gui/lobbymodule.h"
 #include "gui/table.h"
 #include "gui/tableframe.h"
 #include "gui/vizutournframe.h"

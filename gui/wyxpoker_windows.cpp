@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/fileutils.h"
-#include "gui/dialog.h"
 #include "gui/hotkeycontainer.h"
 #include "gui/lobbymodule.h"
 #include "gui/tableframe.h"
