@@ -34,6 +34,7 @@ bool AppModule::closeAll()
 {
     try {
         closeAllTables();
+        closeTournGroups();
         closeParentlessDialogs();
         return true;
     } catch (const PError& err) {
