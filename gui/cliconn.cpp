@@ -36,13 +36,20 @@ ClientConnection::ClientConnection(CommClientGuardFactory& guardFactory) : CommC
 ClientConnection::~ClientConnection()
 {
     sessions.clear();
-    // Operations queued for this connection must not run after it; the library's destructor then
-    // leaves the pool at once.
+    // Operations queued for this connection must not run after it, and it leaves the pool at once.
     if (AppModule* module = AppModule::instanceOrNull())
         if (_CommClientProcessor* processor = module->getConnectionPoolHolder())
             processor->getConnectionPool().cancelQueued(this);
+    if (!pool)
+        return;
     if (auto* own = dynamic_cast<_CommClientConnectionPool*>(pool))
         own->cancelQueued(this);
+    try {
+        pool->CommClientConnectionPool::disconnect(*this);
+    }
+    catch (const PError& err) {
+        PLog("catch '%s' in ClientConnection::~ClientConnection", err.message());
+    }
 }
 
 void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
@@ -65,8 +72,12 @@ void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
 
 ClientConnection::SessionList::iterator ClientConnection::insertionPoint()
 {
-    return std::find_if(std::next(sessions.begin()), sessions.end(),
-                        [](const std::unique_ptr<Session>& s) { return s->key() != 0; });
+    // The keyed sessions after the front form the tail of the queue: walking back from the end
+    // costs the keyed ones only, however many keyless sessions wait.
+    SessionList::iterator point = sessions.end();
+    while (std::prev(point) != sessions.begin() && (*std::prev(point))->key() != 0)
+        --point;
+    return point;
 }
 
 void ClientConnection::gatherKey(uintptr_t key, SessionList::iterator from, SessionList::iterator before,

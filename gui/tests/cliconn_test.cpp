@@ -411,22 +411,27 @@ const CloseRow closeRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ClientConnectionCloseTest, testing::ValuesIn(closeRows),
                          [](const testing::TestParamInfo<CloseRow>& info) { return std::string(info.param.name); });
 
-TEST_F(ClientConnectionTest, AConnectionHeldWhenIdleSendsTheNextPostAtOnce)
+TEST_F(ClientConnectionTest, AConnectionHeldWhenIdleSendsTheNextPostAtOnceAndLeavesThePoolWhenDestroyed)
 {
-    SessionTestConnection conn(guards, record);
-    conn.keepIdle = true;
-    post(conn, ask("A"));
+    auto conn = std::make_unique<SessionTestConnection>(guards, record);
+    conn->keepIdle = true;
+    post(*conn, ask("A"));
     ASSERT_TRUE(pumpUntilRecorded("destroyed A"));
-    EXPECT_TRUE(conn.isRegistered());
-    EXPECT_TRUE(conn.isActive());
-    EXPECT_EQ(conn.sessionCount(), 0u);
-    post(conn, ask("B"));
+    EXPECT_TRUE(conn->isRegistered());
+    EXPECT_TRUE(conn->isActive());
+    EXPECT_EQ(conn->sessionCount(), 0u);
+    post(*conn, ask("B"));
     EXPECT_EQ(record.back(), "send B");
-    EXPECT_EQ(conn.sessionCount(), 1u);
+    EXPECT_EQ(conn->sessionCount(), 1u);
     ASSERT_TRUE(pumpUntilRecorded("destroyed B"));
-    EXPECT_TRUE(conn.isRegistered());
+    EXPECT_TRUE(conn->isRegistered());
     EXPECT_FALSE(log.has(std::string(connectionName) + "::disconnect"));
     EXPECT_EQ(std::count(record.begin(), record.end(), "idle"), 0);
+
+    conn.reset();
+    int pos = 0;
+    EXPECT_EQ(processor->getConnectionPool().firstConnection(pos), nullptr);
+    EXPECT_EQ(log.count("destroying non-disconnected connection"), 0u);
 }
 
 TEST_F(ClientConnectionTest, ASessionThatThrowsInSendStaysAtTheHeadAndIsSentAgainAfterTheNextConnected)
