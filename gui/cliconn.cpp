@@ -35,7 +35,7 @@ ClientConnection::ClientConnection(CommClientGuardFactory& guardFactory) : CommC
 
 ClientConnection::~ClientConnection()
 {
-    sessions.clear();
+    destroySessions();
     // Operations queued for this connection must not run after it, and it leaves the pool at once.
     if (AppModule* module = AppModule::instanceOrNull())
         if (_CommClientProcessor* processor = module->getConnectionPoolHolder())
@@ -66,7 +66,7 @@ void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
     }
     if (!active)
         connect();
-    else if (sessions.size() == 1)
+    else if (sessions.size() == 1 && !destroying)
         sendNext();
 }
 
@@ -88,10 +88,12 @@ void ClientConnection::gatherKey(uintptr_t key, SessionList::iterator from, Sess
     if (first == sessions.end() || first == before)
         return;
     const SessionList::iterator last = std::find_if_not(first, sessions.end(), hasKey);
-    if (replace)
-        sessions.erase(first, last);
-    else
+    if (!replace) {
         sessions.splice(before, sessions, first, last);
+        return;
+    }
+    SessionList replaced; // destroyed out of the queue
+    replaced.splice(replaced.end(), sessions, first, last);
 }
 
 void ClientConnection::promote(uintptr_t key)
@@ -108,7 +110,7 @@ void ClientConnection::sendNext()
     while (!sessions.empty()) {
         if (sessions.front()->send(*this))
             return;
-        sessions.pop_front();
+        destroyFront();
     }
     if (keepWhenIdle() || !sessions.empty())
         return;
@@ -118,7 +120,7 @@ void ClientConnection::sendNext()
 void ClientConnection::dropAll()
 {
     active = false;
-    sessions.clear();
+    destroySessions();
     onIdle();
     disconnect();
 }
@@ -126,8 +128,25 @@ void ClientConnection::dropAll()
 void ClientConnection::processMessage(uint32_t msgId, const CommMsgBody& body)
 {
     if (!sessions.empty() && !sessions.front()->processMessage(*this, msgId, body))
-        sessions.pop_front();
+        destroyFront();
     sendNext();
+}
+
+// A session is destroyed only once it is out of the queue, so its destructor finds the queue whole.
+// What the destructor posts is sent by the step that destroyed it, never twice.
+void ClientConnection::destroyFront()
+{
+    std::unique_ptr<Session> done = std::move(sessions.front());
+    sessions.pop_front();
+    destroying = true;
+    done.reset(); // destructors do not throw
+    destroying = false;
+}
+
+void ClientConnection::destroySessions()
+{
+    SessionList doomed;
+    doomed.swap(sessions);
 }
 
 void ClientConnection::connected()

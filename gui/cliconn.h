@@ -108,6 +108,8 @@ private:
 
     // Clears active, destroys the queue, calls onIdle and disconnects.
     void dropAll();
+    void destroyFront();
+    void destroySessions();
     // The first queued session after the front with a non-zero key, or the end (the queue is not
     // empty).
     SessionList::iterator insertionPoint();
@@ -120,6 +122,7 @@ private:
 
     SessionList sessions;
     bool active = false;
+    bool destroying = false; // a finished session is being destroyed by the send or reply step
 };
 
 #endif

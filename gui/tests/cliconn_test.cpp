@@ -453,6 +453,31 @@ TEST_F(ClientConnectionTest, ASessionThatThrowsInSendStaysAtTheHeadAndIsSentAgai
     EXPECT_EQ(serverRequests(), (Record{"ask A", "ask T", "ask T"}));
 }
 
+TEST_F(ClientConnectionTest, ASessionPostedByAFinishedSessionsDestructorIsSentOnce)
+{
+    SessionTestConnection conn(guards, record);
+    class ChainingSession : public AskSession
+    {
+    public:
+        ChainingSession(Record& record_, ClientConnection& conn_) : AskSession(record_, "A"), record(record_), conn(conn_)
+        {
+        }
+        ~ChainingSession() override
+        {
+            std::unique_ptr<ClientConnection::Session> next = std::make_unique<AskSession>(record, "B");
+            conn.post(next, false);
+        }
+
+    private:
+        Record& record;
+        ClientConnection& conn;
+    };
+    post(conn, std::make_unique<ChainingSession>(record, conn));
+    ASSERT_TRUE(pumpUntilRecorded("idle"));
+    EXPECT_EQ(serverRequests(), (Record{"ask A", "ask B"}));
+    EXPECT_EQ(std::count(record.begin(), record.end(), "send B"), 1);
+}
+
 TEST_F(ClientConnectionTest, AnEmptyServerAddressDropsThePostedSession)
 {
     SessionTestConnection conn(guards, record, "");
