@@ -55,7 +55,7 @@ bool AppModule::onModuleSignal(int32_t id, void* data)
         return true;
     case moduleMessageReconnect:
         // A keep list travels in a ReconnectKeepMessage; the plain signal keeps nothing.
-        reconnectAll(static_cast<const CommClientConnection* const*>(nullptr));
+        reconnectAll(nullptr);
         return true;
     case moduleMessageCloseAll:
         closeAll();
