@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "gui/tests/startfixture.h"
+#include "gui/timeobserver.h"
 #include "gui/wyxpoker.h"
 #include "html/tests/htmltestutil.h"
+#include "platform/core/mainrunloop.h"
+#include "platform/core/tests/manualclock.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commsslsysinfo.h"
 
@@ -122,3 +125,46 @@ TEST_P(ClientVersionTest, DebugVerOfTheApplicationIniIsTheClientVersion)
 
 INSTANTIATE_TEST_SUITE_P(, ClientVersionTest, testing::ValuesIn(versionRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+class CountingTimeObserver : public TimeObserver
+{
+public:
+    void onTimeTick() override { ++ticks; }
+    int ticks = 0;
+};
+
+class ModuleTimersTest : public AppStartFixture
+{
+protected:
+    void SetUp() override
+    {
+        platform::setMainClock(&clock);
+        AppStartFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        AppStartFixture::TearDown();
+        platform::setMainClock(nullptr);
+    }
+    platform::ManualClock clock;
+};
+}
+
+TEST_F(ModuleTimersTest, TheOneSecondTimerTicksEveryTimeObserver)
+{
+    install();
+    ASSERT_EQ(start(), 1) << errorText;
+    CountingTimeObserver first;
+    CountingTimeObserver second;
+    TimeObserver::subscribe(&first);
+    TimeObserver::subscribe(&second);
+    clock.advanceMs(1000);
+    htmltest::pumpMainLoop();
+    TimeObserver::unsubscribe(&second);
+    clock.advanceMs(1000);
+    htmltest::pumpMainLoop();
+    EXPECT_EQ(first.ticks, 2);
+    EXPECT_EQ(second.ticks, 1);
+}
