@@ -22,6 +22,14 @@ struct ObjectCreateReason
     uint32_t second = 0;
 };
 
+// The game description of a fast-fold pool as the lobby publishes it.
+struct TableGameDescr
+{
+    uint32_t id = 0; // the pool id
+    uint8_t gameType = 0;
+    uint8_t seatClass = 0;
+};
+
 // The table types of the window registry.
 enum : uint32_t
 {
@@ -42,6 +50,9 @@ public:
     uint64_t kindWord = 0;
     bool soundOn = false;
     float volume = 0;
+
+    // The game-engine table kind; every other kind is a native window.
+    static constexpr uint8_t kindEngine = 16;
 
     uint8_t kind() const { return static_cast<uint8_t>(kindWord); }
     uint32_t id() const { return static_cast<uint32_t>(kindWord >> 32); }

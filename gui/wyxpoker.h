@@ -406,6 +406,64 @@ public:
     void notifyAllTables(int32_t code, const PString& argument);
     void notifyReplayTables(int32_t code, const PString& argument);
 
+    // Tournament windows and their tables (gui/wyxpoker_tourn.cpp): one group per tournament window
+    // with the window's tables in creation order; tournament tables count against no opening limit.
+    class TournFrame* createTourn(const ObjectCreateReason& reason, const struct TournServerAddress& address,
+                                  uint32_t tournId, const char* playerName, int32_t openRequest, int32_t creationValue,
+                                  int32_t relatedTournId, const TableAddress& tableAddress, uint32_t gameFlags,
+                                  uint32_t tournFlags, bool flag, const char* text, uint32_t flagWord,
+                                  uint32_t chainValue);
+    Table* createTournTable(TournFrame* frame, const TableAddress& address, const ObjectCreateReason& reason,
+                            uint8_t flagByte1, uint8_t flagByte2, bool show);
+    // The user's own table of the tournament: where the user sits, else one that asks the server.
+    Table* createTournTable(TournFrame* frame, uint8_t flagByte2, bool show);
+    void closeTournTables(uint32_t tournId);
+    void closeTournFrameIfIdle(uint32_t tournId);
+    // The table moved: the tournament's other windows of its table close (signal 2).
+    void closeOtherTournTables(Table* table);
+    // The tournament window was closed by the user: its tables go with it.
+    void closeTournFrame(TournFrame* frame);
+    // The answers of a tournament window (dialog 4099); false for other dialogs.
+    bool onTournFrameAnswer(Dialog* dialog, int32_t code);
+    // Close-all's tournament step: every group's tables close and the windows go later.
+    void closeTournGroups();
+    TournFrame* findTournFrame(uint32_t tournId) const;
+    Table* findUserTournTable(uint32_t tournId) const;
+    size_t countTournTables(const TournFrame* frame) const;
+    // With a null window, to the tables of every group.
+    void notifyTournTables(const TournFrame* frame, int32_t code, const PString& argument);
+    void notifyTournTablesById(uint32_t tournId, int32_t code, const PString& argument);
+    void notifyTournFrame(uint32_t tournId, int32_t code, int32_t value);
+    void notifyAllTournFrames(int32_t code, int32_t value);
+    DialogParentReference getTournFrameParent(uint32_t tournId, bool activate);
+    void requestTournPlayerInfo(const char* name, uint32_t tournId, const DialogParentReference& parent);
+    // Appends every tournament table, group by group.
+    void collectTournTables(std::vector<Table*>& out) const;
+
+    // Fast-fold pools, clubs and seats (gui/wyxpoker_windows.cpp).
+    // The pool window, and the club-table flag of a re-used window whose table changed (else 0).
+    std::pair<Table*, uint8_t> createVezovTable(const struct TableGameDescr& descr, uint32_t poolEntry,
+                                                const TableAddress& address, const ObjectCreateReason& reason,
+                                                uint32_t tableType, bool show);
+    Table* findPoolTable(uint32_t poolId, uint32_t poolEntry) const;
+    DialogParentReference getPoolTableParent(uint32_t poolId, uint32_t poolEntry);
+    DialogParentReference getPoolParent(uint32_t poolId);
+    // PAssert for an empty text.
+    void sendPoolTableNotice(uint32_t poolId, uint32_t poolEntry, const PString& text);
+    bool reportPoolTableError(uint32_t poolId, uint32_t poolEntry, const CommMsgBody& errorBody, const char* text);
+    void setClubTableValue(uint32_t clubId, uint32_t value);
+    void postHomeGamesChange();
+    // The view handle of the first window of that table id that is no replay; 0 for none.
+    uint64_t findTableView(uint64_t tableId) const;
+    // Brings the dialog open over the table to the front, else the table.
+    void activateTable(Table* table);
+    Table* openTableAndSit(const TableAddress& address, const ObjectCreateReason& reason, uint64_t tableId,
+                           uint8_t gameType, uint8_t seatClass, int32_t seat, bool flag);
+    Table* openTableAndSitEx(const TableAddress& address, const ObjectCreateReason& reason, uint64_t tableId,
+                             int32_t seat, uint64_t opaque, bool show);
+    void notifyTableByData(const struct TablePublishedData* data, int32_t code, const PString& argument);
+    void onTableSitReply(uint64_t tableId);
+
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;
     static constexpr int32_t exitMessageDialogId = 4257;
@@ -680,6 +738,31 @@ private:
     std::set<CountdownListener*> countdownListeners;
     int64_t lastAttentionSound = INT64_MIN;
     std::set<std::string> unavailableLogged;
+
+    // Tournament groups and the walks over every table window (own list first, then the groups).
+    struct TournGroup
+    {
+        TournFrame* frame = nullptr;
+        std::vector<Table*> tables;
+    };
+    std::vector<TournGroup> tournGroups;
+    TournGroup* findTournGroup(const TournFrame* frame);
+    TournGroup* findTournGroupById(uint32_t tournId);
+    Table* findAnyTable(const std::function<bool(const Table&)>& match) const;
+    void forEachTable(const std::function<void(Table*)>& call) const;
+    // Takes a tournament table out of its group; the group's own steps follow.
+    bool removeTournTable(Table* table);
+    // Destroys the window of an erased group: out of the registry, deleted later.
+    void destroyTournWindow(TournFrame* frame);
+    // With no table window left, the club window of the club or the lobby comes up.
+    void bringUpLobbyIfNoWindow(uint32_t clubId);
+    Table* buildTournTable(TournFrame* frame, class TableInfo& info, bool show);
+    // Runs the work; an error is logged as the operation's and reported with the caption, false.
+    bool runGuarded(const char* operation, const char* captionKey, const std::function<void()>& work);
+    // A table window opened: the hot keys learn it.
+    static void tellHotKeysOpened(Table* table);
+    void recordTableOpening();
+    Table* createEngineTable(const class TableInfo& info, bool show);
 
     // Table windows.
     Table* createTableWindow(const class TableInfo& info, bool show);

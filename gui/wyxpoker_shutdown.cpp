@@ -35,6 +35,7 @@ bool AppModule::closeAll()
     PLog("Closing all tables");
     try {
         closeAllTables();
+        closeTournGroups();
         closeParentlessDialogs();
         return true;
     } catch (const PError& err) {
