@@ -3,6 +3,7 @@
 #include "gui/appexit.h"
 #include "gui/lobbymodule.h"
 #include "gui/timeobserver.h"
+#include "gui/tournframe.h"
 #include "gui/wyxpoker_signal.h"
 #include "platform/core/mainrunloop.h"
 #include "plib/perror.h"
@@ -98,6 +99,8 @@ bool AppModule::onModuleDialogAnswer(Dialog* dialog, int32_t code)
     case lobbyFrameDialogId:
         onLobbyFrameAnswer(code);
         return true;
+    case TournFrame::dialogIdValue:
+        return onTournFrameAnswer(dialog, code);
     case blockingMsgBoxDialogId:
     case exitMessageDialogId:
     case upgradeSoftwareDialogId:
