@@ -313,7 +313,7 @@ public:
     void storeBlockedImages();
 
     // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
-    // Table walks over the own windows in list order (tournament groups do not exist yet).
+    // Table walks: the own windows in list order, then every tournament group's.
     // Appends every window at which the user is seated.
     void collectSeatedTables(std::vector<Table*>& out) const;
     // Appends the own windows with ownFlag; tournament windows with tournFlag.
