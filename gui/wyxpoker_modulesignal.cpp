@@ -96,7 +96,7 @@ bool AppModule::onModuleDialogAnswer(Dialog* dialog, int32_t code)
         if (code == 1)
             AppExit::restartForUpdate(exitSystemHealthUpdate);
         AppExit::exitApplication(exitSystemHealth);
-    case lobbyFrameDialogId:
+    case LobbyFrame::dialogIdValue:
         onLobbyFrameAnswer(code);
         return true;
     case TournFrame::dialogIdValue:

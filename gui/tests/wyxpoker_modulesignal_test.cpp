@@ -81,7 +81,7 @@ protected:
         return dialog;
     }
     bool alive(const Dialog* dialog) { return module->isDialogAlive(dialog); }
-    Dialog* lobbyFrame() { return module->findDialogById(AppModule::lobbyFrameDialogId); }
+    Dialog* lobbyFrame() { return module->findDialogById(LobbyFrame::dialogIdValue); }
 
     platform::ManualClock clock;
 };
