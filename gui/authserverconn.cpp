@@ -12,6 +12,8 @@ namespace
 {
 const char* const sourceName = "gui/AuthServerConn.cpp";
 const uint8_t keyMaterialVersion = 1;
+// The connectivity box: the error icon.
+const uint32_t connectivityBoxStyle = 16;
 
 // The answers that go to the waiting receiver, with their log lines.
 struct AnswerRow
@@ -225,8 +227,9 @@ bool AuthServerConnection::closed(int errCode, const char* errMsg, const CommMsg
     else if (pool)
         pool->disconnect(*this);
     if (errCode == closeCodeFatal) {
-        // The connectivity box that ends the application comes with the exit messages; until then
-        // the loss is logged and the receiver keeps waiting.
+        // The box ends the application when it is closed; the receiver keeps waiting until then.
+        AppModule::instance().showBlockingMsgBox("TXTCLI_A_communication_problem_has_be_ELL_1",
+                                                 "TXTCLI_Connectivity_Error", connectivityBoxStyle);
         return false;
     }
     auto reply = std::make_unique<AuthServerReply>();

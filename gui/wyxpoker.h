@@ -488,7 +488,7 @@ public:
     void storeBlockedImages();
 
     // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
-    // Table walks over the own windows in list order (tournament groups do not exist yet).
+    // Table walks: the own windows in list order, then every tournament group's.
     // Appends every window at which the user is seated.
     void collectSeatedTables(std::vector<Table*>& out) const;
     // Appends the own windows with ownFlag; tournament windows with tournFlag.
@@ -692,7 +692,6 @@ public:
         moduleMessageTargetedNews = 6,
     };
     static constexpr int32_t systemHealthDialogId = 4097;
-    static constexpr int32_t lobbyFrameDialogId = 4098;
     // Parentless dialogs from this id on go when the log-in is cleared.
     static constexpr int32_t firstAuthDialogId = 4101;
     // The re-creation kinds of the dialogs that a re-created lobby rebuilds.
@@ -987,7 +986,7 @@ private:
     bool onModuleDialogAnswer(Dialog* dialog, int32_t code);
     void onLobbyFrameAnswer(int32_t code);
     // Destroys and deletes every dialog (with its parent) that the test picks, the walk starting
-    // again after each.
+    // again after each (gui/wyxpoker_housekeeping.cpp).
     void destroyDialogsWhere(const std::function<bool(const Dialog&, const DialogParentReference&)>& picked);
     // Starts the countdown timer unless it runs.
     void startCountdownTimer();

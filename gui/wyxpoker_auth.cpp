@@ -268,6 +268,9 @@ void AppModule::setAuthPassword(const char* password)
         throw PAssert("", sourceName, __LINE__);
     PLog("setAuthPassword");
     _setPassword(password);
+    // The connections log in again with the new password.
+    if (isPasswordMode())
+        reconnectAll(nullptr);
 }
 
 void AppModule::setAuthPin(const char* pin)

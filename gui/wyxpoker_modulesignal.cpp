@@ -3,6 +3,7 @@
 #include "gui/appexit.h"
 #include "gui/lobbymodule.h"
 #include "gui/timeobserver.h"
+#include "gui/tournframe.h"
 #include "gui/wyxpoker_signal.h"
 #include "platform/core/mainrunloop.h"
 #include "plib/perror.h"
@@ -55,7 +56,7 @@ bool AppModule::onModuleSignal(int32_t id, void* data)
         return true;
     case moduleMessageReconnect:
         // A keep list travels in a ReconnectKeepMessage; the plain signal keeps nothing.
-        reconnectAll(static_cast<const CommClientConnection* const*>(nullptr));
+        reconnectAll(nullptr);
         return true;
     case moduleMessageCloseAll:
         closeAll();
@@ -95,9 +96,11 @@ bool AppModule::onModuleDialogAnswer(Dialog* dialog, int32_t code)
         if (code == 1)
             AppExit::restartForUpdate(exitSystemHealthUpdate);
         AppExit::exitApplication(exitSystemHealth);
-    case lobbyFrameDialogId:
+    case LobbyFrame::dialogIdValue:
         onLobbyFrameAnswer(code);
         return true;
+    case TournFrame::dialogIdValue:
+        return onTournFrameAnswer(dialog, code);
     case blockingMsgBoxDialogId:
     case exitMessageDialogId:
     case upgradeSoftwareDialogId:

@@ -32,6 +32,7 @@ void AppModule::closeParentlessDialogs()
 
 bool AppModule::closeAll()
 {
+    PLog("Closing all tables");
     try {
         closeAllTables();
         closeTournGroups();
@@ -47,6 +48,7 @@ bool AppModule::closeAll()
 
 void AppModule::close()
 {
+    PLog("_close()");
     // No fair-play component and no game engine run in this edition: steps 1 and 3 have nothing to do.
     closeAll();
     std::unique_ptr<LobbyModule> lobby = std::move(lobbyModule);

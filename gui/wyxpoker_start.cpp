@@ -106,11 +106,8 @@ void AppModule::processAppMessage(_CommMsg& msg)
 
 uint32_t AppModule::getClientVersion()
 {
-    const EncIniFile::Section* debug = appIni.getSection("Debug");
-    const char* ver = debug ? debug->getValue("Ver") : nullptr;
-    if (ver && *ver)
-        return static_cast<uint32_t>(debug->getInt64Value("Ver", versionNumber));
-    return versionNumber;
+    // The settings' number rule: decimal, or hexadecimal after "x" or "0x".
+    return static_cast<uint32_t>(getAppIniInt("Debug", "Ver", static_cast<int32_t>(versionNumber)));
 }
 
 int AppModule::Start(PString& errorText, const char* startUrl)

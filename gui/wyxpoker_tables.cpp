@@ -51,15 +51,18 @@ public:
 
 void AppModule::collectSeatedTables(std::vector<Table*>& out) const
 {
-    std::copy_if(ownTables.begin(), ownTables.end(), std::back_inserter(out),
-                 [](const Table* table) { return table->isUserSeated(); });
+    forEachTable([&out](Table* table) {
+        if (table->isUserSeated())
+            out.push_back(table);
+    });
 }
 
-// Tournament windows come with the tournament groups; until then there are none to add.
-void AppModule::collectTables(std::vector<Table*>& out, bool ownFlag, bool /*tournFlag*/) const
+void AppModule::collectTables(std::vector<Table*>& out, bool ownFlag, bool tournFlag) const
 {
     if (ownFlag)
         out.insert(out.end(), ownTables.begin(), ownTables.end());
+    if (tournFlag)
+        collectTournTables(out);
 }
 
 bool AppModule::isSeatedAtTable(uint64_t tableId) const

@@ -226,6 +226,21 @@ TEST_F(AuthServerConnectionTest, ConnectionLossesByCode)
     EXPECT_FALSE(conn.isRegistered());
     EXPECT_TRUE(second.received.empty());
     EXPECT_EQ(conn.getReplySignal(), &second);
+    EXPECT_TRUE(log.has("Headless dialog 4256 (MSGBOX) shown: text 'TXTCLI_A_communication_problem_has_be_ELL_1', "
+                        "caption 'TXTCLI_Connectivity_Error', buttons 1:TXTCLI_OK, icon 16"))
+        << log.text();
+}
+
+TEST_F(AuthServerConnectionTest, TheConnectivityBoxEndsTheApplicationWhenClosed)
+{
+    testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_FALSE(conn.closed(22, "gone", nullptr));
+    EXPECT_EXIT(
+        {
+            engine().press(AppModule::blockingMsgBoxDialogId, 1, false);
+            htmltest::pumpMainLoop();
+        },
+        testing::ExitedWithCode(63), "");
 }
 
 TEST_F(AuthServerConnectionTest, AReceiverThatGoesIsForgotten)

@@ -7,6 +7,7 @@
 
 #include "gui/appexit.h"
 #include "gui/dialog.h"
+#include "gui/msgbox.h"
 #include "gui/tests/appmoduletestutil.h"
 
 namespace
@@ -158,4 +159,16 @@ TEST(AppExit, WatcherArgumentsCarryTheForcedUpdateMark)
               (std::vector<std::string>{"42", "/opt/kestrune/bin/kestrune"}));
     EXPECT_EQ(AppExit::watcherArguments(42, "/a b/kestrune", true),
               (std::vector<std::string>{"42", "/a b/kestrune", "--forced-update"}));
+}
+
+TEST_F(ExitDialogsTest, SystemHealthNoticeEndsOrRestartsForTheUpdate)
+{
+    const MsgBoxOpt options[] = {{1, "TXTCLI_Upgrade_Now"}, {0, "TXTCLI_Exit_Kestrune"}, {-1, {}}};
+    ASSERT_TRUE(module->openTopMostDialog(new MsgBox(module->getModuleSignal(), "TXTCLI_OK", "TXTCLI_OK", options, 16,
+                                                     AppModule::systemHealthDialogId, 1),
+                                          1, 0, 0));
+    EXPECT_EXIT(answer(AppModule::systemHealthDialogId, 0), testing::ExitedWithCode(224), "");
+    Watcher watcher(folder);
+    EXPECT_EXIT(answer(AppModule::systemHealthDialogId, 1), testing::ExitedWithCode(223), "");
+    expectWatcherArguments(watcher.arguments());
 }

@@ -107,7 +107,7 @@ TEST_F(ReconnectTest, APoolThatWentBetweenThePhasesIsNotTouched)
     TestConnection tableConn(module->getUniformGuardFactory());
     auto tablePool = std::make_unique<_CommClientProcessor>(tableInter);
     tablePool->getConnectionPool().connect(tableConn, "srv", "table.1", "kind");
-    module->reconnectAll(static_cast<const CommClientConnection* const*>(nullptr));
+    module->reconnectAll(nullptr);
     EXPECT_FALSE(tableConn.isRegistered());
     tablePool.reset();
     htmltest::pumpMainLoop();
@@ -118,4 +118,15 @@ TEST_F(ReconnectTest, APoolThatWentBetweenThePhasesIsNotTouched)
 TEST_F(AppModuleTest, ReconnectWithoutLobbyModuleAsserts)
 {
     EXPECT_THROW(module->postReconnectAll(nullptr), PAssert);
+}
+
+TEST_F(ReconnectTest, ANewPasswordLogsEveryConnectionInAgain)
+{
+    ASSERT_TRUE(module->isPasswordMode());
+    module->setAuthPassword("n3w-Pass");
+    EXPECT_FALSE(own[0]->isRegistered());
+    htmltest::pumpMainLoop();
+    for (auto& conn : own)
+        EXPECT_EQ(conn->take(), std::vector<std::string>{"closed 1 "});
+    EXPECT_TRUE(own[0]->isRegistered());
 }

@@ -1,10 +1,52 @@
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "gui/table.h"
 #include "gui/tableframe.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commrtable.h"
+#include "rovazuz2a/commthreadmanager.h"
 
 namespace
 {
+// A messaging thread that does not stop when the routing table shuts down: it ends only when the
+// test lets it go.
+class BusyThreadManager : public CommThreadManager
+{
+public:
+    explicit BusyThreadManager(CommRoutingTable& table) : CommThreadManager(table, 0), thread([this] { work(); }) {}
+    ~BusyThreadManager() override
+    {
+        release();
+        thread.join();
+    }
+    void forceDisconnect(_CommPhysicalConnection&) override {}
+    bool isTerminated() override { return finished; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        wake.notify_all();
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return released; });
+        finished = true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
 class ShutdownTest : public AppModuleTest
 {
 protected:
@@ -47,4 +89,18 @@ TEST_F(ShutdownTest, LoggedInShutDownWritesTheSessionBlock)
     parser._parseVarBlock(sealed, sealedSize).parseUINT32(logInFlags).parseINT64(userFlags);
     EXPECT_GT(sealedSize, 0u);
     EXPECT_EQ(userFlags, 0x1234);
+}
+
+TEST_F(ShutdownTest, MessagingThreadsBusyPastFiveSecondsEndTheProcess)
+{
+    testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(
+        {
+            // Made in the child only; the process ends before anything would join it.
+            auto* busy = new BusyThreadManager(module->getRoutingTable());
+            module->shutdown();
+            busy->release();
+        },
+        testing::ExitedWithCode(58), "");
+    EXPECT_TRUE(log.has("routingTable.waitUntilTerminated() timeout, exiting process..."));
 }
