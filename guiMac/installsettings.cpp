@@ -6,6 +6,7 @@
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
 #include "gui/tablelink.h"
+#include "gui/useraccountsettings.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
 #include "protocols/inixorsettings.h"
@@ -20,6 +21,7 @@ const InstallSettingsClass classes[] = {
     {"AppConnectSettings", AppConnectSettings::set},
     {"TableLinkSettings", TableLinkSettings::set},
     {"I18nSettings", I18nSettings::set},
+    {"UserAccountSettings", UserAccountSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)
