@@ -91,6 +91,8 @@ public:
     // False for an unknown name, or a text for level 6 or 7.
     static bool set(const char* name, const char* value);
     static const char* get(const char* name);
+    // The key of a level 0..8.
+    static const char* value(uint32_t level);
     static void reset();
 };
 

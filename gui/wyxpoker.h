@@ -298,6 +298,8 @@ public:
     };
     // The started fair-play component replaces (and destroys) the one before.
     void replaceFairPlayComponent(std::unique_ptr<FairPlayComponent, FairPlayComponentDeleter> component);
+    // [Debug] BrowserConsole of user.ini, by default that of the application ini, else 0; read once.
+    bool isBrowserConsoleOn();
 
     // Launch links and table links.
     // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
@@ -624,6 +626,7 @@ private:
 
     // The fair-play component; none until it is started.
     std::unique_ptr<FairPlayComponent, FairPlayComponentDeleter> fairPlayComponent;
+    int32_t browserConsole = -1; // not read yet
 
     // Launch links.
     std::set<PString> pendingStartUrls;

@@ -25,3 +25,10 @@ void AppModule::replaceFairPlayComponent(std::unique_ptr<FairPlayComponent, Fair
 {
     fairPlayComponent = std::move(component);
 }
+
+bool AppModule::isBrowserConsoleOn()
+{
+    if (browserConsole < 0)
+        browserConsole = getUserIniInt("Debug", "BrowserConsole", getAppIniInt("Debug", "BrowserConsole", 0)) != 0;
+    return browserConsole != 0;
+}
