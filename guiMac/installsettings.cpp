@@ -5,8 +5,10 @@
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
+#include "gui/sitetablesettings.h"
 #include "gui/tablelink.h"
 #include "gui/useraccountsettings.h"
+#include "gui/wyxhelper.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
 #include "protocols/inixorsettings.h"
@@ -22,6 +24,8 @@ const InstallSettingsClass classes[] = {
     {"TableLinkSettings", TableLinkSettings::set},
     {"I18nSettings", I18nSettings::set},
     {"UserAccountSettings", UserAccountSettings::set},
+    {"SiteTableSettings", SiteTableSettings::set},
+    {"VipLevelSettings", VipLevelSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)
