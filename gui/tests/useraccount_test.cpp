@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/fairplaycomponent.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/recordingcomponent.h"
 #include "gui/tests/wiretestutil.h"
 #include "gui/useraccountsettings.h"
 #include "plib/perror.h"
@@ -42,16 +42,6 @@ void setPicture(PBlock& picture, const char* bytes, size_t size)
     memcpy(picture.alloc(size), bytes, size);
 }
 
-// Records the values handed to the fair-play component.
-class RecordingComponent : public FairPlayComponent
-{
-public:
-    explicit RecordingComponent(std::vector<uint32_t>& values_) : values(values_) {}
-    void notify(uint32_t value) override { values.push_back(value); }
-
-private:
-    std::vector<uint32_t>& values;
-};
 
 class UserAccountTest : public AppModuleTest
 {
@@ -405,7 +395,7 @@ TEST_F(UserAccountTest, AccountCodeDecodesOverTheAlphabetSettingAndGoesToTheFair
 {
     std::vector<uint32_t> handed;
     module->replaceFairPlayComponent(
-        std::unique_ptr<FairPlayComponent, AppModule::FairPlayComponentDeleter>(new RecordingComponent(handed)));
+        RecordingComponent::make(handed));
     struct
     {
         const char* code;

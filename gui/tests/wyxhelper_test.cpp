@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "gui/countries.h"
-#include "gui/fairplaycomponent.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/tests/i18ntestutil.h"
 #include "gui/simplesignal.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/recordingcomponent.h"
 #include "plib/perror.h"
 
 namespace
@@ -241,26 +241,16 @@ TEST(SupportRoutinesTest, AsyncDeleteWithoutAModuleDeletesAndAsserts)
     EXPECT_EQ(deletions, 1);
 }
 
-// Records the values it is handed.
-class RecordingComponent : public FairPlayComponent
-{
-public:
-    explicit RecordingComponent(std::vector<uint32_t>& values_) : values(values_) {}
-    void notify(uint32_t value) override { values.push_back(value); }
-
-private:
-    std::vector<uint32_t>& values;
-};
 
 TEST_F(AppModuleTest, DefenderValuesReachOnlyAStartedComponent)
 {
     module->notifyDefender(5);
     std::vector<uint32_t> first, second;
     module->replaceFairPlayComponent(
-        std::unique_ptr<FairPlayComponent, AppModule::FairPlayComponentDeleter>(new RecordingComponent(first)));
+        RecordingComponent::make(first));
     module->notifyDefender(6);
     module->replaceFairPlayComponent(
-        std::unique_ptr<FairPlayComponent, AppModule::FairPlayComponentDeleter>(new RecordingComponent(second)));
+        RecordingComponent::make(second));
     module->notifyDefender(0);
     EXPECT_EQ(first, std::vector<uint32_t>{6});
     EXPECT_EQ(second, std::vector<uint32_t>{0});
