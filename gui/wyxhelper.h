@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "plib/psettingstable.h"
 #include "plib/pstring.h"
 #include "plib/punistring.h"
-#include "plib/psettingstable.h"
 
 class CliMsgId;
 class PStringEncoding;
