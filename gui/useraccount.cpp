@@ -355,9 +355,9 @@ int32_t composeUserInfo(CommMsgBody& out, const UserAccount& edited, const UserA
     }
     if (mask & userInfoPersonalDetails) {
         CommMsgBody properties;
-        const int32_t properyCount = composeDetails(properties, edited.details, current.details);
-        if (properyCount > 0) {
-            item.composeINT32(properyCount).appendContent(properties);
+        const int32_t propertyCount = composeDetails(properties, edited.details, current.details);
+        if (propertyCount > 0) {
+            item.composeINT32(propertyCount).appendContent(properties);
             commGuardWipe(properties);
             appendItem(out, userInfoPersonalDetails, item, count);
         }

@@ -1,6 +1,7 @@
 #include "gui/ustring.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "gui/countries.h"
