@@ -5,7 +5,10 @@
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
+#include "gui/sitetablesettings.h"
 #include "gui/tablelink.h"
+#include "gui/useraccountsettings.h"
+#include "gui/wyxhelper.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
 #include "protocols/inixorsettings.h"
@@ -20,6 +23,9 @@ const InstallSettingsClass classes[] = {
     {"AppConnectSettings", AppConnectSettings::set},
     {"TableLinkSettings", TableLinkSettings::set},
     {"I18nSettings", I18nSettings::set},
+    {"UserAccountSettings", UserAccountSettings::set},
+    {"SiteTableSettings", SiteTableSettings::set},
+    {"VipLevelSettings", VipLevelSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)
