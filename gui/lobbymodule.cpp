@@ -70,14 +70,14 @@ void LobbyModule::activateLobbyWindow()
         lobbyFrame->getImpl()->show(6);
 }
 
-const PString& LobbyModule::getServerAddress(LobbyServerKind) const
+const PString& LobbyModule::getServerAddress(LobbyServerKind kind) const
 {
-    return noServer;
+    return installServer(kind, true);
 }
 
-const PString& LobbyModule::getServerObject(LobbyServerKind) const
+const PString& LobbyModule::getServerObject(LobbyServerKind kind) const
 {
-    return noServer;
+    return installServer(kind, false);
 }
 
 bool LobbyModule::ProcessDialogSignal(Dialog* child, int32_t code)
@@ -90,4 +90,13 @@ bool LobbyModule::ProcessDialogSignal(Dialog* child, int32_t code)
     delete child;
     module.onUserIniChangedAnswer(code);
     return true;
+}
+
+const PString& LobbyModule::installServer(LobbyServerKind kind, bool address) const
+{
+    switch (kind) {
+    case LobbyServerKind::regulator: return address ? regulatorAddress : regulatorObject;
+    case LobbyServerKind::reporter: return address ? reporterAddress : reporterObject;
+    default: return noServer;
+    }
 }

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "gui/dialog.h"
+#include "gui/regulatornullconnection.h"
+#include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
 
 // The lobby window: a frame opened as a top-most dialog; its children are top-level windows.
@@ -70,6 +72,18 @@ public:
     const PString& getServerObject(LobbyServerKind kind) const;
     HtmlSignalInterface& getSignal() { return *this; }
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
+    // The one unauthenticated regulator connection, made and destroyed with the lobby module.
+    RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
+
+private:
+    // The regulator's and the reporter's entries of the server directory: the install's settings
+    // as they were when the module was made; empty for the other kinds.
+    const PString& installServer(LobbyServerKind kind, bool address) const;
+    const PString regulatorAddress{ServerDirectorySettings::get("regulatoraddress")};
+    const PString regulatorObject{ServerDirectorySettings::get("regulatorobject")};
+    const PString reporterAddress{ServerDirectorySettings::get("reporteraddress")};
+    const PString reporterObject{ServerDirectorySettings::get("reporterobject")};
+    std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
 
 private:
     uint64_t* const clientFeatureOn;

@@ -5,6 +5,7 @@
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
+#include "gui/serverdirectorysettings.h"
 #include "gui/tablelink.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
@@ -20,6 +21,7 @@ const InstallSettingsClass classes[] = {
     {"AppConnectSettings", AppConnectSettings::set},
     {"TableLinkSettings", TableLinkSettings::set},
     {"I18nSettings", I18nSettings::set},
+    {"ServerDirectorySettings", ServerDirectorySettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)
