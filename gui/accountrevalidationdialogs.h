@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/dialog.h"
+#include "gui/regulatorreplies.h"
 
 // The choice of proof when the server asks the user to prove the account again: security
 // questions (1), an SMS code (2) or the last payment card (4), as the server offers them. Results:
@@ -56,15 +57,6 @@ public:
 private:
     const PString userId;
     PString code;
-};
-
-// A payment card used before, as the server shows it, with the date part of its time stamp.
-struct PreviousCard
-{
-    PString mask;
-    uint16_t year = 0;
-    uint8_t month = 0;
-    uint8_t day = 0;
 };
 
 // The number of a payment card used before. Keeps the regulator's unauthenticated connection

@@ -1,10 +1,8 @@
 // PIN recovery over the unauthenticated regulator connection.
-#include <algorithm>
-#include <cstring>
-
 #include "gui/climsgidorstring.h"
 #include "gui/helptemplate.h"
 #include "gui/regulatornullsession.h"
+#include "gui/regulatorreplies.h"
 #include "gui/wyxpoker.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -21,17 +19,15 @@ void RegulatorNullConnection::recoverPin(DialogParentReference parent)
         void compose(CommMsgBody& body) override { body.composeString(AppModule::instance().getUserName().c_str()); }
         void onSuccess(CommMsgParser& parser) override
         {
-            const char* phone = "";
-            bool sentBySms = false;
-            parser.parseString(phone).parseBOOL(sentBySms);
-            if (!sentBySms) {
+            RecoverPinReply reply;
+            reply.parse(parser);
+            if (!reply.sentBySms) {
                 AppModule::instance().reportHelpSection("RECOVER-PIN-SUCCESS", "TXTCLI_Kestrune_PIN", parentRef(), 0,
                                                         0);
                 return;
             }
-            const size_t length = strlen(phone);
             HelpValueTemplate help;
-            help.addVariable("PHONE", phone + length - std::min<size_t>(length, 3));
+            help.addVariable("PHONE", reply.phoneTail());
             help.sortVariables();
             PString text;
             help.appendSection(text, "RECOVER-PIN-SUCCESS-SMS");

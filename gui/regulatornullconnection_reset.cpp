@@ -4,6 +4,7 @@
 #include "gui/msgboxt.h"
 #include "gui/passwordresetparam.h"
 #include "gui/regulatornullsession.h"
+#include "gui/regulatorreplies.h"
 #include "gui/resetpassworddialogs.h"
 #include "gui/wyxpoker.h"
 #include "plib/plog.h"
@@ -79,10 +80,9 @@ void RegulatorNullConnection::enhancedResetPassword(HtmlSignalInterface& signal_
         }
         void onSuccess(CommMsgParser& parser) override
         {
-            uint32_t resultKind = 0;
-            const char* emailShown = "";
-            parser.parseUINT32(resultKind).parseString(emailShown);
-            showResult(resultKind, emailShown, 0);
+            EnhancedResetReply reply;
+            reply.parse(parser);
+            showResult(reply.resultKind, reply.emailShown.c_str(), 0);
         }
         bool onError(int16_t code, const char*, CommMsgParser&) override
         {
@@ -193,19 +193,14 @@ void RegulatorNullConnection::rqPasswordResetQuestions(HtmlSignalInterface& sign
         void logRequest() override { PLog("'%s', %u", userId.c_str(), i18nCurrentLocale); }
         void onSuccess(CommMsgParser& parser) override
         {
-            bool addressRequired = false;
-            bool smsOffered = false;
-            std::vector<ChallengeAnswer> questions;
-            parser.parseBOOL(addressRequired);
-            parseChallengeQuestions(parser, questions);
-            if (!parser.parseEnded())
-                parser.parseBOOL(smsOffered);
-            if (!questions.empty())
+            PasswordResetQuestionsReply reply;
+            reply.parse(parser);
+            if (!reply.questions.empty())
                 openDialog(std::make_unique<ResetPasswordByQuestionsDialog>(
-                    &signal(), userId.c_str(), email.c_str(), questions, resetByQuestionsDialogId, 0, 0));
-            else if (addressRequired)
+                    &signal(), userId.c_str(), email.c_str(), reply.questions, resetByQuestionsDialogId, 0, 0));
+            else if (reply.addressRequired)
                 openDialog(std::make_unique<ResetPasswordByAddrDialog>(&signal(), userId.c_str(), email.c_str(),
-                                                                       smsOffered, resetByAddrDialogId));
+                                                                       reply.smsOffered, resetByAddrDialogId));
             else
                 connection.resetPassword(signal(), parentRef(),
                                          PasswordResetParam::noProof(userId.c_str(), email.c_str()));

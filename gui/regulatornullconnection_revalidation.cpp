@@ -145,14 +145,13 @@ void RegulatorNullConnection::getAvailableRevalidationMethods(HtmlSignalInterfac
         void logRequest() override { logUserId(userId); }
         void onSuccess(CommMsgParser& parser) override
         {
-            uint32_t methods = 0;
-            const char* phoneMask = "";
-            parser.parseUINT32(methods).parseString(phoneMask);
+            RevalidationMethodsReply reply;
+            reply.parse(parser);
             if (AppModuleFacade::activateDialogById(revalidationDialogId))
                 return;
             openDialog(std::make_unique<AccountRevalidationDialog>(&signal(), revalidationDialogId, userId.c_str(),
-                                                                   static_cast<int32_t>(methods), phoneMask,
-                                                                   dlgType));
+                                                                   static_cast<int32_t>(reply.methods),
+                                                                   reply.phoneMask.c_str(), dlgType));
         }
 
         const PString userId;
@@ -290,22 +289,10 @@ void RegulatorNullConnection::revalidateAccountGetLastUsedCards(HtmlSignalInterf
         void logRequest() override { logUserId(userId); }
         void onSuccess(CommMsgParser& parser) override
         {
-            uint32_t count = 0;
-            parser.parseUINT32(count);
-            // The count grows the list only as cards are read.
-            std::vector<PreviousCard> cards;
-            for (uint32_t i = 0; i < count; ++i) {
-                const char* unused = nullptr;
-                const char* text = nullptr;
-                uint16_t year = 0;
-                uint8_t month = 0, day = 0, rest = 0;
-                parser.parseString(unused).parseString(text).parseUINT16(year).parseBYTE(month).parseBYTE(day);
-                for (int j = 0; j < 4; ++j)
-                    parser.parseBYTE(rest);
-                cards.push_back(PreviousCard{PString(text), year, month, day});
-            }
+            LastUsedCardsReply reply;
+            reply.parse(parser);
             openDialog(std::make_unique<AccountRevalidationFIDialog>(&signal(), userId.c_str(),
-                                                                     revalidationCardDialogId, cards));
+                                                                     revalidationCardDialogId, reply.cards));
         }
 
         const PString userId;

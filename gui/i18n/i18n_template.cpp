@@ -50,6 +50,7 @@ void I18nTemplate::parse(const char* text, int64_t length, bool flat, char open,
     Items* section = nullptr;
     std::string sectionName;
     const char* p = text;
+    const char* stop = end; // where the reading ended
     while ((p = static_cast<const char*>(memchr(p, open, static_cast<size_t>(end - p))))) {
         const char* tag = p + 1;
         const char* word = startsWith(tag, end, "MAGIC.")    ? "MAGIC."
@@ -62,8 +63,10 @@ void I18nTemplate::parse(const char* text, int64_t length, bool flat, char open,
         }
         const char* name = tag + strlen(word);
         const char* closing = static_cast<const char*>(memchr(name, close, static_cast<size_t>(end - name)));
-        if (!closing)
+        if (!closing) {
+            stop = p;
             break;
+        }
         const std::string tagName(name, closing);
         if (word[0] == 'M') {
             if (flat || section)
@@ -91,7 +94,7 @@ void I18nTemplate::parse(const char* text, int64_t length, bool flat, char open,
     if (!flat && section)
         throw PAssert("", templateSource, __LINE__);
     if (flat)
-        appendLiteral(top, pending, end);
+        appendLiteral(top, pending, stop);
 }
 
 std::pair<I18nTemplate::Sections::iterator, bool> I18nTemplate::addSection(const char* name, size_t length,
