@@ -285,6 +285,22 @@ public:
     char getMarker() const { return marker; }
     void setMarker(char value) { marker = value; }
 
+    // Support routines and the fair-play hook (gui/wyxpoker_support.cpp).
+    // Hands the message to the module's signal, whose main loop deletes it and the object it carries;
+    // a message the signal does not take is deleted at once. PAssert without a module or signal.
+    static void postAsyncDelete(class AsyncDeleteSignalMessage* message);
+    // Hands the value to the fair-play component, when there is one (it passes it to the bot
+    // detector as event 99).
+    void notifyDefender(uint32_t value);
+    struct FairPlayComponentDeleter
+    {
+        void operator()(class FairPlayComponent* component) const;
+    };
+    // The started fair-play component replaces (and destroys) the one before.
+    void replaceFairPlayComponent(std::unique_ptr<FairPlayComponent, FairPlayComponentDeleter> component);
+    // [Debug] BrowserConsole of user.ini, by default that of the application ini, else 0; read once.
+    bool isBrowserConsoleOn();
+
     // Launch links and table links.
     // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
     // takes back): run at once when it may, else kept in pendingStartUrls for the lobby.
@@ -638,6 +654,10 @@ private:
     void logUnavailableOnce(const char* service);
     // The lobby module's waiting-list change notice (codes 0 to 3 for tables).
     void notifyLobbyWaitingList(int32_t code, uint64_t id);
+
+    // The fair-play component; none until it is started.
+    std::unique_ptr<FairPlayComponent, FairPlayComponentDeleter> fairPlayComponent;
+    int32_t browserConsole = -1; // not read yet
 
     // Launch links.
     std::set<PString> pendingStartUrls;

@@ -6,7 +6,10 @@
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
 #include "gui/serverdirectorysettings.h"
+#include "gui/sitetablesettings.h"
 #include "gui/tablelink.h"
+#include "gui/useraccountsettings.h"
+#include "gui/wyxhelper.h"
 #include "plib/encinifile.h"
 #include "plib/perror.h"
 #include "protocols/inixorsettings.h"
@@ -21,6 +24,9 @@ const InstallSettingsClass classes[] = {
     {"AppConnectSettings", AppConnectSettings::set},
     {"TableLinkSettings", TableLinkSettings::set},
     {"I18nSettings", I18nSettings::set},
+    {"UserAccountSettings", UserAccountSettings::set},
+    {"SiteTableSettings", SiteTableSettings::set},
+    {"VipLevelSettings", VipLevelSettings::set},
     {"ServerDirectorySettings", ServerDirectorySettings::set},
 };
 
