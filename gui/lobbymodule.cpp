@@ -1,5 +1,6 @@
 #include "gui/lobbymodule.h"
 
+#include "gui/broadcaster.h"
 #include "gui/wyxpoker.h"
 #include "html/htmldialog.h"
 
@@ -21,6 +22,7 @@ LobbyModule::LobbyModule(uint64_t* clientFeatureOn_, uint64_t* clientFeature2On_
     : SimpleSignal(true), clientFeatureOn(clientFeatureOn_), clientFeature2On(clientFeature2On_),
       unopenedFrame(std::make_unique<LobbyFrame>(this))
 {
+    setInstallServers();
 }
 
 LobbyModule::~LobbyModule()
@@ -72,12 +74,12 @@ void LobbyModule::activateLobbyWindow()
 
 const PString& LobbyModule::getServerAddress(LobbyServerKind kind) const
 {
-    return installServer(kind, true);
+    return serverAddresses[static_cast<size_t>(kind)];
 }
 
 const PString& LobbyModule::getServerObject(LobbyServerKind kind) const
 {
-    return installServer(kind, false);
+    return serverObjects[static_cast<size_t>(kind)];
 }
 
 bool LobbyModule::ProcessDialogSignal(Dialog* child, int32_t code)
@@ -92,11 +94,45 @@ bool LobbyModule::ProcessDialogSignal(Dialog* child, int32_t code)
     return true;
 }
 
-const PString& LobbyModule::installServer(LobbyServerKind kind, bool address) const
+void LobbyModule::setServer(LobbyServerKind kind, const char* address, const char* object)
 {
-    switch (kind) {
-    case LobbyServerKind::regulator: return address ? regulatorAddress : regulatorObject;
-    case LobbyServerKind::reporter: return address ? reporterAddress : reporterObject;
-    default: return noServer;
-    }
+    serverAddresses[static_cast<size_t>(kind)].assign(address ? address : "");
+    serverObjects[static_cast<size_t>(kind)].assign(object ? object : "");
+}
+
+void LobbyModule::storeClientFeatures(uint64_t on1, uint64_t on2)
+{
+    AppModule& module = AppModule::instance();
+    const uint64_t before1 = module.getClientFeatures();
+    const uint64_t before2 = module.getClientFeatures2();
+    *clientFeatureOn = on1;
+    *clientFeature2On = on2;
+    module.setUserIniUInt64("ClientFeature", "ClientFeatureOn", on1);
+    module.setUserIniUInt64("ClientFeature", "ClientFeature2On", on2);
+    const uint64_t after1 = module.getClientFeatures();
+    const uint64_t after2 = module.getClientFeatures2();
+    Broadcaster::instance().notifyClientFeaturesChanged(after1 & ~before1, before1 & ~after1, after2 & ~before2,
+                                                        before2 & ~after2);
+}
+
+uint32_t LobbyModule::findPlayerImage(const char* userName) const
+{
+    if (!playerImagesLoaded || !userName || !*userName)
+        return 0;
+    const auto found = playerImages.find(PString(userName));
+    return found == playerImages.end() ? 0 : found->second;
+}
+
+void LobbyModule::setPlayerImages(std::map<PString, uint32_t> images)
+{
+    playerImages = std::move(images);
+    playerImagesLoaded = true;
+}
+
+void LobbyModule::setInstallServers()
+{
+    setServer(LobbyServerKind::regulator, ServerDirectorySettings::get("regulatoraddress"),
+              ServerDirectorySettings::get("regulatorobject"));
+    setServer(LobbyServerKind::reporter, ServerDirectorySettings::get("reporteraddress"),
+              ServerDirectorySettings::get("reporterobject"));
 }

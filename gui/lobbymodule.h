@@ -1,13 +1,17 @@
 #ifndef gui_lobbymodule_h_included
 #define gui_lobbymodule_h_included
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "gui/dialog.h"
 #include "gui/regulatornullconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
+
+class CommClientConnection;
 
 // The lobby window: a frame opened as a top-most dialog; its children are top-level windows.
 class LobbyFrame : public SimpleDialog
@@ -67,6 +71,23 @@ public:
     bool isLobbyMinimized() const { return false; }
     // The lobby's check of an address it may open itself.
     bool checkUrl(const char*) const { return false; }
+    // The server directory as the lobby server announces it.
+    void setServer(LobbyServerKind kind, const char* address, const char* object);
+    // True once the lobby's data has arrived.
+    bool hasLobbyData() const { return lobbyDataArrived; }
+    void setLobbyDataArrived() { lobbyDataArrived = true; }
+    // The lobby server's client-feature masks: kept in the application module, written to user.ini
+    // and announced with the bits each set switched on and off.
+    void storeClientFeatures(uint64_t on1, uint64_t on2);
+    // The value shown with the Ice state.
+    uint32_t getIceValue() const { return iceValue; }
+    void setIceValue(uint32_t value) { iceValue = value; }
+    // The player-image list: the image id of a user name; 0 when not loaded or absent.
+    uint32_t findPlayerImage(const char* userName) const;
+    void setPlayerImages(std::map<PString, uint32_t> images);
+    // The lobby's client connection while it is connected (not owned), else null.
+    CommClientConnection* getClientConnection() const { return clientConnection; }
+    void setClientConnection(CommClientConnection* connection) { clientConnection = connection; }
     // The address and server-object name of a server kind ("" while unknown).
     const PString& getServerAddress(LobbyServerKind kind) const;
     const PString& getServerObject(LobbyServerKind kind) const;
@@ -76,13 +97,9 @@ public:
     RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
 
 private:
-    // The regulator's and the reporter's entries of the server directory: the install's settings
-    // as they were when the module was made; empty for the other kinds.
-    const PString& installServer(LobbyServerKind kind, bool address) const;
-    const PString regulatorAddress{ServerDirectorySettings::get("regulatoraddress")};
-    const PString regulatorObject{ServerDirectorySettings::get("regulatorobject")};
-    const PString reporterAddress{ServerDirectorySettings::get("reporteraddress")};
-    const PString reporterObject{ServerDirectorySettings::get("reporterobject")};
+    // The regulator's and the reporter's entries of the server directory from the install's
+    // settings, until the lobby's server configuration names them.
+    void setInstallServers();
     std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
 
 private:
@@ -91,7 +108,14 @@ private:
     LobbyFrame* lobbyFrame = nullptr; // owned by the dialog registry once open
     std::unique_ptr<LobbyFrame> unopenedFrame;
     bool quitRequested = false;
-    const PString noServer;
+    static constexpr size_t serverKindCount = static_cast<size_t>(LobbyServerKind::gameStarter) + 1;
+    PString serverAddresses[serverKindCount];
+    PString serverObjects[serverKindCount];
+    bool lobbyDataArrived = false;
+    uint32_t iceValue = 0;
+    std::map<PString, uint32_t> playerImages;
+    bool playerImagesLoaded = false;
+    CommClientConnection* clientConnection = nullptr;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "gui/climsgidorstring.h"
 #include "gui/dialog.h"
 #include "gui/i18n/i18n_str.h"
-#include "gui/lobbymodule.h"
 #include "gui/regulatornullsession.h"
 #include "gui/wyxpoker.h"
 #include "plib/plog.h"
@@ -26,12 +25,12 @@ RegulatorNullConnection::~RegulatorNullConnection() = default;
 
 const char* RegulatorNullConnection::serverAddress()
 {
-    return AppModule::getLobbyModule().getServerAddress(LobbyServerKind::regulator).c_str();
+    return AppModule::instance().getRegulatorServer();
 }
 
 const char* RegulatorNullConnection::serverObject()
 {
-    return AppModule::getLobbyModule().getServerObject(LobbyServerKind::regulator).c_str();
+    return AppModule::instance().getRegulatorObject();
 }
 
 RegulatorNullConnection::RequestSession::RequestSession(const char* className_, uint32_t requestId_,

@@ -189,6 +189,119 @@ public:
     std::vector<class _CommClientConnectionPool*>& getConnectionPools();
     bool isRoutingTableStarted() const { return routingTableStarted; }
 
+    // Client features (gui/wyxpoker_features.cpp): two 64-bit sets, each (the stored on-mask OR the
+    // application ini's forced-on mask) AND NOT its forced-off mask. The forced masks are read at the
+    // first query and kept for the life of the process.
+    uint64_t getClientFeatures();
+    uint64_t getClientFeatures2();
+    // False for mask 0; otherwise whether every bit of the mask is in the set.
+    bool isClientFeatureOn(uint64_t mask);
+    bool isClientFeature2On(uint64_t mask);
+    bool isSocialLogInOn();
+    bool isLinkCodeOn();
+    bool isCodeEntryOn();
+    bool isTopVipLevel500();
+    bool isVipIconOn();
+    bool isClientFeatureBit10();
+    bool isAlternativeVerificationOn();
+    bool isWebContactSupportOn();
+    bool isClientFeatureBit18Usable();
+    bool isEmailLogInOn();
+    bool isClientFeatureBit26();
+    bool hasIceTitle();
+    bool isSportsLimitOn();
+    bool isSportsMenuOn();
+    bool isLeaderBoardsOn();
+    // 0 no help portal; 1 the portal; 2, 3, 4 the portal without the contact-support entry.
+    int32_t getHelpPortalMode();
+    bool isHelpPortalOn();
+    bool isHelpContactSupportOn();
+    // PAssert without a lobby module.
+    bool isPupilModeOn();
+    // The answer of the server's user targeting list: 1 applies, 0 or -1 does not. The lists come
+    // with the application services; until then every list answers its default.
+    virtual int32_t evaluateUserRule(const char* listName, int32_t def);
+    // The stored on-masks written as the lobby server sent them (hexadecimal, all 64 bits).
+    void setUserIniUInt64(const char* section, const char* key, uint64_t value);
+
+    // Accessors (gui/wyxpoker_accessors.cpp). The server directory answers the lobby module's
+    // texts ("" while unknown); a known test is true when both texts are set. Each asserts without a
+    // lobby module.
+    const char* getCashierServer();
+    const char* getCashierObject();
+    bool hasCashierServer();
+    const char* getFileServer();
+    const char* getVipStoreServer();
+    const char* getVipStoreObject();
+    const char* getHomeGamesServer();
+    const char* getHomeGamesObject();
+    const char* getRegulatorServer();
+    const char* getRegulatorObject();
+    const char* getReporterServer();
+    const char* getReporterObject();
+    const char* getTemplateServer();
+    const char* getTemplateObject();
+    const char* getWebTokenServer();
+    const char* getWebTokenObject();
+    const char* getAuxLobbyServer();
+    const char* getAuxLobbyObject();
+    const char* getMiniGameAddress();
+    const char* getMiniGameObject();
+    bool hasMiniGameAddress();
+    const char* getRewardsChestServer();
+    const char* getRewardsChestObject();
+    bool hasRewardsChestServer();
+    const char* getPublicationServer();
+    const char* getPublicationObject();
+    bool hasPublicationServer();
+    const char* getAuthServer();
+    const char* getAuthObject();
+    bool hasAuthServer();
+    const char* getRloTourneyServer();
+    const char* getRloTourneyObject();
+    bool hasRloTourneyServer();
+    const char* getSitGoStarterServer();
+    const char* getSitGoStarterObject();
+    bool hasSitGoStarterServer();
+    const char* getGameStarterServer();
+    const char* getGameStarterObject();
+    // Appends "icecontext=" and the product of the kind (1 and 4 casino, 2 sports, 3 dfs,
+    // 5 social-casino, any other poker), then "&statusFilter=" and the filter when one is given.
+    static void iceContextParam(PString& out, uint32_t productKind, const char* statusFilter);
+    // migration-object-instance of section Update of the application ini; null when not set.
+    const char* getMigrationObjectInstance();
+    // Whether the chat input takes pasted text.
+    bool isChatPasteAllowed() const;
+    void setAccountFlags64(uint64_t flags) { accountFlags64 = flags; }
+    // The lobby's Ice value; 0 without a lobby module.
+    uint32_t getLobbyIceValue();
+    // The image id of the user name in the lobby's player-image list; 0 when unknown.
+    uint32_t getPlayerImageId(const char* userName);
+    // Forwarders to the lobby module.
+    void shareOnSocialNetwork(const DialogParentReference& parent, int32_t kind, const char* network);
+    void openContactSupport(const char* category, const char* subcategory);
+    void openContactSupportFor(const char* category);
+    void handleLogInRefusal3848(class CommClientConnection* connection, const DialogParentReference& parent,
+                                bool flag);
+    // Messages 597 (the code) and 599 of the lobby's client connection; PAssert without one.
+    void sendInstallValidationCode(uint32_t code);
+    void requestInstallValidationCode();
+    // The lobby's time changed: kept with the local tick count; the lobby module's signal gets code
+    // 10, each registered signal code 7.
+    void setLobbyTime(const struct CommSrvTime& serverTime, int32_t offset);
+    void getLobbyServerTime(struct CommSrvTime& out) const;
+    int32_t getLobbyTimeOffset() const { return lobbyTimeOffset; }
+    uint32_t getLobbyTimeTicks() const { return lobbyTimeTicks; }
+    // The signals told of lobby time changes (not owned; remove before they go).
+    void registerSignal(HtmlSignalInterface* signal);
+    void unregisterSignal(HtmlSignalInterface* signal);
+    void setDataMiningSettings(uint32_t first, uint32_t second);
+    uint32_t getDataMiningSetting(int index) const { return dataMiningSettings[index & 1]; }
+    // True when the first character of the entry "INSTALL" has none of the mask's bits, or the entry
+    // is absent or empty.
+    static bool installFlagClear(const std::vector<PNameValue>& systemInfo, uint8_t mask);
+    static uint32_t getCountryCount();
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -625,6 +738,19 @@ private:
     std::vector<PNameValue> systemInfoList; // key material of the credential cipher
     static uint32_t dateOfBirth;
     bool routingTableStarted = false;
+
+    // Client features and accessors.
+    struct ForcedFeatureMasks
+    {
+        uint64_t on1 = 0, off1 = 0, on2 = 0, off2 = 0;
+    };
+    const ForcedFeatureMasks& forcedFeatureMasks();
+    std::unique_ptr<ForcedFeatureMasks> forcedFeatures; // read at the first query
+    uint8_t lobbyServerTime[8] = {};                     // as received
+    int32_t lobbyTimeOffset = -1;
+    uint32_t lobbyTimeTicks = 0;
+    std::vector<HtmlSignalInterface*> registeredSignals;
+    uint32_t dataMiningSettings[2] = {0, 0};
 
     // Folders and files.
     PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
