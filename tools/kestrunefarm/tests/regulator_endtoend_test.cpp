@@ -337,4 +337,101 @@ TEST_F(RegulatorEndToEndTest, RecoveryAndRevalidationRequestsCarryTheirFieldsAnd
     for (const char* secret : {"A1", "A2", "0123456789"})
         EXPECT_EQ(farmLog.find(secret), std::string::npos) << secret;
 }
+// A signal interface that keeps the plain signals posted to it.
+class SignalRecorder : public HtmlSignalInterface
+{
+public:
+    bool postSignal(int32_t id, void* data) override
+    {
+        signals.emplace_back(id, data);
+        return true;
+    }
+    void postMessage(HtmlSignalMessage**) override {}
+    void postDialogSignal(HtmlDialog*, int32_t) override {}
+    void postTimerSignal(HtmlTimer*) override {}
+    void postMenuSignal(HtmlMenu*) override {}
+
+    std::vector<std::pair<int32_t, void*>> signals;
+};
+
+TEST_F(RegulatorEndToEndTest, ErrorCodesAndBadRepliesEndEachSessionAsItsRequestSays)
+{
+    const Bytes badBool = Bytes(ok()).u8(2);
+    startWith("reply.7140=" + badBool.hexText() + "\nreply.7134=" + refused(405, "not for resets").hexText() +
+              "\nreply.7144=" + refused(457, "answers wrong").hexText() + "," + refused(464, "not here").hexText() +
+              "," + ok().hexText() + "\nreply.7182=" + Bytes(ok()).u32(1).str("").hexText() +
+              "\nreply.7184=" + ok().hexText() + "," + ok().hexText() + "," + refused(79, "proof refused").hexText() +
+              "\nreply.7190=" + Bytes(ok()).u32(1).str("x").hexText() +
+              "\nreply.7232=" + refused(2, "no account").hexText() +
+              "\nreply.7142=" + Bytes(ok()).u16(1).u32(0).str("Pet?").u32(0).str("").hexText() +
+              "\nreply.234=" + Bytes(ok()).str("12").u8(1).hexText() + "," + Bytes(ok()).str("98765").u8(0).hexText() +
+              "\n");
+    // The refused connection is only carried as the success signal's parameter.
+    int refusedConnection = 0;
+    AuthClientConnectionImpl& conn = reinterpret_cast<AuthClientConnectionImpl&>(refusedConnection);
+    SignalRecorder recorder;
+
+    connection().rqPasswordResetQuestions(lobbySignal(), lobbyParent(), "alice", "a@x.test");
+    connection().resetPassword(lobbySignal(), lobbyParent(), PasswordResetParam::noProof("alice", "a@x.test"));
+    ASSERT_TRUE(waitFor("-> MSG_7135")) << farm->log();
+    EXPECT_EQ(log->count("in PasswordResetQuestionsSession::processMessage(0x1be5)"), 1u);
+    EXPECT_TRUE(waitFor("shown: text 'not for resets'"));
+
+    connection().clearStrongAuth(recorder, lobbyParent(), conn, "alice", "first", "second", "");
+    connection().clearStrongAuth(recorder, lobbyParent(), conn, "alice", "first", "second", "");
+    connection().clearStrongAuth(recorder, lobbyParent(), conn, "alice", "first", "second", "");
+    ASSERT_TRUE(waitFor("-> MSG_7145", 3));
+    EXPECT_TRUE(shown(4217, "MSGBOX", "answers wrong"));
+    EXPECT_TRUE(shown(0, "MSGBOX", "not here"));
+    EXPECT_EQ(log->count("updateToLicense not available"), 0u);
+    ASSERT_EQ(recorder.signals.size(), 1u);
+    EXPECT_EQ(recorder.signals[0], std::make_pair(0, static_cast<void*>(&refusedConnection)));
+
+    connection().getAvailableRevalidationMethods(lobbySignal(), lobbyParent(), "alice", 0);
+    ASSERT_TRUE(waitFor("Headless dialog 134217819 (ACCOUNT_REVALIDATION) shown"));
+    connection().getAvailableRevalidationMethods(lobbySignal(), lobbyParent(), "alice", 0);
+    ASSERT_TRUE(waitFor("-> MSG_7183", 2));
+    EXPECT_TRUE(waitFor("Headless dialog 134217819 (ACCOUNT_REVALIDATION) to front"));
+    EXPECT_EQ(log->count("Headless dialog 134217819 (ACCOUNT_REVALIDATION) shown"), 1u);
+
+    // Success logged out lets the lobby connect; logged in it thanks; code 79 is box 0x800005C.
+    connection().revalidateAccount(lobbySignal(), lobbyParent(), conn, "alice", 2, "123456", "");
+    ASSERT_TRUE(waitFor("-> MSG_7185"));
+    EXPECT_TRUE(log->has("connectLobbyIfLoggedIn not available: 1"));
+    module->confirmAuth(nullptr, 1, false);
+    connection().revalidateAccount(lobbySignal(), lobbyParent(), conn, "alice", 2, "123456", "");
+    connection().revalidateAccount(lobbySignal(), lobbyParent(), conn, "alice", 4, "4111", "");
+    ASSERT_TRUE(waitFor("-> MSG_7185", 3));
+    EXPECT_TRUE(shown(0, "MSGBOX", "TXTCLI_Thank_youX_additional_authenti_ELL"));
+    EXPECT_TRUE(shown(0x800005C, "MSGBOX", "proof refused"));
+
+    // A card list shorter than its count: logged, nothing opens.
+    connection().revalidateAccountGetLastUsedCards(lobbySignal(), lobbyParent(), "alice");
+    connection().enhancedResetPassword(lobbySignal(), lobbyParent(), "alice");
+    connection().getChallengeQuestions(lobbySignal(), lobbyParent(), "alice", 4123, 3);
+    module->setAuthUserName("pinuser", "");
+    connection().recoverPin(lobbyParent());
+    connection().recoverPin(lobbyParent());
+    ASSERT_TRUE(waitFor("-> MSG_235", 2));
+    EXPECT_EQ(log->count("in RevalidateAccountGetCardsSession::processMessage(0x1c17)"), 1u);
+    EXPECT_EQ(AppModuleFacade::findDialogById(0x800005F), nullptr);
+    auto* result = dynamic_cast<EnhancedPasswordResultDialog*>(AppModuleFacade::findDialogById(0x8000058));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getError(), 2);
+    auto* questions = dynamic_cast<ResetPasswordByQuestionsDialog*>(AppModuleFacade::findDialogById(4123));
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(questions->getMode(), 3);
+    EXPECT_TRUE(shown(0, "MSGBOX", "pin sent to *12"));
+    EXPECT_TRUE(shown(0, "MSGBOX", "pin sent"));
+    EXPECT_EQ(log->text().find("98765"), std::string::npos);
+
+    // The typed answers, codes and cards reach the farm and neither log.
+    const std::string farmLog = farm->log();
+    for (const char* secret : {"first", "second", "123456", "4111"}) {
+        EXPECT_EQ(farmLog.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(log->text().find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(records()[3], "7144 " + Bytes().str("alice").str("first").str("second").str("").hexText());
+    EXPECT_EQ(records()[8], "7184 " + Bytes().str("alice").locale().site().u32(2).str("123456").str("").u32(0).hexText());
+}
 } // namespace
