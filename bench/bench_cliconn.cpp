@@ -29,10 +29,7 @@ void BM_CliConnPostReceive(benchmark::State& state)
     CommClientConnectionPool pool(inter);
     CommClientNullGuardFactory guards;
     EchoConnection conn(guards);
-    CommMsgBody up;
-    BenchCliGrant::feed(pool, _COMM_MSGTYPE_PHYSICAL_CONNECT, up);
-    pool.connect(conn, "srv", "obj", "bench");
-    if (!BenchCliGrant::grant(pool, conn)) {
+    if (!BenchCliGrant::connectAndGrant(pool, conn)) {
         state.SkipWithError("connection not granted");
         return;
     }

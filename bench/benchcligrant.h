@@ -31,6 +31,15 @@ inline bool grant(CommClientConnectionPool& pool, CommClientConnection& conn)
     feed(pool, _COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, guardGranted);
     return conn.isConnected();
 }
+
+// Brings the pool's link up, registers the connection and grants it.
+inline bool connectAndGrant(CommClientConnectionPool& pool, CommClientConnection& conn)
+{
+    CommMsgBody up;
+    feed(pool, _COMM_MSGTYPE_PHYSICAL_CONNECT, up);
+    pool.connect(conn, "srv", "obj", "bench");
+    return grant(pool, conn);
+}
 }
 
 #endif

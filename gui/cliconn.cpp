@@ -35,14 +35,21 @@ ClientConnection::ClientConnection(CommClientGuardFactory& guardFactory) : CommC
 
 ClientConnection::~ClientConnection()
 {
-    sessions.clear();
-    // Operations queued for this connection must not run after it; the library's destructor then
-    // leaves the pool at once.
+    destroySessions();
+    // Operations queued for this connection must not run after it, and it leaves the pool at once.
     if (AppModule* module = AppModule::instanceOrNull())
         if (_CommClientProcessor* processor = module->getConnectionPoolHolder())
             processor->getConnectionPool().cancelQueued(this);
+    if (!pool)
+        return;
     if (auto* own = dynamic_cast<_CommClientConnectionPool*>(pool))
         own->cancelQueued(this);
+    try {
+        pool->CommClientConnectionPool::disconnect(*this);
+    }
+    catch (const PError& err) {
+        PLog("catch '%s' in ClientConnection::~ClientConnection", err.message());
+    }
 }
 
 void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
@@ -59,14 +66,18 @@ void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
     }
     if (!active)
         connect();
-    else if (sessions.size() == 1)
+    else if (sessions.size() == 1 && !destroying)
         sendNext();
 }
 
 ClientConnection::SessionList::iterator ClientConnection::insertionPoint()
 {
-    return std::find_if(std::next(sessions.begin()), sessions.end(),
-                        [](const std::unique_ptr<Session>& s) { return s->key() != 0; });
+    // The keyed sessions after the front form the tail of the queue: walking back from the end
+    // costs the keyed ones only, however many keyless sessions wait.
+    SessionList::iterator point = sessions.end();
+    while (std::prev(point) != sessions.begin() && (*std::prev(point))->key() != 0)
+        --point;
+    return point;
 }
 
 void ClientConnection::gatherKey(uintptr_t key, SessionList::iterator from, SessionList::iterator before,
@@ -77,10 +88,12 @@ void ClientConnection::gatherKey(uintptr_t key, SessionList::iterator from, Sess
     if (first == sessions.end() || first == before)
         return;
     const SessionList::iterator last = std::find_if_not(first, sessions.end(), hasKey);
-    if (replace)
-        sessions.erase(first, last);
-    else
+    if (!replace) {
         sessions.splice(before, sessions, first, last);
+        return;
+    }
+    SessionList replaced; // destroyed out of the queue
+    replaced.splice(replaced.end(), sessions, first, last);
 }
 
 void ClientConnection::promote(uintptr_t key)
@@ -97,7 +110,7 @@ void ClientConnection::sendNext()
     while (!sessions.empty()) {
         if (sessions.front()->send(*this))
             return;
-        sessions.pop_front();
+        destroyFront();
     }
     if (keepWhenIdle() || !sessions.empty())
         return;
@@ -107,7 +120,7 @@ void ClientConnection::sendNext()
 void ClientConnection::dropAll()
 {
     active = false;
-    sessions.clear();
+    destroySessions();
     onIdle();
     disconnect();
 }
@@ -115,8 +128,25 @@ void ClientConnection::dropAll()
 void ClientConnection::processMessage(uint32_t msgId, const CommMsgBody& body)
 {
     if (!sessions.empty() && !sessions.front()->processMessage(*this, msgId, body))
-        sessions.pop_front();
+        destroyFront();
     sendNext();
+}
+
+// A session is destroyed only once it is out of the queue, so its destructor finds the queue whole.
+// What the destructor posts is sent by the step that destroyed it, never twice.
+void ClientConnection::destroyFront()
+{
+    std::unique_ptr<Session> done = std::move(sessions.front());
+    sessions.pop_front();
+    destroying = true;
+    done.reset(); // destructors do not throw
+    destroying = false;
+}
+
+void ClientConnection::destroySessions()
+{
+    SessionList doomed;
+    doomed.swap(sessions);
 }
 
 void ClientConnection::connected()

@@ -108,7 +108,10 @@ private:
 
     // Clears active, destroys the queue, calls onIdle and disconnects.
     void dropAll();
-    // The first queued session after the front with a non-zero key, or the end.
+    void destroyFront();
+    void destroySessions();
+    // The first queued session after the front with a non-zero key, or the end (the queue is not
+    // empty).
     SessionList::iterator insertionPoint();
     // Brings the run of key's sessions found from `from` on to just before `before`, or destroys it.
     void gatherKey(uintptr_t key, SessionList::iterator from, SessionList::iterator before, bool replace);
@@ -119,6 +122,7 @@ private:
 
     SessionList sessions;
     bool active = false;
+    bool destroying = false; // a finished session is being destroyed by the send or reply step
 };
 
 #endif

@@ -11,7 +11,8 @@
 // numbers it is given:
 //   "<- MSG_7140", "-> MSG_7141", "MSG_7141 error %i '%s'",
 //   "unexpected <Session> message 0x%x", "catch '%s' in <Session>::processMessage(0x%x)".
-// A session keeps one as a static constant: static constexpr SessionLog log{"ValidateEmailSession"};
+// A session keeps one as a member (sessions are local classes, which have no static members):
+//   const SessionLog log{"ValidateEmailSession"};
 class SessionLog
 {
 public:
