@@ -22,6 +22,7 @@ LobbyModule::LobbyModule(uint64_t* clientFeatureOn_, uint64_t* clientFeature2On_
     : SimpleSignal(true), clientFeatureOn(clientFeatureOn_), clientFeature2On(clientFeature2On_),
       unopenedFrame(std::make_unique<LobbyFrame>(this))
 {
+    setInstallServers();
 }
 
 LobbyModule::~LobbyModule()
@@ -126,4 +127,12 @@ void LobbyModule::setPlayerImages(std::map<PString, uint32_t> images)
 {
     playerImages = std::move(images);
     playerImagesLoaded = true;
+}
+
+void LobbyModule::setInstallServers()
+{
+    setServer(LobbyServerKind::regulator, ServerDirectorySettings::get("regulatoraddress"),
+              ServerDirectorySettings::get("regulatorobject"));
+    setServer(LobbyServerKind::reporter, ServerDirectorySettings::get("reporteraddress"),
+              ServerDirectorySettings::get("reporterobject"));
 }

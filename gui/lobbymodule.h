@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "gui/dialog.h"
+#include "gui/regulatornullconnection.h"
+#include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
 
 // The lobby window: a frame opened as a top-most dialog; its children are top-level windows.
@@ -98,6 +100,14 @@ public:
     void closeWebForm(const char* text);
     HtmlSignalInterface& getSignal() { return *this; }
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
+    // The one unauthenticated regulator connection, made and destroyed with the lobby module.
+    RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
+
+private:
+    // The regulator's and the reporter's entries of the server directory from the install's
+    // settings, until the lobby's server configuration names them.
+    void setInstallServers();
+    std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
 
 private:
     uint64_t* const clientFeatureOn;

@@ -495,6 +495,37 @@ public:
     // set again to that (any other stays).
     void composeVezovLink(PString& serverObject, const char* text);
 
+    // The unauthenticated regulator's requests (gui/wyxpoker_regulator.cpp), handed to the lobby's
+    // RegulatorNullConnection; PAssert without a lobby module. The connection-taking ones use the
+    // lobby's parent.
+    void recoverPin(const DialogParentReference& parent);
+    void getChallengeQuestions(HtmlSignalInterface& signal, const DialogParentReference& parent, const char* userId,
+                               int32_t dialogId, int32_t popupType);
+    void clearStrongAuth(HtmlSignalInterface& signal, class AuthClientConnectionImpl& conn, const char* userId,
+                         const char* answer1, const char* answer2, const char* extra);
+    void getAvailableRevalidationMethods(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                         const char* userId, int32_t dlgType);
+    void revalidateAccount(HtmlSignalInterface& signal, AuthClientConnectionImpl& conn, const char* userId,
+                           int32_t method, const char* text1, const char* text2);
+    void revalidateAccountSendSMS(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                  const char* userId);
+    void revalidateAccountGetLastUsedCards(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                           const char* userId);
+    void revalidateAccountCancelled(HtmlSignalInterface& signal, const DialogParentReference& parent,
+                                    const char* userId);
+    // Moves the account to another regulated site through the lobby's null connection; until that
+    // connection exists logs "updateToLicense not available: %u" once.
+    void updateToLicense(const DialogParentReference& parent, uint32_t site);
+    // Lets the lobby's authenticated connection connect (force: at once); until it exists logs
+    // "connectLobbyIfLoggedIn not available: %d" once.
+    void connectLobbyIfLoggedIn(bool force);
+    // A box whose text is the section of the help template, titled caption or the application
+    // caption (gui/wyxpoker_help.cpp).
+    void reportHelpSection(const char* section, const CliMsgIdOrString& caption, const DialogParentReference& parent,
+                           int32_t kind, int32_t dialogId);
+    void reportHelpSectionWithAppCaption(const char* section, const DialogParentReference& parent, int32_t kind,
+                                         int32_t dialogId);
+
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
@@ -930,6 +961,10 @@ private:
 
     // Launch links.
     std::set<PString> pendingStartUrls;
+
+    // The lobby-connection services not there yet, each logged once.
+    bool updateToLicenseLogged = false;
+    bool connectLobbyLogged = false;
 
     // Blocked players.
     BlockList chatBlockList{"Chat"};

@@ -5,6 +5,7 @@
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
+#include "gui/serverdirectorysettings.h"
 #include "gui/sitetablesettings.h"
 #include "gui/tablelink.h"
 #include "gui/useraccountsettings.h"
@@ -26,6 +27,7 @@ const InstallSettingsClass classes[] = {
     {"UserAccountSettings", UserAccountSettings::set},
     {"SiteTableSettings", SiteTableSettings::set},
     {"VipLevelSettings", VipLevelSettings::set},
+    {"ServerDirectorySettings", ServerDirectorySettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "html/htmlguarded.h"
 #include "html/htmlplatformtimers.h"
@@ -126,13 +128,35 @@ public:
         }
     }
 
-    bool itemMessage(const char*, int32_t code, void* param) override
+    // Item messages 0 to 3 over the window's element values; an element not yet set reads as an
+    // empty text, and as the state the last press gave its check box.
+    bool itemMessage(const char* id, int32_t code, void* param) override
     {
-        // The one item a headless window keeps is the state of its check box (message 2 reads it).
-        if (code != 2 || !param)
+        const std::string element(id ? id : "");
+        switch (code) {
+        case 0: {
+            if (!param)
+                return false;
+            auto found = texts.find(element);
+            static_cast<PString*>(param)->assign(found == texts.end() ? "" : found->second.c_str());
+            return true;
+        }
+        case 1:
+            texts[element].assign(param ? static_cast<const char*>(param) : "");
+            return true;
+        case 2: {
+            if (!param)
+                return false;
+            auto found = checks.find(element);
+            *static_cast<int32_t*>(param) = found != checks.end() ? found->second : checkBoxTicked ? 1 : 0;
+            return true;
+        }
+        case 3:
+            checks[element] = static_cast<int32_t>(reinterpret_cast<intptr_t>(param));
+            return true;
+        default:
             return false;
-        *static_cast<int32_t*>(param) = checkBoxTicked ? 1 : 0;
-        return true;
+        }
     }
 
     void press(int32_t buttonId, bool ticked)
@@ -142,6 +166,14 @@ public:
         snprintf(element, sizeof element, "%x", static_cast<unsigned>(buttonId));
         dialog->onElementEvent(6, element);
     }
+
+    void type(const char* element, const char* text)
+    {
+        texts[element].assign(text ? text : "");
+        dialog->onElementEvent(8, element);
+    }
+
+    void check(const char* element, int32_t state) { checks[element] = state; }
 
     void rebuildContent()
     {
@@ -184,6 +216,8 @@ private:
     PString placement; // the placement text as last restored: a headless window has no frame
     bool shown = false;
     bool checkBoxTicked = false;
+    std::map<std::string, PString> texts;
+    std::map<std::string, int32_t> checks;
 };
 
 HtmlHeadlessDialogEngine::HtmlHeadlessDialogEngine()
@@ -269,15 +303,44 @@ bool HtmlHeadlessDialogEngine::onMenuSignalError(HtmlDialog* dialog, PError& err
     return true;
 }
 
+HtmlHeadlessDialogEngine::Window* HtmlHeadlessDialogEngine::newestWindow(int32_t dialogId) const
+{
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if ((*it)->description().dialogId == dialogId)
+            return *it;
+    return nullptr;
+}
+
 bool HtmlHeadlessDialogEngine::press(int32_t dialogId, int32_t buttonId, bool checkBoxTicked)
 {
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if ((*it)->description().dialogId == dialogId) {
-            (*it)->press(buttonId, checkBoxTicked);
-            return true;
-        }
-    }
-    return false;
+    Window* window = newestWindow(dialogId);
+    if (window)
+        window->press(buttonId, checkBoxTicked);
+    return window != nullptr;
+}
+
+bool HtmlHeadlessDialogEngine::setItemText(int32_t dialogId, const char* element, const char* text)
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    if (window)
+        window->type(element, text);
+    return window != nullptr;
+}
+
+bool HtmlHeadlessDialogEngine::setItemCheck(int32_t dialogId, const char* element, int32_t state)
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    if (window)
+        window->check(element, state);
+    return window != nullptr;
+}
+
+bool HtmlHeadlessDialogEngine::click(int32_t dialogId, const char* element)
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    if (window)
+        window->dialog->onElementEvent(6, element);
+    return window != nullptr;
 }
 
 std::vector<HtmlDialog*> HtmlHeadlessDialogEngine::dialogs() const

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+
 #include "html/htmldialog.h"
 
 // A dialog engine whose windows live in memory: it creates, shows, hides, brings to the front,
@@ -33,11 +34,18 @@ public:
     // Answers the newest open window of that dialog id as the user would: ticks or clears its check
     // box, then presses the button. False when no window has that id.
     bool press(int32_t dialogId, int32_t buttonId, bool checkBoxTicked);
+    // The newest open window of that dialog id as a user fills it: the element's text (then its
+    // change event 8), its check state, or a click on it (event 6). False when no window has that
+    // id. Element texts are never logged: password and PIN fields pass through here.
+    bool setItemText(int32_t dialogId, const char* element, const char* text);
+    bool setItemCheck(int32_t dialogId, const char* element, int32_t state);
+    bool click(int32_t dialogId, const char* element);
     // The dialogs whose windows exist, oldest first.
     std::vector<HtmlDialog*> dialogs() const;
 
 private:
     class Window;
+    Window* newestWindow(int32_t dialogId) const;
     std::vector<Window*> windows;
 };
 

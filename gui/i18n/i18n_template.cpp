@@ -4,6 +4,7 @@
 
 #include "gui/i18n/i18n_str.h"
 #include "gui/i18n/i18ntemplateprocessor.h"
+#include "plib/perror.h"
 #include "plib/pstringencoding.h"
 #include "plib/stringroutines.h"
 
@@ -11,6 +12,89 @@ void I18nTemplate::clear()
 {
     named.clear();
     top.clear();
+}
+
+namespace
+{
+const char* const templateSource = "gui/i18n_template";
+
+void appendLiteral(I18nTemplate::Items& items, const char* begin, const char* end)
+{
+    if (begin >= end)
+        return;
+    if (!items.empty() && !items.back().isVariable)
+        items.back().text.append(PString(begin, end));
+    else
+        items.push_back({PString(begin, end), false});
+}
+
+bool startsWith(const char* p, const char* end, const char* word)
+{
+    const size_t length = strlen(word);
+    return static_cast<size_t>(end - p) >= length && memcmp(p, word, length) == 0;
+}
+} // namespace
+
+void I18nTemplate::parse(const PString& text, bool flat, char open, char close)
+{
+    parse(text.c_str(), static_cast<int64_t>(text.length()), flat, open, close);
+}
+
+void I18nTemplate::parse(const char* text, int64_t length, bool flat, char open, char close)
+{
+    clear();
+    if (length <= 0)
+        return;
+    const char* const end = text + length;
+    const char* pending = text;
+    Items* section = nullptr;
+    std::string sectionName;
+    const char* p = text;
+    const char* stop = end; // where the reading ended
+    while ((p = static_cast<const char*>(memchr(p, open, static_cast<size_t>(end - p))))) {
+        const char* tag = p + 1;
+        const char* word = startsWith(tag, end, "MAGIC.")    ? "MAGIC."
+                           : startsWith(tag, end, "/MAGIC.") ? "/MAGIC."
+                           : startsWith(tag, end, "SPELL.")  ? "SPELL."
+                                                             : nullptr;
+        if (!word) {
+            ++p;
+            continue;
+        }
+        const char* name = tag + strlen(word);
+        const char* closing = static_cast<const char*>(memchr(name, close, static_cast<size_t>(end - name)));
+        if (!closing) {
+            stop = p;
+            break;
+        }
+        const std::string tagName(name, closing);
+        if (word[0] == 'M') {
+            if (flat || section)
+                throw PAssert("", templateSource, __LINE__);
+            section = &named[tagName];
+            sectionName = tagName;
+        }
+        else if (word[0] == '/') {
+            if (flat || !section)
+                throw PAssert("", templateSource, __LINE__);
+            appendLiteral(*section, pending, p);
+            if (sectionName.compare(0, tagName.size(), tagName) != 0)
+                throw PAssert("", templateSource, __LINE__);
+            section = nullptr;
+        }
+        else {
+            if (flat == (section != nullptr))
+                throw PAssert("", templateSource, __LINE__);
+            Items& items = section ? *section : top;
+            appendLiteral(items, pending, p);
+            items.push_back({PString(name, closing), true});
+        }
+        pending = p = closing + 1;
+    }
+    if (!flat && section)
+        throw PAssert("", templateSource, __LINE__);
+    if (flat)
+        appendLiteral(top, pending, stop);
 }
 
 std::pair<I18nTemplate::Sections::iterator, bool> I18nTemplate::addSection(const char* name, size_t length,

@@ -34,6 +34,12 @@ public:
     virtual ~I18nTemplate() = default;
 
     void clear();
+    // Reads a template text with the tags O "MAGIC." name C, O "/MAGIC." name C and O "SPELL." name
+    // C (O and C the caller's delimiters) into sections (flat false: text outside sections is
+    // dropped) or into the top section (flat true), replacing what the template held. A malformed
+    // text is a PAssert (source gui/i18n_template); a tag without its C ends the reading.
+    void parse(const char* text, int64_t length, bool flat, char open, char close);
+    void parse(const PString& text, bool flat, char open, char close);
     // Adds a copy of the section unless the name (the first length bytes, up to a NUL) is
     // present; the position of the section of that name and whether it was added.
     std::pair<Sections::iterator, bool> addSection(const char* name, size_t length, const Items& items);

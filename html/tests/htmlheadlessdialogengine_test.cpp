@@ -148,3 +148,42 @@ TEST(HtmlHeadlessDialogEngine, TitleAndPlacementAreKeptByTheWindowOnly)
     EXPECT_STREQ(state.c_str(), "state:00000010000000200000030000000400");
     engine.destroyDialog(&dialog);
 }
+
+TEST(HtmlHeadlessDialogEngine, ElementValuesAnswerTheItemMessagesAndAUserFillsAndClicksThem)
+{
+    htmltest::LogCapture log;
+    HtmlHeadlessDialogEngine engine;
+    RecordingDialog dialog(4213);
+    ASSERT_TRUE(engine.createWindow(&dialog, shown()));
+    dialog.events.clear();
+
+    // What the dialog sets it reads back; an element never set reads empty.
+    PString text("stale");
+    EXPECT_TRUE(dialog.itemMessage("address", 0, &text));
+    EXPECT_STREQ(text.c_str(), "");
+    EXPECT_TRUE(dialog.itemMessage("address", 1, const_cast<char*>("1 Road")));
+    EXPECT_TRUE(dialog.itemMessage("address", 0, &text));
+    EXPECT_STREQ(text.c_str(), "1 Road");
+    EXPECT_TRUE(dialog.itemMessage("address", 1, nullptr));
+    EXPECT_TRUE(dialog.itemMessage("address", 0, &text));
+    EXPECT_STREQ(text.c_str(), "");
+    int32_t state = 7;
+    EXPECT_TRUE(dialog.itemMessage("send-to", 3, reinterpret_cast<void*>(intptr_t{-1})));
+    EXPECT_TRUE(dialog.itemMessage("send-to", 2, &state));
+    EXPECT_EQ(state, -1);
+    EXPECT_FALSE(dialog.itemMessage("address", 8, nullptr));
+    EXPECT_TRUE(dialog.events.empty());
+
+    // A user types (change event 8), sets a check and clicks (event 6); the newest window of the id.
+    EXPECT_TRUE(engine.setItemText(4213, "password", "s3cret-pw"));
+    EXPECT_TRUE(engine.setItemCheck(4213, "send-to", 0));
+    EXPECT_TRUE(engine.click(4213, "ok"));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"8:password", "6:ok", "ticked:0"}));
+    EXPECT_TRUE(dialog.itemMessage("password", 0, &text));
+    EXPECT_STREQ(text.c_str(), "s3cret-pw");
+    EXPECT_FALSE(engine.setItemText(9999, "password", "x"));
+    EXPECT_FALSE(engine.click(9999, "ok"));
+    EXPECT_FALSE(engine.setItemCheck(9999, "send-to", 1));
+    EXPECT_EQ(log.text().find("s3cret-pw"), std::string::npos);
+    ASSERT_TRUE(engine.destroyDialog(&dialog));
+}

@@ -5,6 +5,7 @@
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "tools/kestrunefarm/logincheckobject.h"
+#include "tools/kestrunefarm/regulatorobject.h"
 #include "tools/serverkit/serverpwdsidguard.h"
 #include "tools/serverkit/serverrun.h"
 
@@ -35,6 +36,8 @@ void KestruneFarm::start()
     loginCheck = std::make_unique<LoginCheckObjectFactory>(*guards, host.servingHook());
     host.start(routingRules, LoopbackServerHost::tlsListener(config.certificateFile, config.keyFile, config.port),
                *loginCheck, LoginCheckObject::objectName);
+    regulator = std::make_unique<RegulatorServerObjectFactory>(config.regulator, host.servingHook());
+    host.addObject(*regulator, RegulatorServerObject::objectName);
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
 
@@ -42,6 +45,7 @@ void KestruneFarm::stop()
 {
     if (!host.stop())
         return;
+    regulator.reset();
     loginCheck.reset();
     guards.reset();
 }

@@ -4,15 +4,18 @@
 #include <memory>
 #include <string>
 
+#include "tools/kestrunefarm/regulatorscript.h"
 #include "tools/serverkit/loopbackserverhost.h"
 
 class CommServerGuardFactory;
 class LoginCheckObjectFactory;
+class RegulatorServerObjectFactory;
 
 // The client's servers in one process on 127.0.0.1: its own routing table, a TLS listener for
 // "wyxssl0://" links, and a local thread hosting the server objects. Every server name the
 // client's "ip:*:*" rule sends ("ip:<host>:<port>") is served here. Hosts the log-in check object
-// behind "PPWDSID" with the user and password of its configuration.
+// behind "PPWDSID" with the user and password of its configuration, and the regulator's object for
+// requests made without a log-in, which answers as its script says.
 class KestruneFarm
 {
 public:
@@ -21,6 +24,7 @@ public:
         int port = 0;                         // 0: any free port
         std::string certificateFile, keyFile; // PEM
         std::string user, password;           // what "PPWDSID" accepts
+        RegulatorScript regulator;
     };
 
     explicit KestruneFarm(Config config_);
@@ -47,6 +51,7 @@ private:
     // Made at each start, dropped once the host has stopped.
     std::unique_ptr<CommServerGuardFactory> guards;
     std::unique_ptr<LoginCheckObjectFactory> loginCheck;
+    std::unique_ptr<RegulatorServerObjectFactory> regulator;
     LoopbackServerHost host{"KestruneFarm"};
 };
 

@@ -56,9 +56,14 @@ void LoopbackServerHost::start(const char* rules, const ListenerMaker& makeListe
     table->dynamicInit(ini);
     local->registerFactory(objectName, objects, 1);
     table->start();
-    if (!local->createObject(objectName, objectName))
-        throw PInternalError((who + ": the object type is not registered").c_str());
-    _waitServing();
+    _createServing(objectName);
+}
+
+void LoopbackServerHost::addObject(CommServerObjectFactory& objects, const char* objectName)
+{
+    PASSERT(running);
+    local->registerFactory(objectName, objects, 1);
+    _createServing(objectName);
 }
 
 bool LoopbackServerHost::stop()
@@ -91,8 +96,14 @@ void LoopbackServerHost::_served()
     servingChanged.notify_all();
 }
 
-void LoopbackServerHost::_waitServing()
+void LoopbackServerHost::_createServing(const char* objectName)
 {
+    {
+        std::lock_guard<std::mutex> lock(servingLock);
+        serving = false;
+    }
+    if (!local->createObject(objectName, objectName))
+        throw PInternalError((who + ": the object type is not registered").c_str());
     std::unique_lock<std::mutex> lock(servingLock);
     if (!servingChanged.wait_for(lock, servingLimit, [this] { return serving; }))
         throw PInternalError((who + ": the object did not come up").c_str());

@@ -45,6 +45,9 @@ public:
     // "<who>: the object did not come up" after 30 s; the listener's errors.
     void start(const char* rules, const ListenerMaker& makeListener, CommServerObjectFactory& objects,
                const char* objectName);
+    // Registers a further object type objectName (the factory is not owned and outlives stop) on
+    // the same local thread and creates the object; returns once it is serving. Only while running.
+    void addObject(CommServerObjectFactory& objects, const char* objectName);
     // The port listened on; 0 when not running.
     int port() const { return boundPort; }
     bool isRunning() const { return running; }
@@ -54,7 +57,7 @@ public:
 
 private:
     void _served();
-    void _waitServing();
+    void _createServing(const char* objectName);
 
     const std::string who;
     std::unique_ptr<CommRoutingTable> table;

@@ -1,0 +1,54 @@
+#ifndef gui_dialogitems_h_included
+#define gui_dialogitems_h_included
+
+#include <cstdint>
+
+#include "html/htmldialog.h"
+#include "plib/pstring.h"
+
+// The item messages dialogs send to their elements by id (false when no element answers).
+enum DialogItemMessage : int32_t
+{
+    itemGetText = 0,
+    itemSetText = 1,
+    itemGetCheck = 2,
+    itemSetCheck = 3,
+    itemEnable = 8,
+    itemFocus = 9,
+};
+
+// The element's text into out (emptied first).
+inline bool dialogGetText(HtmlDialog& dialog, const char* element, PString& out)
+{
+    out.assign("");
+    return dialog.itemMessage(element, itemGetText, &out);
+}
+
+inline bool dialogSetText(HtmlDialog& dialog, const char* element, const char* text)
+{
+    return dialog.itemMessage(element, itemSetText, const_cast<char*>(text));
+}
+
+// A check box's state, or a radio group's chosen index (-1 none); -1 when no element answers.
+inline int32_t dialogGetCheck(HtmlDialog& dialog, const char* element)
+{
+    int32_t state = -1;
+    return dialog.itemMessage(element, itemGetCheck, &state) ? state : -1;
+}
+
+inline bool dialogSetCheck(HtmlDialog& dialog, const char* element, int32_t state)
+{
+    return dialog.itemMessage(element, itemSetCheck, reinterpret_cast<void*>(static_cast<intptr_t>(state)));
+}
+
+inline bool dialogEnable(HtmlDialog& dialog, const char* element, bool enable)
+{
+    return dialog.itemMessage(element, itemEnable, reinterpret_cast<void*>(static_cast<intptr_t>(enable)));
+}
+
+inline bool dialogFocus(HtmlDialog& dialog, const char* element)
+{
+    return dialog.itemMessage(element, itemFocus, nullptr);
+}
+
+#endif
