@@ -45,8 +45,9 @@ TEST_P(SecurityQuestionList, HasCountEntriesAndFillsTheFirstTwoFromNonEmptyTexts
     for (const ChallengeAnswer& entry : list)
         got.push_back(entry.question.c_str());
     EXPECT_EQ(got, c.expected);
-    if (list.size() > 1 && *c.second)
+    if (list.size() > 1 && *c.second) {
         EXPECT_EQ(list[1].index, 1);
+    }
     EXPECT_TRUE(parser.parseEnded());
 }
 
