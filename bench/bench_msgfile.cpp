@@ -67,7 +67,7 @@ struct SyntheticMessages
             french.push_back(textOf(locales.locales[frenchLocale].code, i));
         for (uint32_t n = 0; n < lookupCount; ++n)
             probes.push_back((n * 7919u) % keyCount);
-        i18nKeyIndexes()[0].keys = keys;
+        i18nKeyIndexes()[0].setKeys(keys);
     }
 
     PMsgDataTable table{nullptr, keyCount + 1, false};

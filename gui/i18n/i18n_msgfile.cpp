@@ -353,7 +353,7 @@ bool i18nSetLocale(uint32_t locale, bool force)
         plain.cut(plain.size() - 1); // the string's terminating zero
     PMemInputStream input(plain);
     PString error;
-    const int32_t lines = i18nLoadDynamicTable(i18nLocaleTable(), i18nClientTable, i18nKeyIndexes()[0].keys, input,
+    const int32_t lines = i18nLoadDynamicTable(i18nLocaleTable(), i18nClientTable, i18nKeyIndexes()[0].keys(), input,
                                                error, i18nMessageFilter, locale);
     if (lines < 1)
         PLog("error loading localized messages");
