@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "gui/i18n/i18n_chars.h"
@@ -120,9 +121,29 @@ ustring& ustring::appendDecoded(const char* text, const PStringEncoding& encodin
 {
     if (!text || !*text)
         return *this;
-    block().reserve(size() + 2 * static_cast<size_t>(std::max(encoding.charLength(text), 0)) + 2);
+    // Every character takes at least one byte: one reservation holds them all.
+    block().reserve(size() + 2 * strlen(text) + 2);
+    uint16_t units[512];
+    size_t used = 0;
+    auto put = [&](uint16_t unit) {
+        if (used == std::size(units))
+        {
+            appendN(units, static_cast<int>(used));
+            used = 0;
+        }
+        units[used++] = unit;
+    };
     i18nForEachChar(encoding, text, nullptr, I18nBadChar::skip,
-                    [this](int c) { appendUnit(static_cast<uint16_t>(c)); });
+                    I18nOverloaded{[&](int c) {
+                                       // One unit each; a 0 unit adds nothing.
+                                       if (const uint16_t unit = static_cast<uint16_t>(c))
+                                           put(unit);
+                                   },
+                                   [&](const char* p, size_t n) {
+                                       for (size_t i = 0; i < n; ++i)
+                                           put(static_cast<unsigned char>(p[i]));
+                                   }});
+    appendN(units, static_cast<int>(used));
     return *this;
 }
 
