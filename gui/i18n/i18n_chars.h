@@ -31,6 +31,48 @@ struct I18nOverloaded : Calls...
     using Calls::operator()...;
 };
 
+// A run of whole UTF-8 sequences that read back as the same bytes (no overlong form, nothing cut
+// or bad): a walk's callable that takes it as one, whole, gets these in place of their characters.
+struct I18nUtf8Run
+{
+    const char* first;
+    size_t count;
+};
+
+template <class OnChar>
+concept I18nTakesUtf8Runs = std::is_invocable_v<OnChar&, I18nUtf8Run>;
+
+// Hands each character of such a run to onChar.
+template <class OnChar>
+void i18nDecodeUtf8Run(I18nUtf8Run run, OnChar&& onChar)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(run.first);
+    for (const auto* end = p + run.count; p < end;)
+    {
+        const uint32_t b = *p;
+        if (b < 0x80)
+        {
+            onChar(b);
+            ++p;
+        }
+        else if (b < 0xE0)
+        {
+            onChar(((b & 0x1F) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        }
+        else if (b < 0xF0)
+        {
+            onChar(((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+            p += 3;
+        }
+        else
+        {
+            onChar(((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu));
+            p += 4;
+        }
+    }
+}
+
 namespace i18n_chars_detail
 {
 // The end of the run of bytes 0x01..0x7F at pos (null end: up to the 0), eight bytes at a time
@@ -50,6 +92,40 @@ inline const char* asciiRunEnd(const char* pos, const char* end)
     while ((!end || pos < end) && static_cast<unsigned char>(*pos) - 1u < 0x7Fu)
         ++pos;
     return pos;
+}
+
+inline bool isContinuation(const char* p)
+{
+    return (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+}
+
+// The end of the run of such sequences at pos (null end: up to the 0).
+inline const char* utf8RunEnd(const char* pos, const char* end)
+{
+    for (;;)
+    {
+        pos = asciiRunEnd(pos, end);
+        const size_t left = end ? static_cast<size_t>(end - pos) : strnlen(pos, 4);
+        const unsigned b = left ? static_cast<unsigned char>(*pos) : 0;
+        size_t length;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3;
+        else if (b >= 0xF0 && b <= 0xF7)
+            length = 4;
+        else
+            return pos;
+        if (left < length)
+            return pos;
+        for (size_t i = 1; i < length; ++i)
+            if (!isContinuation(pos + i))
+                return pos;
+        const unsigned second = static_cast<unsigned char>(pos[1]);
+        if ((b == 0xE0 && second < 0xA0) || (b == 0xF0 && second < 0x90)) // overlong
+            return pos;
+        pos += length;
+    }
 }
 
 // Hands c to onChar; false when onChar asks to stop.
@@ -94,6 +170,14 @@ bool walkUtf8(const char* pos, const char* end, bool softEnd, I18nBadChar bad, O
         int c;
         const bool more = end ? pos < end : true;
         const unsigned b = more ? static_cast<unsigned char>(*pos) : 0;
+        if constexpr (I18nTakesUtf8Runs<OnChar>)
+            if (b != 0)
+                if (const char* runEnd = utf8RunEnd(pos, end); runEnd != pos)
+                {
+                    onChar(I18nUtf8Run{pos, static_cast<size_t>(runEnd - pos)});
+                    pos = runEnd;
+                    continue;
+                }
         if (b != 0 && b < 0x80)
         {
             if constexpr (I18nTakesAsciiRuns<OnChar>)

@@ -83,6 +83,10 @@ struct AppendThrough
         for (size_t i = 0; i < n; ++i)
             put(map(static_cast<unsigned char>(p[i])));
     }
+    void putUtf8(const char* p, size_t n)
+    {
+        i18nDecodeUtf8Run(I18nUtf8Run{p, n}, [this](uint32_t c) { put(c); });
+    }
     void finish() {}
 };
 
@@ -109,9 +113,15 @@ void transcode(const PStringEncoding& from, const PStringEncoding& to, PString& 
 {
     withMapping(map, [&](auto mapped) {
         appendVia(to, out, [&](auto& sink) {
-            i18nForEachChar(from, begin, end, I18nBadChar::skip,
-                            I18nOverloaded{[&](int c) { sink.put(mapped(static_cast<uint32_t>(c))); },
-                                       [&](const char* p, size_t n) { sink.putRun(p, n, mapped); }});
+            auto onChar = [&](int c) { sink.put(mapped(static_cast<uint32_t>(c))); };
+            auto onAscii = [&](const char* p, size_t n) { sink.putRun(p, n, mapped); };
+            auto onUtf8 = [&](I18nUtf8Run run) {
+                if constexpr (std::is_same_v<decltype(mapped), I18nSameChar>)
+                    sink.putUtf8(run.first, run.count);
+                else
+                    i18nDecodeUtf8Run(run, [&](uint32_t c) { sink.put(mapped(c)); });
+            };
+            i18nForEachChar(from, begin, end, I18nBadChar::skip, I18nOverloaded{onChar, onAscii, onUtf8});
         });
     });
 }
@@ -467,7 +477,8 @@ bool i18nAppendFromUtf8(PString& out, const char* utf8)
     const bool whole = i18nForEachChar(
         utf8Encoding, utf8, nullptr, I18nBadChar::stop,
         I18nOverloaded{[&](int c) { gathered.put(static_cast<uint32_t>(c)); },
-                   [&](const char* p, size_t n) { gathered.putRun(p, n, I18nSameChar()); }});
+                       [&](const char* p, size_t n) { gathered.putRun(p, n, I18nSameChar()); },
+                       [&](I18nUtf8Run run) { gathered.putUtf8(run.first, run.count); }});
     gathered.finish();
     return whole;
 }

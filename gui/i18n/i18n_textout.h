@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gui/i18n/i18n_chars.h"
 #include "plib/pstring.h"
 #include "plib/pstringencoding.h"
 #include "plib/pstringx.h"
@@ -81,6 +82,8 @@ public:
                 if (const uint32_t c = map(static_cast<unsigned char>(p[i])); !putAscii(c))
                     put(c);
     }
+    // The characters of whole UTF-8 sequences that read back as the same bytes.
+    void putUtf8(const char* p, size_t n) { putRun(p, n, I18nSameChar()); }
     // Adds c when it is a character 0x01..0x7F and there is room; false otherwise.
     bool putAscii(uint32_t c)
     {
@@ -156,6 +159,13 @@ public:
                 if (const uint32_t c = map(static_cast<unsigned char>(p[i]));
                     c == static_cast<uint32_t>(PStringX::utf8Marker) || !bytes.putAscii(c))
                     put(c);
+    }
+    void putUtf8(const char* p, size_t n)
+    {
+        if (utf8)
+            bytes.putUtf8(p, n);
+        else
+            i18nDecodeUtf8Run(I18nUtf8Run{p, n}, [this](uint32_t c) { put(c); });
     }
     void finish() { bytes.finish(); }
 

@@ -142,6 +142,12 @@ ustring& ustring::appendDecoded(const char* text, const PStringEncoding& encodin
                                    [&](const char* p, size_t n) {
                                        for (size_t i = 0; i < n; ++i)
                                            put(static_cast<unsigned char>(p[i]));
+                                   },
+                                   [&](I18nUtf8Run run) {
+                                       i18nDecodeUtf8Run(run, [&](uint32_t c) {
+                                           if (const uint16_t unit = static_cast<uint16_t>(c))
+                                               put(unit);
+                                       });
                                    }});
     appendN(units, static_cast<int>(used));
     return *this;
