@@ -99,14 +99,18 @@ inline bool isContinuation(const char* p)
     return (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
 }
 
-// The end of the run of such sequences at pos (null end: up to the 0).
+// The end of the run of such sequences at pos.
 inline const char* utf8RunEnd(const char* pos, const char* end)
 {
-    for (;;)
+    while (pos < end)
     {
-        pos = asciiRunEnd(pos, end);
-        const size_t left = end ? static_cast<size_t>(end - pos) : strnlen(pos, 4);
-        const unsigned b = left ? static_cast<unsigned char>(*pos) : 0;
+        const unsigned b = static_cast<unsigned char>(*pos);
+        const size_t left = static_cast<size_t>(end - pos);
+        if (b - 1u < 0x7Fu)
+        {
+            pos = left >= 8 ? asciiRunEnd(pos, end) : pos + 1;
+            continue;
+        }
         size_t length;
         if (b >= 0xC2 && b <= 0xDF)
             length = 2;
@@ -115,17 +119,18 @@ inline const char* utf8RunEnd(const char* pos, const char* end)
         else if (b >= 0xF0 && b <= 0xF7)
             length = 4;
         else
-            return pos;
+            break;
         if (left < length)
-            return pos;
+            break;
+        bool whole = true;
         for (size_t i = 1; i < length; ++i)
-            if (!isContinuation(pos + i))
-                return pos;
+            whole &= isContinuation(pos + i);
         const unsigned second = static_cast<unsigned char>(pos[1]);
-        if ((b == 0xE0 && second < 0xA0) || (b == 0xF0 && second < 0x90)) // overlong
-            return pos;
+        if (!whole || (b == 0xE0 && second < 0xA0) || (b == 0xF0 && second < 0x90)) // bad or overlong
+            break;
         pos += length;
     }
+    return pos;
 }
 
 // Hands c to onChar; false when onChar asks to stop.
@@ -171,7 +176,7 @@ bool walkUtf8(const char* pos, const char* end, bool softEnd, I18nBadChar bad, O
         const bool more = end ? pos < end : true;
         const unsigned b = more ? static_cast<unsigned char>(*pos) : 0;
         if constexpr (I18nTakesUtf8Runs<OnChar>)
-            if (b != 0)
+            if (b != 0 && end)
                 if (const char* runEnd = utf8RunEnd(pos, end); runEnd != pos)
                 {
                     onChar(I18nUtf8Run{pos, static_cast<size_t>(runEnd - pos)});

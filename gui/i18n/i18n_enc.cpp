@@ -23,8 +23,8 @@ const PStringEncodingWin1252 defaultEncoding;
 const PStringEncodingAscii asciiEncoding;
 const PStringEncodingUtf8 utf8Encoding;
 
-// The case of the characters below U+0800 (Latin, Greek, Cyrillic and more) from an array; the
-// rest from the base library's tables.
+// The case of the characters below U+0800 (Latin, Greek, Cyrillic and more) from an array filled
+// on first use (also by code that runs before main); the rest from the base library's tables.
 constexpr uint32_t caseArraySize = 0x800;
 
 template <uint16_t (*mapUnit)(uint16_t)>
@@ -115,13 +115,13 @@ void transcode(const PStringEncoding& from, const PStringEncoding& to, PString& 
         appendVia(to, out, [&](auto& sink) {
             auto onChar = [&](int c) { sink.put(mapped(static_cast<uint32_t>(c))); };
             auto onAscii = [&](const char* p, size_t n) { sink.putRun(p, n, mapped); };
-            auto onUtf8 = [&](I18nUtf8Run run) {
-                if constexpr (std::is_same_v<decltype(mapped), I18nSameChar>)
-                    sink.putUtf8(run.first, run.count);
-                else
-                    i18nDecodeUtf8Run(run, [&](uint32_t c) { sink.put(mapped(c)); });
-            };
-            i18nForEachChar(from, begin, end, I18nBadChar::skip, I18nOverloaded{onChar, onAscii, onUtf8});
+            // A mapped text reads faster character by character than checked first as a run.
+            if constexpr (std::is_same_v<decltype(mapped), I18nSameChar>)
+                i18nForEachChar(from, begin, end, I18nBadChar::skip,
+                                I18nOverloaded{onChar, onAscii,
+                                               [&](I18nUtf8Run run) { sink.putUtf8(run.first, run.count); }});
+            else
+                i18nForEachChar(from, begin, end, I18nBadChar::skip, I18nOverloaded{onChar, onAscii});
         });
     });
 }

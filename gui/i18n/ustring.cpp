@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "gui/i18n/i18n_chars.h"
@@ -121,35 +120,24 @@ ustring& ustring::appendDecoded(const char* text, const PStringEncoding& encodin
 {
     if (!text || !*text)
         return *this;
-    // Every character takes at least one byte: one reservation holds them all.
-    block().reserve(size() + 2 * strlen(text) + 2);
-    uint16_t units[512];
-    size_t used = 0;
-    auto put = [&](uint16_t unit) {
-        if (used == std::size(units))
-        {
-            appendN(units, static_cast<int>(used));
-            used = 0;
-        }
-        units[used++] = unit;
-    };
+    // Every character takes at least one byte and gives one unit: room for all of them at once.
+    const size_t start = length();
+    const size_t room = 2 * strlen(text) + (size() ? 0 : 2);
+    block().reserve(size() + room);
+    block()._realloc(room);
+    uint16_t* const first = _data() + start;
+    uint16_t* out = first;
     i18nForEachChar(encoding, text, nullptr, I18nBadChar::skip,
                     I18nOverloaded{[&](int c) {
                                        // One unit each; a 0 unit adds nothing.
                                        if (const uint16_t unit = static_cast<uint16_t>(c))
-                                           put(unit);
+                                           *out++ = unit;
                                    },
                                    [&](const char* p, size_t n) {
                                        for (size_t i = 0; i < n; ++i)
-                                           put(static_cast<unsigned char>(p[i]));
-                                   },
-                                   [&](I18nUtf8Run run) {
-                                       i18nDecodeUtf8Run(run, [&](uint32_t c) {
-                                           if (const uint16_t unit = static_cast<uint16_t>(c))
-                                               put(unit);
-                                       });
+                                           *out++ = static_cast<unsigned char>(p[i]);
                                    }});
-    appendN(units, static_cast<int>(used));
+    _setLength(start + static_cast<size_t>(out - first));
     return *this;
 }
 
