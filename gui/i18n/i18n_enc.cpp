@@ -24,31 +24,42 @@ const PStringEncodingAscii asciiEncoding;
 const PStringEncodingUtf8 utf8Encoding;
 
 // The case of the characters below U+0800 (Latin, Greek, Cyrillic and more) from an array filled
-// on first use (also by code that runs before main); the rest from the base library's tables.
+// on first use (also by code that runs before main); the rest from the base library's tables. A
+// mapping holds its array, so that a loop reads it inline.
 constexpr uint32_t caseArraySize = 0x800;
 
 template <uint16_t (*mapUnit)(uint16_t)>
-uint32_t mapCase(uint32_t c)
+struct CaseMap
 {
-    static const auto mapped = [] {
-        std::array<uint16_t, caseArraySize> units{};
-        for (uint32_t unit = 0; unit < caseArraySize; ++unit)
-            units[unit] = mapUnit(static_cast<uint16_t>(unit));
+    static const std::array<uint16_t, caseArraySize>& filled()
+    {
+        static const auto units = [] {
+            std::array<uint16_t, caseArraySize> mapped{};
+            for (uint32_t unit = 0; unit < caseArraySize; ++unit)
+                mapped[unit] = mapUnit(static_cast<uint16_t>(unit));
+            return mapped;
+        }();
         return units;
-    }();
-    if (c < caseArraySize)
-        return mapped[c];
-    return c <= 0xFFFF ? mapUnit(static_cast<uint16_t>(c)) : c;
-}
+    }
+
+    uint32_t operator()(uint32_t c) const
+    {
+        if (c < caseArraySize)
+            return units[c];
+        return c <= 0xFFFF ? mapUnit(static_cast<uint16_t>(c)) : c;
+    }
+
+    const std::array<uint16_t, caseArraySize>& units = filled();
+};
 
 uint32_t upper(uint32_t c)
 {
-    return mapCase<PUnicode::toUpper>(c);
+    return CaseMap<PUnicode::toUpper>()(c);
 }
 
 uint32_t lower(uint32_t c)
 {
-    return mapCase<PUnicode::toLower>(c);
+    return CaseMap<PUnicode::toLower>()(c);
 }
 
 uint32_t same(uint32_t c)
@@ -61,9 +72,9 @@ template <class F>
 void withMapping(uint32_t (*map)(uint32_t), F f)
 {
     if (map == upper)
-        f([](uint32_t c) { return upper(c); });
+        f(CaseMap<PUnicode::toUpper>());
     else if (map == lower)
-        f([](uint32_t c) { return lower(c); });
+        f(CaseMap<PUnicode::toLower>());
     else if (map == same)
         f(I18nSameChar());
     else
