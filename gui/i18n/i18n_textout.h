@@ -162,10 +162,23 @@ public:
     }
     void putUtf8(const char* p, size_t n)
     {
-        if (utf8)
-            bytes.putUtf8(p, n);
-        else
-            i18nDecodeUtf8Run(I18nUtf8Run{p, n}, [this](uint32_t c) { put(c); });
+        // Code-page form: ASCII whole, other characters one by one, until one turns the text to
+        // the UTF-8 form; from there the bytes as they are.
+        const char* const end = p + n;
+        while (p < end && !utf8)
+        {
+            if (const char* ascii = i18n_chars_detail::asciiRunEnd(p, end); ascii != p)
+            {
+                putRun(p, static_cast<size_t>(ascii - p), I18nSameChar());
+                p = ascii;
+                continue;
+            }
+            const unsigned lead = static_cast<unsigned char>(*p);
+            const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            i18nDecodeUtf8Run(I18nUtf8Run{p, length}, [this](uint32_t c) { put(c); });
+            p += length;
+        }
+        bytes.putUtf8(p, static_cast<size_t>(end - p));
     }
     void finish() { bytes.finish(); }
 
