@@ -1,4 +1,4 @@
-// Text ids from keys: CliMsgId::find (binary search of the sorted key index) over a client index of
+// Text ids from keys: CliMsgId::find (the hash index of the sorted key rows) over a client index of
 // 11,042 synthetic keys, against what one would use instead, a hash map of the same keys and a gperf
 // perfect hash of them, and the lazy id at a place of use after its first call. Results are checked against the index first;
 // allocations per call are counted.
@@ -33,7 +33,7 @@ struct SyntheticIndex
         }
         for (uint32_t i = 0; i < 4096; ++i)
             probes.push_back(names[rng() % names.size()].c_str());
-        i18nKeyIndexes()[0].keys = keys;
+        i18nKeyIndexes()[0].setKeys(keys);
     }
 
     PMsgDataTable table{nullptr, 0, false};

@@ -1,12 +1,14 @@
-// Loading the client's texts on a locale switch: i18nLoadDynamicTable with the switch's filter over
-// a message body of 34 locales x 11,042 keys (the step that holds the time and the memory; the
-// signature check and the unscrambling are left out), then 1,000 lookups in French. Allocations
-// per load and the bytes the loaded table holds are counted. Compared with what one would use
-// instead: glibc gettext over a .mo of the same French texts made by msgfmt, its load (the first
-// lookup) plus the same 1,000 lookups. Every text looked up is checked.
+// The locale switch as the client runs it: i18nSetLocale reads a signed, scrambled message file of
+// 34 locales x 11,042 keys, unscrambles it, checks its signature and loads the texts with the
+// switch's filter; then 1,000 lookups in French. Allocations per switch and the bytes the loaded
+// table holds are counted. Compared with what one would use instead: glibc gettext over a .mo of
+// the same French texts made by msgfmt, its load (the first lookup) plus the same 1,000 lookups.
+// Every text looked up is checked.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,15 @@
 #endif
 
 #include "bench/benchallocations.h"
+#include "gui/i18n/i18n_hooks.h"
 #include "gui/i18n/i18n_msgfile.h"
+#include "gui/i18n/i18n_settings.h"
 #include "gui/i18n/i18n_str.h"
 #include "plib/localetable.h"
 #include "plib/pblock.h"
-#include "plib/pstream.h"
 #include "plib/pstring.h"
+#include "rovazuz2a/commsslbase64.h"
+#include "rovazuz2a/commsslkeys.h"
 
 namespace
 {
@@ -48,7 +54,47 @@ std::string textOf(const std::string& code, uint32_t i)
     return "Text " + std::to_string(i) + " in " + code;
 }
 
-// The message body and the key index (the empty stub, then the keys numbered 1.. in order).
+std::filesystem::path benchFolder()
+{
+    static const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrune-bench-msgfile." + std::to_string(getpid()));
+    return dir;
+}
+
+struct PKeyFree
+{
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+
+// The install's signing step with a fresh RSA key: "#", the Base64 SHA-1 signature of the body, a
+// line feed, the body. Its public half becomes "signedinikey".
+std::string signedText(const std::string& body)
+{
+    std::unique_ptr<EVP_PKEY, PKeyFree> key(EVP_RSA_gen(2048));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    size_t length = 0;
+    if (!key || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &length, reinterpret_cast<const uint8_t*>(body.data()), body.size()) != 1)
+        return {};
+    std::vector<uint8_t> signature(length);
+    if (EVP_DigestSign(ctx.get(), signature.data(), &length, reinterpret_cast<const uint8_t*>(body.data()),
+                       body.size()) != 1)
+        return {};
+    unsigned char* der = nullptr;
+    const int derLength = i2d_PublicKey(key.get(), &der);
+    if (derLength <= 0)
+        return {};
+    PString publicKey;
+    CommSSLBase64::encode(publicKey, der, static_cast<size_t>(derLength));
+    OPENSSL_free(der);
+    CommSSLKeys::set("signedinikey", publicKey.c_str());
+    PString line("#");
+    CommSSLBase64::encode(line, signature.data(), length);
+    return std::string(line.c_str()) + "\n" + body;
+}
+
+// The message file (the key index: the empty stub, then the keys numbered 1.. in order) written
+// where the switch's hook finds it.
 struct SyntheticMessages
 {
     SyntheticMessages()
@@ -56,9 +102,10 @@ struct SyntheticMessages
         const LocaleTable& locales = i18nLocaleTable();
         for (uint32_t i = 0; i < keyCount; ++i)
             names.push_back(keyName(i));
-        keys.push_back({CliMsgId(&table, 0), "EMPTY_STUB"});
+        keys.push_back({CliMsgId(&i18nClientTable, 0), "TXTCLI_EMPTY_STUB"});
         for (uint32_t i = 0; i < keyCount; ++i)
-            keys.push_back({CliMsgId(&table, i + 1), names[i].c_str()});
+            keys.push_back({CliMsgId(&i18nClientTable, i + 1), names[i].c_str()});
+        std::string body;
         for (uint32_t l = 0; l < locales.count; ++l)
             for (uint32_t i = 0; i < keyCount; ++i)
                 body += std::string(locales.locales[l].code) + " " + names[i] + " 0 " +
@@ -67,30 +114,39 @@ struct SyntheticMessages
             french.push_back(textOf(locales.locales[frenchLocale].code, i));
         for (uint32_t n = 0; n < lookupCount; ++n)
             probes.push_back((n * 7919u) % keyCount);
-        i18nKeyIndexes()[0].keys = keys;
+        i18nKeyIndexes()[0].setKeys(keys);
+
+        const std::string text = signedText(body);
+        PBlock file;
+        i18nComposeMessageFile(file, text.data(), text.size(), I18nSettings::scrambleByte());
+        std::filesystem::create_directories(benchFolder());
+        path = (benchFolder() / "i18n.msg_cli.txt").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.ptr()),
+                                                    static_cast<std::streamsize>(file.size()));
+        hooks.messageFilePath = [] { return messages().path.c_str(); };
+        i18nSetHooks(&hooks);
+        ready = !text.empty();
+    }
+    ~SyntheticMessages() { std::filesystem::remove_all(benchFolder()); }
+
+    static SyntheticMessages& messages()
+    {
+        static SyntheticMessages made;
+        return made;
     }
 
-    PMsgDataTable table{nullptr, keyCount + 1, false};
     std::vector<std::string> names;
     std::vector<PMsgKey> keys;
-    std::string body;
     std::vector<std::string> french;
     std::vector<uint32_t> probes;
+    std::string path;
+    I18nHooks hooks;
+    bool ready = false;
 };
 
 SyntheticMessages& messages()
 {
-    static SyntheticMessages made;
-    return made;
-}
-
-int32_t load(SyntheticMessages& m)
-{
-    PBlock bytes;
-    memcpy(bytes.alloc(m.body.size()), m.body.data(), m.body.size());
-    PMemInputStream input(bytes);
-    PString error;
-    return i18nLoadDynamicTable(i18nLocaleTable(), m.table, m.keys, input, error, i18nMessageFilter, frenchLocale);
+    return SyntheticMessages::messages();
 }
 
 // The French texts of the probes, each checked; the number found.
@@ -116,15 +172,24 @@ size_t heldBytes()
 void BM_SwitchLoadAndLookups(benchmark::State& state)
 {
     SyntheticMessages& m = messages();
+    if (!m.ready)
+    {
+        state.SkipWithError("the message file could not be signed");
+        return;
+    }
     uint64_t allocations = 0;
     size_t held = 0;
     for (auto _ : state)
     {
+        // The switch frees the texts of the one before: what the table holds is measured from none.
+        state.PauseTiming();
+        i18nUnloadMessages();
         const size_t before = heldBytes();
+        state.ResumeTiming();
         const uint64_t counted = benchAllocations.load();
-        if (load(m) < 1)
+        if (!i18nSetLocale(frenchLocale, true))
         {
-            state.SkipWithError("the load failed");
+            state.SkipWithError("the switch failed");
             break;
         }
         allocations += benchAllocations.load() - counted;
@@ -134,12 +199,9 @@ void BM_SwitchLoadAndLookups(benchmark::State& state)
             state.SkipWithError("a looked-up text differs");
             break;
         }
-        state.PauseTiming();
-        i18nUnloadTable(m.table, m.table.count);
-        m.table.count = keyCount + 1;
-        state.ResumeTiming();
     }
-    state.counters["allocs/load"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    i18nUnloadMessages();
+    state.counters["allocs/switch"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["bytes held"] = static_cast<double>(held);
 }
 BENCHMARK(BM_SwitchLoadAndLookups)->Unit(benchmark::kMillisecond);

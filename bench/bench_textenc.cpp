@@ -96,9 +96,9 @@ const Sample& sampleOf(const benchmark::State& state)
     return sample(state.range(0) != 0, static_cast<size_t>(state.range(1)));
 }
 
-std::string unitsOf(const ustring& text)
+std::string_view unitsOf(const ustring& text)
 {
-    return std::string(reinterpret_cast<const char*>(text.c_str()), text.length() * 2);
+    return std::string_view(reinterpret_cast<const char*>(text.c_str()), text.length() * 2);
 }
 
 // Times call (which returns its result as bytes), after checking its result once.
@@ -151,8 +151,9 @@ BENCHMARK(BM_I18nFromUtf8)->Apply(args);
 void BM_UstringAppendDecoded(benchmark::State& state)
 {
     const Sample& s = sampleOf(state);
+    ustring out;
     measure(state, s.units, [&] {
-        ustring out;
+        out = ustring(); // a new text each call, as the PString cases clear theirs
         out.appendDecoded(s.client.c_str(), i18nClientEncoding);
         return unitsOf(out);
     });

@@ -1,11 +1,13 @@
 #include "gui/i18n/i18n_enc.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "gui/i18n/i18n_chars.h"
 #include "gui/i18n/i18n_str.h"
+#include "gui/i18n/i18n_textout.h"
 #include "gui/i18n/ustring.h"
 #include "plib/pfopen.h"
 #include "plib/pnumber.h"
@@ -21,14 +23,43 @@ const PStringEncodingWin1252 defaultEncoding;
 const PStringEncodingAscii asciiEncoding;
 const PStringEncodingUtf8 utf8Encoding;
 
+// The case of the characters below U+0800 (Latin, Greek, Cyrillic and more) from an array filled
+// on first use (also by code that runs before main); the rest from the base library's tables. A
+// mapping holds its array, so that a loop reads it inline.
+constexpr uint32_t caseArraySize = 0x800;
+
+template <uint16_t (*mapUnit)(uint16_t)>
+struct CaseMap
+{
+    static const std::array<uint16_t, caseArraySize>& filled()
+    {
+        static const auto units = [] {
+            std::array<uint16_t, caseArraySize> mapped{};
+            for (uint32_t unit = 0; unit < caseArraySize; ++unit)
+                mapped[unit] = mapUnit(static_cast<uint16_t>(unit));
+            return mapped;
+        }();
+        return units;
+    }
+
+    uint32_t operator()(uint32_t c) const
+    {
+        if (c < caseArraySize)
+            return units[c];
+        return c <= 0xFFFF ? mapUnit(static_cast<uint16_t>(c)) : c;
+    }
+
+    const std::array<uint16_t, caseArraySize>& units = filled();
+};
+
 uint32_t upper(uint32_t c)
 {
-    return c <= 0xFFFF ? PUnicode::toUpper(static_cast<uint16_t>(c)) : c;
+    return CaseMap<PUnicode::toUpper>()(c);
 }
 
 uint32_t lower(uint32_t c)
 {
-    return c <= 0xFFFF ? PUnicode::toLower(static_cast<uint16_t>(c)) : c;
+    return CaseMap<PUnicode::toLower>()(c);
 }
 
 uint32_t same(uint32_t c)
@@ -36,12 +67,74 @@ uint32_t same(uint32_t c)
     return c;
 }
 
+// Calls f with the mapping as a callable of its own type, so that the walk's loop holds it inline.
+template <class F>
+void withMapping(uint32_t (*map)(uint32_t), F f)
+{
+    if (map == upper)
+        f(CaseMap<PUnicode::toUpper>());
+    else if (map == lower)
+        f(CaseMap<PUnicode::toLower>());
+    else if (map == same)
+        f(I18nSameChar());
+    else
+        f(map);
+}
+
+// Adds characters to out through an encoding of the caller, one by one.
+struct AppendThrough
+{
+    const PStringEncoding& enc;
+    PString& out;
+
+    void put(uint32_t c) { i18nAddCharVia(enc, out, c); }
+    template <class Map>
+    void putRun(const char* p, size_t n, Map map)
+    {
+        for (size_t i = 0; i < n; ++i)
+            put(map(static_cast<unsigned char>(p[i])));
+    }
+    void putUtf8(const char* p, size_t n)
+    {
+        i18nDecodeUtf8Run(I18nUtf8Run{p, n}, [this](uint32_t c) { put(c); });
+    }
+    void finish() {}
+};
+
+// Hands walk the appender that adds whole characters to out through the encoding (put, putRun);
+// the client and UTF-8 forms gather their bytes first.
+template <class Walk>
+void appendVia(const PStringEncoding& to, PString& out, Walk walk)
+{
+    auto run = [&](auto&& sink) {
+        walk(sink);
+        sink.finish();
+    };
+    if (&to == &clientEncoding)
+        run(I18nClientOut(out));
+    else if (&to == &utf8Encoding)
+        run(I18nUtf8Out(out));
+    else
+        run(AppendThrough{to, out});
+}
+
 // Reads a text through one encoding and adds its characters through another.
 void transcode(const PStringEncoding& from, const PStringEncoding& to, PString& out, const char* begin,
                const char* end, uint32_t (*map)(uint32_t))
 {
-    i18nForEachChar(from, begin, end, I18nBadChar::skip,
-                    [&](int c) { i18nAddCharVia(to, out, map(static_cast<uint32_t>(c))); });
+    withMapping(map, [&](auto mapped) {
+        appendVia(to, out, [&](auto& sink) {
+            auto onChar = [&](int c) { sink.put(mapped(static_cast<uint32_t>(c))); };
+            auto onAscii = [&](const char* p, size_t n) { sink.putRun(p, n, mapped); };
+            // A mapped text reads faster character by character than checked first as a run.
+            if constexpr (std::is_same_v<decltype(mapped), I18nSameChar>)
+                i18nForEachChar(from, begin, end, I18nBadChar::skip,
+                                I18nOverloaded{onChar, onAscii,
+                                               [&](I18nUtf8Run run) { sink.putUtf8(run.first, run.count); }});
+            else
+                i18nForEachChar(from, begin, end, I18nBadChar::skip, I18nOverloaded{onChar, onAscii});
+        });
+    });
 }
 
 void appendMapped(const PStringEncoding& enc, PString& out, const char* begin, const char* end, uint32_t (*map)(uint32_t))
@@ -54,16 +147,20 @@ void appendUnits(const PStringEncoding& enc, PString& out, const uint16_t* begin
 {
     if (!begin)
         return;
-    for (const uint16_t* p = begin; (!end || p < end) && *p; ++p)
-        i18nAddCharVia(enc, out, map(*p));
+    appendVia(enc, out, [&](auto& sink) {
+        for (const uint16_t* p = begin; (!end || p < end) && *p; ++p)
+            sink.put(map(*p));
+    });
 }
 
 void appendBytes(const PStringEncoding& enc, PString& out, const char* begin, const char* end, uint32_t (*map)(uint32_t))
 {
     if (!begin)
         return;
-    for (const char* p = begin; (!end || p < end) && *p; ++p)
-        i18nAddCharVia(enc, out, map(static_cast<uint8_t>(*p)));
+    appendVia(enc, out, [&](auto& sink) {
+        for (const char* p = begin; (!end || p < end) && *p; ++p)
+            sink.put(map(static_cast<uint8_t>(*p)));
+    });
 }
 
 constexpr uint32_t decimal = 10;
@@ -387,8 +484,14 @@ void i18nFromUtf8(PString& out, const char* utf8)
 
 bool i18nAppendFromUtf8(PString& out, const char* utf8)
 {
-    return i18nForEachChar(utf8Encoding, utf8, nullptr, I18nBadChar::stop,
-                           [&](int c) { PStringX::appendValue(out, static_cast<uint32_t>(c)); });
+    I18nClientOut gathered(out);
+    const bool whole = i18nForEachChar(
+        utf8Encoding, utf8, nullptr, I18nBadChar::stop,
+        I18nOverloaded{[&](int c) { gathered.put(static_cast<uint32_t>(c)); },
+                       [&](const char* p, size_t n) { gathered.putRun(p, n, I18nSameChar()); },
+                       [&](I18nUtf8Run run) { gathered.putUtf8(run.first, run.count); }});
+    gathered.finish();
+    return whole;
 }
 
 void i18nToUni(ustring& out, const char* text)

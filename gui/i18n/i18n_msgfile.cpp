@@ -2,13 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/i18n/i18n_currency.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_hooks.h"
+#include "gui/i18n/i18n_keyhash.h"
 #include "gui/i18n/i18n_locale.h"
 #include "gui/i18n/i18n_settings.h"
 #include "gui/i18n/i18n_str.h"
@@ -26,31 +30,58 @@ constexpr int32_t flagKeepAlways = 0x2;
 constexpr uint32_t flagDefaultTextLocale = 0x100;
 constexpr unsigned char signatureBytes[] = {0x80, 0xFE};
 
-// The slot array of one load and the texts it points at, freed together.
-struct LoadedTexts
+// The slot array of one load and the texts it points at, freed together: the texts are packed
+// into a few large blocks rather than held one by one.
+class LoadedTexts
 {
+public:
     std::vector<PMsgTextSlot> slots;
-    std::vector<std::unique_ptr<char[]>> texts;
 
     // A copy of the text with the escapes \r and \n turned into their characters.
     const char* keep(const char* begin, const char* end)
     {
-        auto copy = std::make_unique<char[]>(static_cast<size_t>(end - begin) + 1);
-        char* out = copy.get();
-        for (const char* p = begin; p < end; ++p)
+        char* const copy = room(static_cast<size_t>(end - begin) + 1);
+        char* out = copy;
+        for (const char* p = begin; p < end;)
         {
-            if (*p == '\\' && p + 1 < end && (p[1] == 'r' || p[1] == 'n'))
+            const char* escape = static_cast<const char*>(memchr(p, '\\', static_cast<size_t>(end - p)));
+            const char* stop = escape ? escape : end;
+            memcpy(out, p, static_cast<size_t>(stop - p));
+            out += stop - p;
+            p = stop;
+            if (p == end)
+                break;
+            if (p + 1 < end && (p[1] == 'r' || p[1] == 'n'))
             {
                 *out++ = p[1] == 'r' ? '\r' : '\n';
-                ++p;
+                p += 2;
             }
             else
-                *out++ = *p;
+                *out++ = *p++;
         }
-        *out = 0;
-        texts.push_back(std::move(copy));
-        return texts.back().get();
+        *out++ = 0;
+        used += static_cast<size_t>(out - copy);
+        return copy;
     }
+
+private:
+    static constexpr size_t blockSize = 64 * 1024;
+
+    // Space for n bytes at the end of the last block, or in a new one.
+    char* room(size_t n)
+    {
+        if (blocks.empty() || blockRoom - used < n)
+        {
+            blockRoom = std::max(n, blockSize);
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(blockRoom));
+            used = 0;
+        }
+        return blocks.back().get() + used;
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t blockRoom = 0;
+    size_t used = 0;
 };
 
 // The loads each table owns, by their slot array.
@@ -65,25 +96,25 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-const char* skipBlanks(const char* p)
+const char* skipBlanks(const char* p, const char* end)
 {
-    while (isBlank(*p))
+    while (p < end && isBlank(*p))
         ++p;
     return p;
 }
 
-const char* skipField(const char* p)
+const char* skipField(const char* p, const char* end)
 {
-    while (*p && !isBlank(*p))
+    while (p < end && !isBlank(*p))
         ++p;
     return p;
 }
 
-// One data line cut into its fields; false when the line ends too early.
+// One data line (no zero byte inside) cut into its fields; false when the line ends too early.
 struct MessageLine
 {
-    PString code;
-    PString key;
+    std::string_view code;
+    std::string_view key;
     int32_t flags = 0;
     const char* text = nullptr;
     const char* textEnd = nullptr;
@@ -91,33 +122,40 @@ struct MessageLine
     bool read(const char* p, const char* end)
     {
         const char* field = p;
-        p = skipField(p);
-        if (!*p)
+        p = skipField(p, end);
+        if (p == end)
             return false;
-        code.assignN(field, p - field);
-        p = skipBlanks(p);
+        code = std::string_view(field, static_cast<size_t>(p - field));
+        p = skipBlanks(p, end);
         field = p;
-        p = skipField(p);
-        if (!*p)
+        p = skipField(p, end);
+        if (p == end)
             return false;
-        key.assignN(field, p - field);
-        p = skipBlanks(p);
+        key = std::string_view(field, static_cast<size_t>(p - field));
+        p = skipBlanks(p, end);
         field = p;
-        p = skipField(p);
-        if (!*p || !p[1])
+        p = skipField(p, end);
+        if (p == end || p + 1 == end)
             return false;
-        flags = p_atoi(PString(field, p).c_str());
+        flagsText.assignN(field, p - field);
+        flags = p_atoi(flagsText.c_str());
         text = p + 1;
         textEnd = end;
         return true;
     }
+
+private:
+    PString flagsText; // kept between lines
 };
 
-int32_t localeOfCode(const LocaleTable& locales, const char* code)
+int32_t localeOfCode(const LocaleTable& locales, std::string_view code)
 {
     for (uint32_t locale = 0; locale < locales.count; ++locale)
-        if (strcmp(locales.locales[locale].code, code) == 0)
+    {
+        const char* name = locales.locales[locale].code;
+        if (strncmp(name, code.data(), code.size()) == 0 && name[code.size()] == 0)
             return static_cast<int32_t>(locale);
+    }
     return -1;
 }
 
@@ -150,7 +188,7 @@ bool readMessageFile(PBlock& bytes)
         PLog("error reading localized message file");
         return false;
     }
-    bytes.alloc(static_cast<size_t>(size));
+    bytes.alloc(static_cast<size_t>(size), 1); // room for the text's terminating zero
     if (fread(bytes.ptr(), 1, bytes.size(), file.get()) != bytes.size())
     {
         PLog("error reading localized message file");
@@ -159,7 +197,8 @@ bool readMessageFile(PBlock& bytes)
     return true;
 }
 
-// The plain text of the file's bytes, or false when they are not a message file.
+// The plain text of the file's bytes (unscrambled in place and taken over), or false when they
+// are not a message file.
 bool descramble(PBlock& bytes, PString& text)
 {
     if (bytes.size() < 2 || bytes.ptr()[0] != signatureBytes[0] || bytes.ptr()[1] != signatureBytes[1])
@@ -172,7 +211,8 @@ bool descramble(PBlock& bytes, PString& text)
     const size_t length = bytes.size() - 2;
     for (size_t i = 0; i < length; ++i)
         p[i] = p[i + 2] ^ key;
-    text.assignN(reinterpret_cast<const char*>(p), static_cast<ptrdiff_t>(length));
+    bytes.cut(length);
+    text.moveFrom(bytes);
     return true;
 }
 }
@@ -186,42 +226,65 @@ void i18nComposeMessageFile(PBlock& out, const char* signedText, size_t length, 
         p[i + 2] = static_cast<uint8_t>(signedText[i]) ^ key;
 }
 
-int64_t i18nReadLine(I18nLineReader& reader, PString& line)
+bool I18nLineReader::next(std::string& spill, const char*& begin, const char*& end)
 {
-    line.clear();
-    PString collected;
+    bool gathered = false;
     for (;;)
     {
-        if (reader.pos == reader.filled)
+        if (pos == filled)
         {
-            if (reader.ended)
+            if (ended)
                 break;
-            reader.filled = reader.input.read(reader.buffer, sizeof reader.buffer);
-            reader.pos = 0;
-            if (reader.filled == 0)
+            filled = input.read(buffer, sizeof buffer);
+            pos = 0;
+            if (filled == 0)
             {
-                reader.ended = true;
+                ended = true;
                 break;
             }
         }
-        const char* start = reader.buffer + reader.pos;
-        const char* stop = reader.buffer + reader.filled;
+        const char* start = buffer + pos;
+        const char* stop = buffer + filled;
         const char* p = start;
-        while (p < stop && *p != '\n' && *p != '\r')
-            ++p;
-        collected.appendN(start, p - start);
-        reader.pos = static_cast<size_t>(p - reader.buffer);
-        if (p < stop)
+        bool zero = false;
+        for (; p < stop && *p != '\n' && *p != '\r'; ++p)
+            zero |= *p == 0;
+        pos = static_cast<size_t>(p - buffer);
+        const bool complete = p < stop;
+        if (complete)
+            ++pos; // the line end
+        if (complete && !gathered && !zero)
         {
-            ++reader.pos; // the line end
-            line = std::move(collected);
-            return static_cast<int64_t>(line.length());
+            begin = start;
+            end = p;
+            return true;
         }
+        if (!gathered)
+            spill.clear(); // keeps the buffer of the line before
+        spill.append(start, strnlen(start, static_cast<size_t>(p - start)));
+        gathered = true;
+        if (complete)
+            break;
     }
-    if (collected.isEmpty())
+    if (!gathered || (ended && spill.empty()))
+        return false;
+    begin = spill.data();
+    end = begin + spill.size();
+    return true;
+}
+
+int64_t i18nReadLine(I18nLineReader& reader, PString& line)
+{
+    std::string spill;
+    const char* begin;
+    const char* end;
+    if (!reader.next(spill, begin, end))
+    {
+        line.clear();
         return -1;
-    line = std::move(collected);
-    return static_cast<int64_t>(line.length());
+    }
+    line.assignN(begin, end - begin);
+    return end - begin;
 }
 
 bool i18nChainFilter(const LocaleTable& locales, uint32_t current, const PMsgTextSlot* slots, uint32_t messageCount,
@@ -262,28 +325,36 @@ int32_t i18nLoadDynamicTable(const LocaleTable& locales, PMsgDataTable& table, s
     loaded->slots.assign(static_cast<size_t>(locales.count) * messageCount, PMsgTextSlot{nullptr, 0});
     PMsgTextSlot* slots = loaded->slots.data();
 
+    const I18nKeyHash index(keys);
     I18nLineReader reader(input);
-    PString line;
+    std::string spill;
     MessageLine fields;
+    std::string lastCode;
+    int32_t lastLocale = -1;
     int32_t lineNumber = 0;
-    for (int64_t length; (length = i18nReadLine(reader, line)) >= 0;)
+    for (const char *begin, *end; reader.next(spill, begin, end);)
     {
-        if (length == 0)
+        if (begin == end)
             continue;
         ++lineNumber;
-        const char* p = skipBlanks(line.c_str());
-        if (!*p || *p == '#')
+        const char* p = skipBlanks(begin, end);
+        if (p == end || *p == '#')
             continue;
-        if (!fields.read(p, line.c_str() + line.length()))
+        if (!fields.read(p, end))
         {
             error.assign("unexpected EOL").append(" on line ").appendInt(lineNumber);
             PLog("i18nLoadDynamicTable aborted: %s", error.c_str());
             return -1;
         }
-        const int32_t lineLocale = localeOfCode(locales, fields.code.c_str());
+        if (fields.code != lastCode) // the lines come grouped by locale
+        {
+            lastCode.assign(fields.code);
+            lastLocale = localeOfCode(locales, fields.code);
+        }
+        const int32_t lineLocale = lastLocale;
         if (lineLocale < 0)
             continue;
-        const CliMsgId id = PMsgFindKey(keys, fields.key.c_str());
+        const CliMsgId id = index.find(fields.key.data(), fields.key.size());
         if (!id.table || id.index >= messageCount)
             continue;
         const uint32_t locale = static_cast<uint32_t>(lineLocale);
@@ -353,7 +424,7 @@ bool i18nSetLocale(uint32_t locale, bool force)
         plain.cut(plain.size() - 1); // the string's terminating zero
     PMemInputStream input(plain);
     PString error;
-    const int32_t lines = i18nLoadDynamicTable(i18nLocaleTable(), i18nClientTable, i18nKeyIndexes()[0].keys, input,
+    const int32_t lines = i18nLoadDynamicTable(i18nLocaleTable(), i18nClientTable, i18nKeyIndexes()[0].keys(), input,
                                                error, i18nMessageFilter, locale);
     if (lines < 1)
         PLog("error loading localized messages");

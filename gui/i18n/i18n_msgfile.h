@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "plib/ppmsg.h"
 
@@ -17,8 +18,12 @@ class I18nLineReader
 public:
     explicit I18nLineReader(PInputStream& input_) : input(input_) {}
 
+    // The next line as a range: inside the reader's buffer when the line lies there whole without
+    // a zero byte (valid until the next call), else gathered in spill, each piece up to its first
+    // zero byte. False at the end of the input.
+    bool next(std::string& spill, const char*& begin, const char*& end);
+
 private:
-    friend int64_t i18nReadLine(I18nLineReader& reader, PString& line);
 
     PInputStream& input;
     char buffer[4096];

@@ -119,11 +119,14 @@ CliMsgId::CliMsgId(const char* const& key) : CliMsgId(key && *key ? find(key) : 
 
 CliMsgId CliMsgId::find(const char* key)
 {
-    if (!key || !*key)
+    if (!key)
+        return CliMsgId();
+    const size_t length = strlen(key);
+    if (length < keyPrefixLength)
         return CliMsgId();
     for (const I18nKeyIndex& index : i18nKeyIndexes())
-        if (strncmp(key, index.prefix, keyPrefixLength) == 0)
-            return PMsgFindKey(index.keys, key);
+        if (memcmp(key, index.prefix, keyPrefixLength) == 0)
+            return index.keyHash().find(key, length);
     return CliMsgId();
 }
 

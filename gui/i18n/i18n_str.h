@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "gui/i18n/i18n_keyhash.h"
 #include "plib/climsgid.h"
 #include "plib/localetable.h"
 #include "plib/ppmsg.h"
@@ -18,11 +19,21 @@ extern PMsgDataTable i18nInternalTable;
 extern PMsgDataTable i18nHandHistoryTable;
 
 // The key index of one string table: the rows sorted by name in strcmp order, each naming its
-// message in the table.
-struct I18nKeyIndex
+// message in the table, with the hash index that finds them.
+class I18nKeyIndex
 {
+public:
+    I18nKeyIndex(const char* prefix_, std::span<const PMsgKey> rows) : prefix(prefix_), hash(rows) {}
+
+    std::span<const PMsgKey> keys() const { return hash.rows(); }
+    // Puts other rows in place (borrowed, as the constructor's) and indexes them.
+    void setKeys(std::span<const PMsgKey> rows) { hash = I18nKeyHash(rows); }
+    const I18nKeyHash& keyHash() const { return hash; }
+
     const char* prefix; // the first six characters of every key of the table
-    std::span<const PMsgKey> keys;
+
+private:
+    I18nKeyHash hash;
 };
 // The key indexes of the three tables, in the order CliMsgId::find tries their prefixes. They hold
 // the program's key data; tests may put their own in place for a while.

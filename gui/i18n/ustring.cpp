@@ -120,9 +120,24 @@ ustring& ustring::appendDecoded(const char* text, const PStringEncoding& encodin
 {
     if (!text || !*text)
         return *this;
-    block().reserve(size() + 2 * static_cast<size_t>(std::max(encoding.charLength(text), 0)) + 2);
+    // Every character takes at least one byte and gives one unit: room for all of them at once.
+    const size_t start = length();
+    const size_t room = 2 * strlen(text) + (size() ? 0 : 2);
+    block().reserve(size() + room);
+    block()._realloc(room);
+    uint16_t* const first = _data() + start;
+    uint16_t* out = first;
     i18nForEachChar(encoding, text, nullptr, I18nBadChar::skip,
-                    [this](int c) { appendUnit(static_cast<uint16_t>(c)); });
+                    I18nOverloaded{[&](int c) {
+                                       // One unit each; a 0 unit adds nothing.
+                                       if (const uint16_t unit = static_cast<uint16_t>(c))
+                                           *out++ = unit;
+                                   },
+                                   [&](const char* p, size_t n) {
+                                       for (size_t i = 0; i < n; ++i)
+                                           *out++ = static_cast<unsigned char>(p[i]);
+                                   }});
+    _setLength(start + static_cast<size_t>(out - first));
     return *this;
 }
 

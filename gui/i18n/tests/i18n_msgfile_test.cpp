@@ -105,6 +105,35 @@ TEST_F(I18nLoaderTest, ALineLongerThanAChunkIsReadWhole)
     EXPECT_STREQ("Yes", text(0, "TXTCLI_Yes"));
 }
 
+TEST_F(I18nLoaderTest, TextsAcrossChunkEndsAndLargerThanATextBlockAreKeptWhole)
+{
+    // Lines of growing length put line ends, escapes and blanks at every place of a chunk.
+    const std::vector<PMsgKey> keys(i18nBuiltInKeys(i18nClientTable).begin(), i18nBuiltInKeys(i18nClientTable).end());
+    std::string lines;
+    std::vector<std::string> expected;
+    for (size_t i = 1; i < keys.size(); ++i)
+    {
+        const std::string filler(i * 7 % 500, static_cast<char>('a' + i % 26));
+        lines += std::string("en ") + keys[i].name + " 0 " + filler + "\\n" + std::to_string(i) + "\n";
+        expected.push_back(filler + "\n" + std::to_string(i));
+    }
+    const std::string huge(70000, 'h');
+    lines += "fr TXTCLI_OK 0 " + huge + "\nfr TXTCLI_Yes 0 after";
+    ASSERT_EQ(static_cast<int32_t>(keys.size() + 1), load(lines));
+    for (size_t i = 1; i < keys.size(); ++i)
+        ASSERT_EQ(expected[i - 1], text(0, keys[i].name)) << keys[i].name;
+    EXPECT_EQ(huge, text(3, "TXTCLI_OK"));
+    EXPECT_STREQ("after", text(3, "TXTCLI_Yes"));
+}
+
+TEST_F(I18nLoaderTest, AZeroByteEndsTheLinesText)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(2, load("en TXTCLI_OK 0 Okay\0junk\nen TXTCLI_Yes 0 Yes\n"s));
+    EXPECT_STREQ("Okay", text(0, "TXTCLI_OK"));
+    EXPECT_STREQ("Yes", text(0, "TXTCLI_Yes"));
+}
+
 TEST_F(I18nLoaderTest, ChainFilterKeepsTheFirstLineOfTheNearestLocale)
 {
     // Current locale 28 (pt-BR, parent 7 pt, then 0 en).
@@ -137,16 +166,35 @@ TEST_F(I18nLoaderTest, ALocaleShowingTheDefaultTextsKeepsEveryEnglishLine)
     EXPECT_EQ(nullptr, text(0, "TXTCLI_OK")) << "the plain chain rule refuses it";
 }
 
-TEST(I18nReadLineTest, CarriageReturnAndLineFeedLeaveAnEmptyLine)
+TEST(I18nReadLineTest, LinesEndAtEveryLineEndAndTheirTextsAtAZeroByte)
 {
-    PBlock input = blockOf("a\r\nb\rc");
-    PMemInputStream stream(input);
-    I18nLineReader reader(stream);
-    PString line;
-    std::vector<std::string> lines;
-    for (int64_t n; (n = i18nReadLine(reader, line)) >= 0;)
-        lines.push_back(line.c_str());
-    EXPECT_EQ((std::vector<std::string>{"a", "", "b", "c"}), lines);
+    const struct
+    {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"CarriageReturnAndLineFeedLeaveAnEmptyLine", "a\r\nb\rc", {"a", "", "b", "c"}},
+        {"ZeroByteInsideALine", std::string("ab\0cd\nef", 8), {"ab", "ef"}},
+        {"OnlyZeroBytesAfterTheLastLineEnd", std::string("ab\n\0\0", 5), {"ab"}},
+        {"LineCrossingAChunkEnd", std::string(4090, 'a') + "\n" + std::string(20, 'b') + "\n",
+         {std::string(4090, 'a'), std::string(20, 'b')}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PBlock input = blockOf(row.input);
+        PMemInputStream stream(input);
+        I18nLineReader reader(stream);
+        PString line;
+        std::vector<std::string> lines;
+        for (int64_t n; (n = i18nReadLine(reader, line)) >= 0;)
+        {
+            EXPECT_EQ(static_cast<int64_t>(line.length()), n);
+            lines.push_back(line.c_str());
+        }
+        EXPECT_EQ(row.lines, lines);
+    }
 }
 
 // The switch against a signed file written at test time.

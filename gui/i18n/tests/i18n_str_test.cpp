@@ -167,18 +167,21 @@ TEST(I18nBuiltInTablesTest, KeyIndexesAreStrictlySortedWithTheStubAtIndexZero)
     for (const I18nKeyIndex& index : i18nKeyIndexes())
     {
         SCOPED_TRACE(index.prefix);
-        ASSERT_FALSE(index.keys.empty());
+        const std::span<const PMsgKey> keys = index.keys();
+        ASSERT_FALSE(keys.empty());
         std::set<uint32_t> numbers;
-        for (size_t i = 0; i < index.keys.size(); ++i)
+        for (size_t i = 0; i < keys.size(); ++i)
         {
             if (i > 0)
-                EXPECT_LT(strcmp(index.keys[i - 1].name, index.keys[i].name), 0) << index.keys[i].name;
-            EXPECT_EQ(0, strncmp(index.prefix, index.keys[i].name, 6));
-            numbers.insert(index.keys[i].id.index);
+            {
+                EXPECT_LT(strcmp(keys[i - 1].name, keys[i].name), 0) << keys[i].name;
+            }
+            EXPECT_EQ(0, strncmp(index.prefix, keys[i].name, 6));
+            numbers.insert(keys[i].id.index);
         }
-        EXPECT_EQ(index.keys.size(), numbers.size());
-        EXPECT_EQ(index.keys.size() - 1, *numbers.rbegin()) << "a permutation of 0 to count - 1";
-        EXPECT_EQ(index.keys.size(), index.keys.front().id.table->count);
+        EXPECT_EQ(keys.size(), numbers.size());
+        EXPECT_EQ(keys.size() - 1, *numbers.rbegin()) << "a permutation of 0 to count - 1";
+        EXPECT_EQ(keys.size(), keys.front().id.table->count);
         const std::string stub = std::string(index.prefix) + "_EMPTY_STUB";
         EXPECT_EQ(0u, CliMsgId(stub.c_str()).index);
         EXPECT_NE(nullptr, CliMsgId(stub.c_str()).table);

@@ -45,14 +45,14 @@ protected:
 
         i18nClientTable = {clientTexts.data(), clientCount, false};
         i18nInternalTable = {internalTexts.data(), 2, false};
-        i18nKeyIndexes()[0].keys = clientKeys;
-        i18nKeyIndexes()[1].keys = internalKeys;
+        i18nKeyIndexes()[0].setKeys(clientKeys);
+        i18nKeyIndexes()[1].setKeys(internalKeys);
     }
 
     void TearDown() override
     {
-        i18nKeyIndexes()[0].keys = i18nBuiltInKeys(i18nClientTable);
-        i18nKeyIndexes()[1].keys = i18nBuiltInKeys(i18nInternalTable);
+        i18nKeyIndexes()[0].setKeys(i18nBuiltInKeys(i18nClientTable));
+        i18nKeyIndexes()[1].setKeys(i18nBuiltInKeys(i18nInternalTable));
         i18nClientTable = savedClient;
         i18nInternalTable = savedInternal;
         i18nCurrentLocale = savedLocale;
