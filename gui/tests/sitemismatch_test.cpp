@@ -170,3 +170,12 @@ TEST_F(SiteMismatchTest, NoticeWithoutApplicationModuleIsAnAssertion)
     module.reset();
     EXPECT_THROW(reportSiteMismatch(DialogParentReference(), 0, downloadText), PAssert);
 }
+
+TEST_F(SiteMismatchTest, MismatchDialogThatCannotBeOpenedIsDestroyed)
+{
+    // A parent without a window of its own has no place for a child window.
+    ClientMismatchErrorDialog windowless(nullptr, "", "", "", "", 4200);
+    reportSiteMismatch(windowless.getParentReference(), 0, downloadText);
+    EXPECT_EQ(module->findDialogById(4119), nullptr);
+    EXPECT_EQ(log.count("Headless dialog 4119"), 0u);
+}
