@@ -697,6 +697,7 @@ public:
     // The account mirrors in user.ini and their notifications (gui/wyxpoker_accountmirrors.cpp).
     // W1 bits 8 and 18 to User/RM and User/KRM, then onRewardsFlagsStored (changed).
     void storeRewardsFlags(uint32_t changed);
+    void setLogInFlags(uint32_t flags) { logInFlags = flags; }
     // The current account's four contact preferences to User/mailIn, mailInPoker, mailInCasino,
     // mailInSports.
     void storeMailFlags();
