@@ -1,5 +1,6 @@
 // Client texts of a file or a peer: the text-file reader's two forms, the conversions, the 16-bit
-// string built from them and its editing, the text utilities and the integer reader.
+// string built from them and its editing, the text utilities (mark-up stripping among them) and
+// the integer reader.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         i18nSplitWords(text, words);
         PString expanded;
         i18nExpandSpaces(expanded, text, nullptr, ' ');
+        PString stripped;
+        i18nStripTags(stripped, text, (base & 1) != 0);
+        i18nStripTags(stripped, client.c_str(), false);
         parseIntegerChars(text, base == 1 ? 0 : base, ',');
         i18nCompareText(text, client.c_str(), 3);
         stringCharSum(text);

@@ -688,6 +688,30 @@ public:
     void notifyTableByData(const struct TablePublishedData* data, int32_t code, const PString& argument);
     void onTableSitReply(uint64_t tableId);
 
+    // The client options kept by the server (gui/wyxpoker_persistentoptions.cpp): requests MSG_1245
+    // (ask for the options of the id; the reply reaches storage.store while the storage lives) and
+    // MSG_1247 (the options body, then the id) of the auxiliary lobby connection. PAssert without a
+    // lobby module; until that connection exists each logs once that it is not available.
+    virtual void requestClientPersistentOptions(uint32_t optionsId, class CliPersistentStorage& storage);
+    virtual void sendClientPersistentOptions(uint32_t optionsId, const CommMsgBody& body);
+    // The account mirrors in user.ini and their notifications (gui/wyxpoker_accountmirrors.cpp).
+    // W1 bits 8 and 18 to User/RM and User/KRM, then onRewardsFlagsStored (changed).
+    void storeRewardsFlags(uint32_t changed);
+    void setLogInFlags(uint32_t flags) { logInFlags = flags; }
+    // The current account's four contact preferences to User/mailIn, mailInPoker, mailInCasino,
+    // mailInSports.
+    void storeMailFlags();
+    // W5 bit 27 to ClientFeature/TestCashier, the contact preferences derived and stored, then
+    // onAccountFlagsChanged (changed).
+    void storeTestCashierFlag(uint32_t changed);
+    // The contact preferences derived and stored, then onMailFlagsChanged (changed).
+    void storeMailFlagsAndNotify(uint64_t changed);
+    // W2 bit 36 set / cleared, announced only when it changed; clearing also empties the user id.
+    void setUserFlag36();
+    void clearUserFlag36();
+    // Application signal 6: the lobby shows its news.
+    void showLobbyNews();
+
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;
     static constexpr int32_t exitMessageDialogId = 4257;

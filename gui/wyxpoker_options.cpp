@@ -6,6 +6,7 @@
 
 #include "gui/broadcaster.h"
 #include "gui/i18n/i18n_str.h"
+#include "gui/useraccount.h"
 #include "gui/useroptions.h"
 #include "plib/plog.h"
 
@@ -383,11 +384,8 @@ void AppModule::loadTestCashier()
 
 void AppModule::writeMailSwitches()
 {
-    const bool mailOff = (accountFlags & noMailBit) != 0;
-    setUserIniInt("User", "mailIn", !mailOff);
-    setUserIniInt("User", "mailInPoker", !mailOff && !(mailFlags & 1));
-    setUserIniInt("User", "mailInCasino", !mailOff && !(mailFlags & 2));
-    setUserIniInt("User", "mailInSports", !mailOff && !(mailFlags & 4));
+    currentUserAccount.setContactPreferences();
+    storeMailFlags();
 }
 
 void AppModule::initSharingOptions()

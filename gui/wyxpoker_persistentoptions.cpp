@@ -1,0 +1,14 @@
+#include "gui/clipersistentstorage.h"
+#include "gui/wyxpoker.h"
+
+void AppModule::requestClientPersistentOptions(uint32_t, CliPersistentStorage&)
+{
+    getLobbyModule();
+    logUnavailableOnce("requestClientPersistentOptions");
+}
+
+void AppModule::sendClientPersistentOptions(uint32_t, const CommMsgBody&)
+{
+    getLobbyModule();
+    logUnavailableOnce("sendClientPersistentOptions");
+}
