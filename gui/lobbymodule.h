@@ -100,6 +100,8 @@ public:
     void closeWebForm(const char* text);
     HtmlSignalInterface& getSignal() { return *this; }
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
+    // The global publication's subscribers.
+    // The authenticated regulator connection.
     // The one unauthenticated regulator connection, made and destroyed with the lobby module.
     RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
 
@@ -108,6 +110,8 @@ private:
     // settings, until the lobby's server configuration names them.
     void setInstallServers();
     std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
+    // Owned subscribers of the global publication.
+    // Owned authenticated connections.
 
 private:
     uint64_t* const clientFeatureOn;

@@ -38,6 +38,8 @@ void KestruneFarm::start()
                *loginCheck, LoginCheckObject::objectName);
     regulator = std::make_unique<RegulatorServerObjectFactory>(config.regulator, host.servingHook());
     host.addObject(*regulator, RegulatorServerObject::objectName);
+    // Objects of the authenticated connections.
+    // Publications.
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
 
@@ -45,6 +47,8 @@ void KestruneFarm::stop()
 {
     if (!host.stop())
         return;
+    // Dropped: objects of the authenticated connections.
+    // Dropped: publications.
     regulator.reset();
     loginCheck.reset();
     guards.reset();

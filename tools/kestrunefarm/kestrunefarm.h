@@ -52,6 +52,8 @@ private:
     std::unique_ptr<CommServerGuardFactory> guards;
     std::unique_ptr<LoginCheckObjectFactory> loginCheck;
     std::unique_ptr<RegulatorServerObjectFactory> regulator;
+    // Objects of the authenticated connections.
+    // Publications.
     LoopbackServerHost host{"KestruneFarm"};
 };
 
