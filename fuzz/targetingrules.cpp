@@ -1,0 +1,162 @@
+// Targeting rule texts as the global publication carries them, and the declaration parser under
+// them: the first byte picks a user rule, a game rule, the class-only parse, a published rule body,
+// or the declaration parser over a table of every value kind; the rest is the text or body. A
+// parsed rule is valid exactly when its parse gave 0, and it is then matched against inputs and a
+// game object of this target's own.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzzinput.h"
+#include "gui/appfeaturevisibility.h"
+#include "gui/i18n/i18n_enc.h"
+#include "gui/simpleparser.h"
+#include "plib/punireader.h"
+#include "plib/punistream.h"
+#include "rovazuz2a/commmsgbody.h"
+
+namespace
+{
+class FuzzInputs : public TargetingInputs
+{
+public:
+    void readUser(TargetingUserData& out) override
+    {
+        out.userId = "abc";
+        out.webId = "1234";
+        out.userIntId = "77";
+        out.country = "de";
+        out.registered = CommSrvDate{2020, 2, 29};
+        out.bdua[0] = 3;
+    }
+    void readClock(TargetingClock& out) override
+    {
+        out.today = CommSrvDate{2026, 12, 17};
+        out.hour = 23;
+        out.minute = 30;
+        out.seconds = 1800000000;
+    }
+    int64_t lastShownTime(const char*) override { return 1799990000; }
+    const char* installBucket() override { return "4711"; }
+    int32_t draw() override { return 42; }
+};
+
+class FuzzGame : public PokerFeatureInter
+{
+public:
+    uint32_t gameDescriptor() const override { return 0; }
+    uint64_t gameVariantBits() const override { return 0x18; }
+    bool isQuop() const override { return false; }
+    bool isPlayMoney() const override { return false; }
+    const char* currencyCode() const override { return ""; }
+    uint32_t stakes() const override { return 200; }
+    uint32_t buyIn() const override { return 0; }
+    uint32_t tournamentKind() const override { return 1; }
+    int32_t entrants() const override { return 0; }
+    int32_t tableSize() const override { return 6; }
+    bool isReplay() const override { return false; }
+};
+
+struct AllKinds
+{
+    int32_t i32 = 0;
+    int64_t i64 = 0;
+    PString text;
+    PString upper;
+    bool yes = false;
+    bool no = true;
+    SimpleParser::TextSet names;
+    SimpleParser::SuffixSet endings;
+    std::vector<int32_t> v32;
+    std::vector<int64_t> v64;
+    SimpleParser::Intervals32 r32;
+    SimpleParser::Intervals64 r64;
+};
+
+using P = SimpleParser;
+constexpr SimpleParser::Property allKinds[] = {
+    simpleProperty<P::kindTextSet, &AllKinds::names>("a"),   simpleProperty<P::kindSuffixSet, &AllKinds::endings>("b"),
+    simpleProperty<P::kindVector32, &AllKinds::v32>("c"),    simpleProperty<P::kindVector64, &AllKinds::v64>("d"),
+    simpleProperty<P::kindIntervals32, &AllKinds::r32>("e"), simpleProperty<P::kindIntervals64, &AllKinds::r64>("f"),
+    simpleProperty<P::kindInt32, &AllKinds::i32>("i"),       simpleProperty<P::kindInt64, &AllKinds::i64>("j"),
+    simpleProperty<P::kindFalse, &AllKinds::no>("n"),        simpleProperty<P::kindText, &AllKinds::text>("t"),
+    simpleProperty<P::kindUpperText, &AllKinds::upper>("u"), simpleProperty<P::kindTrue, &AllKinds::yes>("y"),
+};
+static_assert(SimpleParser::isSorted(allKinds));
+
+// Interval sets must come out sorted and disjoint.
+template <class Ranges>
+void checkIntervals(const Ranges& ranges)
+{
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].first > ranges[i].second)
+            abort();
+        if (i > 0 && ranges[i - 1].second >= ranges[i].first)
+            abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    const uint8_t mode = in.byte();
+    const std::string text(in.rest());
+    FuzzInputs inputs;
+    FuzzGame game;
+
+    fuzzRun([&] {
+        switch (mode % 5) {
+        case 0: {
+            TargetingRuleSet users(TargetingRuleSet::kindUser, &inputs);
+            UserTargetingRule rule;
+            const int32_t result = TargetingRuleSet::parseUserRule(rule, text.c_str());
+            if (rule.invalid != (result != 0))
+                abort();
+            checkIntervals(rule.vip);
+            users.addRule("list", text.c_str(), true);
+            users.evaluate("list", 0);
+            break;
+        }
+        case 1: {
+            TargetingRuleSet games(TargetingRuleSet::kindGame, &inputs);
+            GameTargetingRule rule;
+            const int32_t result = TargetingRuleSet::parseGameRule(rule, text.c_str());
+            if (rule.invalid != (result != 0))
+                abort();
+            checkIntervals(rule.stakes);
+            games.addRule("deposit-assist-client-timeout-5", text.c_str(), true);
+            games.evaluateOther(game, "deposit-assist-client-timeout", 0);
+            break;
+        }
+        case 2: {
+            PString cls;
+            TargetingRuleSet::parseClass(text.c_str(), cls);
+            break;
+        }
+        case 3: {
+            CommMsgBody body;
+            if (!text.empty())
+                memcpy(body._append(text.size()), text.data(), text.size());
+            TargetingRuleSet users(TargetingRuleSet::kindUser, &inputs);
+            TargetingRuleSet games(TargetingRuleSet::kindGame, &inputs);
+            TargetingRuleSet::load(body, users, &games);
+            std::vector<PString> names;
+            users.collectMatching("", names);
+            games.collectMatching(game, "", names);
+            break;
+        }
+        default: {
+            PUniInputStreamFromString stream(text.c_str(), &i18nClientEncoding);
+            PUniReader reader(&stream);
+            AllKinds record;
+            SimpleParser::parseStyleDeclarations(reader, &record, allKinds);
+            checkIntervals(record.r32);
+            checkIntervals(record.r64);
+            break;
+        }
+        }
+    });
+    return 0;
+}
