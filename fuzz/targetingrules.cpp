@@ -1,8 +1,8 @@
 // Targeting rule texts as the global publication carries them, and the declaration parser under
 // them: the first byte picks a user rule, a game rule, the class-only parse, a published rule body,
 // or the declaration parser over a table of every value kind; the rest is the text or body. A
-// parsed rule is valid exactly when its parse gave 0, and it is then matched against inputs and a
-// game object of this target's own.
+// parsed rule is valid exactly when its parse gave 0, and it is then matched against the
+// tests' inputs and game object.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,52 +12,13 @@
 #include "gui/appfeaturevisibility.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/simpleparser.h"
+#include "gui/tests/targetingtestobjects.h"
 #include "plib/punireader.h"
 #include "plib/punistream.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
-class FuzzInputs : public TargetingInputs
-{
-public:
-    void readUser(TargetingUserData& out) override
-    {
-        out.userId = "abc";
-        out.webId = "1234";
-        out.userIntId = "77";
-        out.country = "de";
-        out.registered = CommSrvDate{2020, 2, 29};
-        out.bdua[0] = 3;
-    }
-    void readClock(TargetingClock& out) override
-    {
-        out.today = CommSrvDate{2026, 12, 17};
-        out.hour = 23;
-        out.minute = 30;
-        out.seconds = 1800000000;
-    }
-    int64_t lastShownTime(const char*) override { return 1799990000; }
-    const char* installBucket() override { return "4711"; }
-    int32_t draw() override { return 42; }
-};
-
-class FuzzGame : public PokerFeatureInter
-{
-public:
-    uint32_t gameDescriptor() const override { return 0; }
-    uint64_t gameVariantBits() const override { return 0x18; }
-    bool isQuop() const override { return false; }
-    bool isPlayMoney() const override { return false; }
-    const char* currencyCode() const override { return ""; }
-    uint32_t stakes() const override { return 200; }
-    uint32_t buyIn() const override { return 0; }
-    uint32_t tournamentKind() const override { return 1; }
-    int32_t entrants() const override { return 0; }
-    int32_t tableSize() const override { return 6; }
-    bool isReplay() const override { return false; }
-};
-
 struct AllKinds
 {
     int32_t i32 = 0;
@@ -103,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput in(data, size);
     const uint8_t mode = in.byte();
     const std::string text(in.rest());
-    FuzzInputs inputs;
-    FuzzGame game;
+    TestTargetingInputs inputs;
+    inputs.lastShown["list"] = inputs.clock.seconds - 7200;
+    inputs.user.registered = CommSrvDate{2020, 2, 29};
+    inputs.user.bdua[0] = 3;
+    TestPokerFeature game;
 
     fuzzRun([&] {
         switch (mode % 5) {

@@ -8,80 +8,14 @@
 
 #include "gui/appfeaturevisibility.h"
 #include "gui/appfeaturevisibility_tables.h"
+#include "gui/tests/targetingtestobjects.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
-// What the rules read, set by each test; draws count up from 0.
-class TestInputs : public TargetingInputs
-{
-public:
-    TestInputs()
-    {
-        user.userId = "player1";
-        user.webId = "1000";
-        user.userIntId = "555";
-        user.country = "at";
-        user.language = "en";
-        setClock(12, 0);
-    }
-    void setClock(int32_t hour, int32_t minute)
-    {
-        clock.hour = hour;
-        clock.minute = minute;
-        clock.today = CommSrvDate{2026, 12, 17};
-        clock.seconds = targetingDayNumber(clock.today) * 86400 + hour * 3600 + minute * 60;
-    }
-    void readUser(TargetingUserData& out) override { out = user; }
-    void readClock(TargetingClock& out) override { out = clock; }
-    int64_t lastShownTime(const char* listName) override
-    {
-        auto found = lastShown.find(listName);
-        return found == lastShown.end() ? 0 : found->second;
-    }
-    const char* installBucket() override
-    {
-        ++bucketReads;
-        return bucket.c_str();
-    }
-    int32_t draw() override { return draws++; }
-
-    TargetingUserData user;
-    TargetingClock clock;
-    std::map<std::string, int64_t> lastShown;
-    std::string bucket = "4711";
-    int bucketReads = 0;
-    int32_t draws = 0;
-};
-
-// A game object of the test's own.
-class TestGame : public PokerFeatureInter
-{
-public:
-    uint32_t gameDescriptor() const override { return 0; }
-    uint64_t gameVariantBits() const override { return bits; }
-    bool isQuop() const override { return quop; }
-    bool isPlayMoney() const override { return playMoney; }
-    const char* currencyCode() const override { return currency; }
-    uint32_t stakes() const override { return stakesValue; }
-    uint32_t buyIn() const override { return buyInValue; }
-    uint32_t tournamentKind() const override { return kind; }
-    int32_t entrants() const override { return entrantsValue; }
-    int32_t tableSize() const override { return size; }
-    bool isReplay() const override { return replay; }
-
-    uint64_t bits = 1;
-    bool quop = false;
-    bool playMoney = false;
-    const char* currency = "USD";
-    uint32_t stakesValue = 100;
-    uint32_t buyInValue = 0;
-    uint32_t kind = 1;
-    int32_t entrantsValue = 0;
-    int32_t size = 9;
-    bool replay = false;
-};
+using TestInputs = TestTargetingInputs;
+using TestGame = TestPokerFeature;
 
 class TargetingRulesTest : public testing::Test
 {
