@@ -9,6 +9,7 @@
 #include "gui/appfeaturevisibility.h"
 #include "gui/appfeaturevisibility_tables.h"
 #include "gui/tests/targetingtestobjects.h"
+#include "gui/useraccount.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
@@ -868,12 +869,22 @@ TEST_F(TargetingRulesTest, EmptyBodyEmptiesAndADamagedOneRaisesWithTheSetsEmpty)
 
 TEST(TargetingInputsTest, TheApplicationsInputsReadTheAccountRecordAndTheBduaValues)
 {
+    const UserAccount saved = currentUserAccount;
+    currentUserAccount.webId = "99";
+    currentUserAccount.internalId = "12";
+    currentUserAccount.country = "be";
+    currentUserAccount.registrationDate = CommSrvDate{2001, 2, 3};
     targetingBduaValue(2) = 7;
     TargetingUserData user;
     TargetingInputs::application().readUser(user);
     EXPECT_EQ(user.bdua[2], 7);
     EXPECT_EQ(user.bdua[0], -1);
-    targetingBduaValue(2) = -1;
+    EXPECT_STREQ(user.webId, "99");
+    EXPECT_STREQ(user.userIntId, "12");
+    EXPECT_STREQ(user.country, "be");
+    EXPECT_EQ(user.registered._year, 2001);
     EXPECT_STREQ(user.language, "en");
+    targetingBduaValue(2) = -1;
+    currentUserAccount = saved;
 }
 } // namespace
