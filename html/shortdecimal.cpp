@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -30,21 +31,20 @@ constexpr Int power10(int k)
     return p;
 }
 
-// m x 10^e rounded as toInt64/toInt32 specify; a product past the type's range saturates at its
-// maximum, as larger exponents do.
+// m x 10^e rounded as toInt64/toInt32 specify. The scaling is the type's own width arithmetic: a
+// product past the signed range wraps, so that an unsigned field such as a 32-bit counter limit of
+// 4000000000 reads back as those bits.
 template <class Int>
 Int toInteger(int16_t mantissa, int8_t exponent, int maxExponent, Int maxValue)
 {
+    using Unsigned = std::make_unsigned_t<Int>;
     const Int m = mantissa;
     if (exponent == 0)
         return m;
     if (exponent > 0) {
         if (exponent > maxExponent)
             return maxValue;
-        const Int p = power10<Int>(exponent);
-        if (m > maxValue / p || m < -(maxValue / p))
-            return maxValue;
-        return m * p;
+        return static_cast<Int>(static_cast<Unsigned>(m) * power10<Unsigned>(exponent));
     }
     const int k = -exponent;
     if (k > maxExponent)

@@ -27,7 +27,8 @@ struct ShortDecimal
     void multiplyBy100();
 
     double toDouble() const;
-    // Rounded: positive values half up, negative values truncated toward zero.
+    // Rounded: positive values half up, negative values truncated toward zero. Scaling up wraps in
+    // the result's width; exponents past 18 (64 bits) or 9 (32 bits) give the type's maximum.
     int64_t toInt64() const;
     int32_t toInt32() const;
 };

@@ -414,6 +414,8 @@ TEST_F(TargetingRulesTest, LoyaltyCountersAndVipLevel)
     EXPECT_EQ(userAnswer("min-d-vpp: 10; max-d-vpp: 10"), 1);
     EXPECT_EQ(userAnswer("min-d-vpp: 11"), 0);
     EXPECT_EQ(userAnswer("min-lt-vpp: 2000000000"), 1);
+    EXPECT_EQ(userAnswer("max-lt-vpp: 4000000000"), 1);
+    EXPECT_EQ(userAnswer("max-lt-vpp: 3990000000"), 0);
     EXPECT_EQ(userAnswer("max-m-vpp: 15"), 1);
     EXPECT_EQ(userAnswer("min-m-vpp: 16"), 0);
     EXPECT_EQ(userAnswer("min-y-vpp: 1000000000; max-y-vpp: 1000000000"), 1);
