@@ -49,10 +49,10 @@ const PString* lastNotGreater(const Set& set, const char* value)
     return found == set.begin() ? nullptr : &*--found;
 }
 
+// A text shorter than the prefix differs from it at its terminating zero.
 bool beginsIgnoreCase(const char* text, const PString& prefix)
 {
-    return PString::compareIgnoreCaseN(text, prefix.c_str(), static_cast<ptrdiff_t>(prefix.length())) == 0 &&
-           strlen(text) >= prefix.length();
+    return PString::compareIgnoreCaseN(text, prefix.c_str(), static_cast<ptrdiff_t>(prefix.length())) == 0;
 }
 
 bool prefixesHold(const UserTargetingRule& rule, const char* userId)
