@@ -303,6 +303,10 @@ public:
     static bool installFlagClear(const std::vector<PNameValue>& systemInfo, uint8_t mask);
     static uint32_t getCountryCount();
 
+    // A modal state began (true) or the last one ended (false), as ModalStateGuard counts them: the
+    // flag goes to the lobby window, which dims itself while one is active.
+    void setModalState(bool active);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -452,7 +456,7 @@ public:
     // written; ZIP errors throw PInternalError.
     void writeLogArchive(const PString& path);
 
-    // Service rows on the road of a log-in (gui/wyxpoker_logingate.cpp). Each checks the lobby module
+    // Service rows on the road of a log-in (gui/wyxpoker_authgate.cpp). Each checks the lobby module
     // (PAssert without it); a row whose target comes with a later part of the lobby logs once
     // "<name> not available" and does nothing more.
     void onForeignAuthConnection(class AuthClientConnectionImpl& connection);
