@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/commclientprocessor.h"
+#include "gui/authgreeting.h"
 #include "gui/dialog.h"
 #include "gui/encryptedfields.h"
 #include "gui/secondfactordialogs.h"
@@ -95,24 +96,9 @@ void AuthClientConnectionImpl::post(uint32_t msgId, CommMsgBody& body)
 
 uint32_t AuthClientConnectionImpl::greetingState(const CommMsgBody* greeting)
 {
-    if (!greeting)
-        return stateLoggedIn;
-    CommMsgParser parser(*greeting);
-    uint32_t unused;
-    if (greeting->_size() < sizeof unused)
-        return stateLoggedIn;
-    parser.parseUINT32(unused);
-    if (parser.parseEnded())
-        return stateLoggedIn;
-    CommMsgBody nested;
-    parser.parseMsgBody(nested);
-    CommMsgParser inner(nested);
     uint32_t code;
-    inner.parseUINT32(code);
-    if (!inner.parseEnded()) {
-        const char* text; // not used
-        inner.parseString(text);
-    }
+    if (!authGreetingCode(greeting, code))
+        return stateLoggedIn;
     if (code == installValidationCode) {
         openInstallValidation();
         return stateLimited;
