@@ -39,6 +39,7 @@ class SingleInstance;
 struct MsgBoxOpt;
 struct MsgBoxOptions;
 struct UserOptionRow;
+enum class ConnectionCredentials : uint32_t;
 
 // The categories of the template server's error texts; only 1 is the client's own.
 enum eTemplateCacheMessageCategory : uint32_t
@@ -302,6 +303,10 @@ public:
     static bool installFlagClear(const std::vector<PNameValue>& systemInfo, uint8_t mask);
     static uint32_t getCountryCount();
 
+    // A modal state began (true) or the last one ended (false), as ModalStateGuard counts them: the
+    // flag goes to the lobby window, which dims itself while one is active.
+    void setModalState(bool active);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -450,6 +455,28 @@ public:
     // without its encoded password. A target that cannot be created is logged and nothing is
     // written; ZIP errors throw PInternalError.
     void writeLogArchive(const PString& path);
+
+    // Service rows on the road of a log-in (gui/wyxpoker_authgate.cpp). Each checks the lobby module
+    // (PAssert without it); a row whose target comes with a later part of the lobby logs once
+    // "<name> not available" and does nothing more.
+    void onForeignAuthConnection(class AuthClientConnectionImpl& connection);
+    void setLobbyAuthAndConnect(const AuthCredentials& credentials);
+    // The player's country and state; "--" or an empty country means none.
+    void setUserCountryAndState(const char* country, const char* state);
+    // The lobby's completion of the account state after the reply msgId (7101).
+    void onAccountStateReady(uint32_t msgId);
+    void openMigrationForm(uint32_t siteFlag);
+    // Nothing starts while this client is older than minClientVersion (the older-version notice shows).
+    void setMigrationSite(uint32_t site, uint32_t minClientVersion);
+    bool isMigrationStep(int32_t step, bool value);
+    // For the reference, or for the lobby's parent when it is dead (the reference is updated).
+    void tryCreateNewAccount(DialogParentReference& parent);
+    void openForgotPassword(const DialogParentReference& parent, const char* userName);
+    void openSocialPasswordReset(const DialogParentReference& parent);
+    // Logs "<operation> not available" once per process.
+    void logNotAvailableOnce(const char* operation);
+    // True while lobby is the module's lobby module.
+    bool isLobbyModule(const LobbyModule* lobby) const { return lobby && lobbyModule.get() == lobby; }
 
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
@@ -727,6 +754,15 @@ public:
     void clearUserFlag36();
     // Application signal 6: the lobby shows its news.
     void showLobbyNews();
+
+    // Rows of the service methods the authenticated connections call (bodies: gui/wyxpoker_authgate.cpp).
+    // True when the connection may go on now; otherwise the regulator connection holds it and connects
+    // it later with connectAlways.
+    bool checkPlayerStatusFirst(class AuthClientConnectionImpl& connection, ConnectionCredentials mode,
+                                const DialogParentReference& parent);
+    // Logs the user out now, or from the main loop (later); clearUserData clears the account's user
+    // data first. The request is the connection or object asking.
+    bool logOut(const class Observable* request, bool clearUserData, bool later);
 
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;
