@@ -526,6 +526,9 @@ public:
     void reportHelpSectionWithAppCaption(const char* section, const DialogParentReference& parent, int32_t kind,
                                          int32_t dialogId);
 
+    // The section of "fw.ini" whose texts explain a failed connection; empty: the plain message.
+    const PString& getConnectionHelpSection() const { return connectionHelpSection; }
+    void setConnectionHelpSection(const char* name) { connectionHelpSection.assign(name); }
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
@@ -990,6 +993,7 @@ private:
     bool updateToLicenseLogged = false;
     bool connectLobbyLogged = false;
 
+    PString connectionHelpSection;
     // Blocked players.
     BlockList chatBlockList{"Chat"};
     BlockList chatBubbleBlockList{"ChatBubble"};

@@ -40,6 +40,12 @@ void KestruneFarm::start()
     host.addObject(*regulator, RegulatorServerObject::objectName);
     // Objects of the authenticated connections.
     // Publications.
+    globalPublisher = std::make_unique<PublicationObjectFactory<GlobalPublisherServerObject>>(config.publications,
+                                                                                              host.servingHook());
+    host.addObject(*globalPublisher, GlobalPublisherServerObject::objectName);
+    lobbyNotice =
+        std::make_unique<PublicationObjectFactory<LobbyNoticeServerObject>>(config.publications, host.servingHook());
+    host.addObject(*lobbyNotice, LobbyNoticeServerObject::objectName);
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
 
@@ -49,6 +55,8 @@ void KestruneFarm::stop()
         return;
     // Dropped: objects of the authenticated connections.
     // Dropped: publications.
+    lobbyNotice.reset();
+    globalPublisher.reset();
     regulator.reset();
     loginCheck.reset();
     guards.reset();
