@@ -82,6 +82,10 @@ public:
     PString postalCode;
     PString nationalRegNumber;
     PString email;
+    // From the lobby's log-in reply; the targeting rules test them.
+    PString webId;
+    PString internalId;           // decimal
+    CommSrvDate registrationDate; // year 0 = unknown
     PhoneNumber homePhone;
     PhoneNumber mobilePhone;
     bool mobileFlag = false;

@@ -476,6 +476,22 @@ public:
     // [Debug] BrowserConsole of user.ini, by default that of the application ini, else 0; read once.
     bool isBrowserConsoleOn();
 
+    // The user's status record: VIP level and loyalty-point counters, 0 until the lobby fills it.
+    struct UserStatusRecord
+    {
+        uint32_t vipLevel = 0;
+        uint32_t counterD = 0;
+        uint32_t counterLt = 0;
+        uint64_t counterM = 0; // hundredths
+        uint64_t counterY = 0; // hundredths
+    };
+    const UserStatusRecord& getUserStatus() const { return userStatus; }
+    void setUserStatus(const UserStatusRecord& status) { userStatus = status; }
+    // The account flag words W5, W6 and W7 of the log-in data (W1 to W3 have getters above).
+    uint32_t getAccountWord5() const { return accountWord32; }
+    uint64_t getAccountWord6() const { return accountFlags64; }
+    uint64_t getAccountWord7() const { return accountWord64; }
+
     // Launch links and table links.
     // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
     // takes back): run at once when it may, else kept in pendingStartUrls for the lobby.
@@ -985,6 +1001,8 @@ private:
     // The fair-play component; none until it is started.
     std::unique_ptr<FairPlayComponent, FairPlayComponentDeleter> fairPlayComponent;
     int32_t browserConsole = -1; // not read yet
+
+    UserStatusRecord userStatus;
 
     // Launch links.
     std::set<PString> pendingStartUrls;
