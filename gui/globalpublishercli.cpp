@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/appfeaturevisibility.h"
 #include "gui/broadcaster.h"
 #include "gui/climsgidorstring.h"
 #include "gui/i18n/i18n_str.h"
@@ -160,6 +161,14 @@ void GlobalPublisherData::readNamedSettings()
     namedSettings = std::move(settings);
 }
 
+void GlobalPublisherData::loadRules(int second)
+{
+    if (second == 0)
+        app::loadSiteRules(leaf(5, 0));
+    else
+        app::store(leaf(5, 1));
+}
+
 void GlobalPublisherData::nodeChanged(const Path&)
 {
     try {
@@ -168,6 +177,8 @@ void GlobalPublisherData::nodeChanged(const Path&)
         readDataMining();
         refreshServerInstances();
         readNamedSettings();
+        loadRules(0);
+        loadRules(1);
         updateFeatureList(leaf(5, 2));
     } catch (const PError& err) {
         PLog("catch '%s' in GlobalPublisherData::nodeChanged", err.message());
@@ -199,7 +210,9 @@ void GlobalPublisherData::leafUpdated(const Path& path, const CommMsgBody& body)
             readNamedSettings();
         return;
     case 5:
-        if (second == 2)
+        if (second < 2)
+            loadRules(second);
+        else if (second == 2)
             updateFeatureList(body);
         return;
     default:

@@ -71,6 +71,8 @@ private:
     void readDataMining();
     void refreshServerInstances();
     void readNamedSettings();
+    // Leaf [5, 0] to the site rules, leaf [5, 1] to the stored rules.
+    void loadRules(int second);
     // Shows the connectivity message of a close with code 12.
     void showConnectionFailure();
 
