@@ -545,6 +545,11 @@ public:
     // The section of "fw.ini" whose texts explain a failed connection; empty: the plain message.
     const PString& getConnectionHelpSection() const { return connectionHelpSection; }
     void setConnectionHelpSection(const char* name) { connectionHelpSection.assign(name); }
+    // The country rule over a sorted country list: a user without a country, or an empty list,
+    // passes; otherwise (the country found, ASCII case ignored, also while searching) XOR deny.
+    static bool passesCountryRule(const char* country, const std::vector<PString>& sortedCountries, bool deny);
+    // The rule for the current user's country.
+    bool isCountryAllowed(const std::vector<PString>& sortedCountries, bool deny);
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
