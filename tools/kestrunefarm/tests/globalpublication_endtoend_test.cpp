@@ -16,6 +16,7 @@
 #include "gui/appfeaturevisibility.h"
 #include "gui/broadcaster.h"
 #include "gui/lobbymodule.h"
+#include "gui/systemhealth.h"
 #include "gui/tests/startfixture.h"
 #include "gui/useraccount.h"
 #include "gui/wyxpoker.h"
@@ -142,5 +143,22 @@ TEST_F(GlobalPublicationEndToEndTest, ANewerServerProtocolShowsTheBoxThatEndsThe
             htmltest::pumpMainLoop();
         },
         testing::ExitedWithCode(63), "");
+}
+
+TEST_F(GlobalPublicationEndToEndTest, TheConnectionStateDialogStartsTheSystemHealthSubscriber)
+{
+    startFarmAndClient("[systemhealth]\nnotice=7\ntext=Planned restart\n");
+    std::unique_ptr<Dialog> second = std::make_unique<ConnStateDialog>(&lobby().getSignal(), 4101);
+    ASSERT_NE(AppModuleFacade::openTopMostDialog(second, 1, 0, 0), nullptr);
+    SystemHealthSubscriber* subscriber = SystemHealthSubscriber::current();
+    ASSERT_NE(subscriber, nullptr);
+    std::unique_ptr<Dialog> third = std::make_unique<ConnStateDialog>(&lobby().getSignal(), 4101);
+    ASSERT_NE(AppModuleFacade::openTopMostDialog(third, 1, 0, 0), nullptr);
+    EXPECT_EQ(SystemHealthSubscriber::current(), subscriber) << "no second subscriber";
+    ASSERT_TRUE(waitFor([&] { return module->findDialogById(SystemHealthSubscriber::dialogIdValue) != nullptr; }))
+        << farm->log();
+    EXPECT_TRUE(log->has("SystemHealth 7"));
+    EXPECT_STREQ(subscriber->getNoticeText().c_str(), "Planned restart");
+    EXPECT_EQ(farm->end(), 0);
 }
 } // namespace
