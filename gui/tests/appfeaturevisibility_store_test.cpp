@@ -67,6 +67,8 @@ protected:
     {
         AppModuleTest::SetUp();
         start();
+        // The process-wide holder listens only while a test of it runs.
+        holder().attach();
         clearRules();
         for (int i = 0; i < 4; ++i)
             targetingBduaValue(i) = -1;
@@ -75,6 +77,7 @@ protected:
     void TearDown() override
     {
         clearRules();
+        holder().detach();
         detach();
         AppModuleTest::TearDown();
     }

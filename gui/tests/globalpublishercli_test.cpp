@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/appfeaturevisibility.h"
 #include "gui/broadcaster.h"
 #include "gui/globalpublishercli.h"
 #include "gui/msgbox.h"
@@ -128,6 +129,7 @@ protected:
     void TearDown() override
     {
         detach();
+        AppFeatureVisibility::instance().detach();
         currentUserAccount.country = "";
         AppModuleTest::TearDown();
     }

@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         app::store(CommMsgBody());
+        AppFeatureVisibility::instance().detach();
         currentUserAccount.country = "";
         AppModuleTest::TearDown();
     }
