@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/broadcaster.h"
 #include "gui/str_utils.h"
 #include "plib/commsrvtime.h"
 #include "plib/pstring.h"
@@ -288,5 +289,71 @@ private:
 };
 
 // The feature-visibility store.
+// The process-wide holder of the published targeting rules: user and game rules from the stored
+// body (kept in "app.store" in the cache folder), user rules of the site body, and the BDUA
+// values. Tells the observers when visibility may have changed. Main thread only.
+class AppFeatureVisibility : public Observer
+{
+public:
+    static constexpr const char* storeFileName = "app.store";
+    static constexpr int32_t bduaKind = 20;
+    static constexpr const char* bduaSection = "User";
+    static constexpr const char* bduaKey = "Bdua20";
+
+    // The one holder, restored from "app.store" and user.ini on first use.
+    static AppFeatureVisibility& instance();
+    // Empty sets, registered with the broadcaster.
+    AppFeatureVisibility();
+    // The holder of rules taken over from another (not registered; the site rules start empty).
+    AppFeatureVisibility(TargetingRuleSet&& userRules, TargetingRuleSet&& gameRules);
+
+    TargetingRuleSet& getUserRules() { return userRules; }
+    TargetingRuleSet& getGameRules() { return gameRules; }
+    TargetingRuleSet& getSiteRules() { return siteRules; }
+    const TargetingRuleSet& getUserRules() const { return userRules; }
+    const TargetingRuleSet& getGameRules() const { return gameRules; }
+    const TargetingRuleSet& getSiteRules() const { return siteRules; }
+
+    // The names after the prefix of the game lists that match the object and whose user list of the
+    // same full name evaluates to 1; their count.
+    size_t collectFeatures(const PokerFeatureInter& game, std::vector<PString>& out, const char* prefix) const;
+
+    // The path of "app.store".
+    static PString storePath();
+
+    void onRewardsFlagsStored(uint32_t) override { notifyIfRules(); }
+    void onUserFlagsChanged(uint64_t) override { notifyIfRules(); }
+    void onAppEvent6(uint32_t) override { notifyIfRules(); }
+    void onAccountFlagsChanged(uint32_t) override { notifyIfRules(); }
+    void onAppEvent9(uint64_t) override { notifyIfRules(); }
+    void onMailFlagsChanged(uint64_t) override { notifyIfRules(); }
+    void onLobbyConnectionMessage() override { notifyIfRules(); }
+    void onAuthConnectionChanged(const Observable*) override { notifyIfRules(); }
+    void onLobbyModuleRecreated() override { notifyIfRules(); }
+    // Kind 20: the packed BDUA values (BDUA 1 in the low byte) go to user.ini and the four values.
+    void onBduaUpdated(int32_t kind, int32_t packed) override;
+
+private:
+    // Raises onFeatureVisibilityChanged without previous rules, when user rules are loaded.
+    void notifyIfRules() const;
+
+    TargetingRuleSet userRules{TargetingRuleSet::kindUser};
+    TargetingRuleSet gameRules{TargetingRuleSet::kindGame};
+    TargetingRuleSet siteRules{TargetingRuleSet::kindUser};
+};
+
+namespace app
+{
+// Loads "app.store" into the holder's user and game rules ("catch '%s' in app::restore" when it
+// does not read) and the BDUA values from user.ini.
+void restore(AppFeatureVisibility& holder);
+// A newly published stored body: the rules are replaced, the body written to "app.store" (an empty
+// body deletes it), and the observers get the previous rules. A body that does not parse raises its
+// PError (the sets stay empty, the file untouched, nobody told).
+void store(const CommMsgBody& body);
+// The site body: its user-class entries replace the site rules; nothing stored or told. A body that
+// does not parse raises its PError with the site rules empty.
+void loadSiteRules(const CommMsgBody& body);
+} // namespace app
 
 #endif

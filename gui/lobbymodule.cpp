@@ -1,6 +1,7 @@
 #include "gui/lobbymodule.h"
 
 #include "gui/broadcaster.h"
+#include "gui/commclientprocessor.h"
 #include "gui/wyxpoker.h"
 #include "html/htmldialog.h"
 
@@ -23,10 +24,12 @@ LobbyModule::LobbyModule(uint64_t* clientFeatureOn_, uint64_t* clientFeature2On_
       unopenedFrame(std::make_unique<LobbyFrame>(this))
 {
     setInstallServers();
+    subscribeGlobalPublication();
 }
 
 LobbyModule::~LobbyModule()
 {
+    releaseGlobalPublication();
     AppModule* module = AppModule::instanceOrNull();
     if (lobbyFrame && module && module->isDialogAlive(lobbyFrame)) {
         module->destroyDialog(lobbyFrame);
@@ -135,4 +138,40 @@ void LobbyModule::setInstallServers()
               ServerDirectorySettings::get("regulatorobject"));
     setServer(LobbyServerKind::reporter, ServerDirectorySettings::get("reporteraddress"),
               ServerDirectorySettings::get("reporterobject"));
+}
+
+PString LobbyModule::serverAddress()
+{
+    AppModule& module = AppModule::instance();
+    PString address("ip:");
+    address.append(module.getAppIniString("Connect", "host", "localhost"));
+    address.appendChar(':');
+    address.append(module.getAppIniString("Connect", "port", "443"));
+    return address;
+}
+
+void LobbyModule::subscribeGlobalPublication()
+{
+    _CommClientProcessor* holder = AppModule::instance().getConnectionPoolHolder();
+    if (!holder)
+        return;
+    const PString address = serverAddress();
+    holder->getSubscriberPool().subscribe(*globalPublisherData, address.c_str(), "GlobalPublisherInstance",
+                                          "GlobalPublisherData");
+    holder->getSubscriberPool().subscribe(*globalPublisherMinVersion, address.c_str(), "GlobalPublisherInstance",
+                                          "MinClientVersionPublisher");
+}
+
+void LobbyModule::releaseGlobalPublication()
+{
+    AppModule* module = AppModule::instanceOrNull();
+    _CommClientProcessor* holder = module ? module->getConnectionPoolHolder() : nullptr;
+    if (!holder)
+        return;
+    CommClientSubscriber* const subscribers[] = {globalPublisherData.get(), globalPublisherMinVersion.get()};
+    for (CommClientSubscriber* subscriber : subscribers) {
+        holder->getSubscriberPool().cancelQueued(subscriber);
+        if (subscriber->isSubscribed())
+            holder->getSubscriberPool().CommClientSubscriberPool::unsubscribe(*subscriber);
+    }
 }

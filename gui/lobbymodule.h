@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gui/dialog.h"
+#include "gui/globalpublishercli.h"
 #include "gui/regulatornullconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
@@ -101,6 +102,11 @@ public:
     HtmlSignalInterface& getSignal() { return *this; }
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
     // The global publication's subscribers.
+    // "ip:<host>:<port>" from section "Connect" of the application settings ("host", default
+    // "localhost"; "port", default "443"): where the lobby's subscriptions go.
+    PString serverAddress();
+    GlobalPublisherData& getGlobalPublisherData() { return *globalPublisherData; }
+    GlobalPublisherMinVersion& getGlobalPublisherMinVersion() { return *globalPublisherMinVersion; }
     // The authenticated regulator connection.
     // The one unauthenticated regulator connection, made and destroyed with the lobby module.
     RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
@@ -111,6 +117,11 @@ private:
     void setInstallServers();
     std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
     // Owned subscribers of the global publication.
+    // Subscribed through the application's subscriber pool when it has one; left with the module.
+    void subscribeGlobalPublication();
+    void releaseGlobalPublication();
+    std::unique_ptr<GlobalPublisherData> globalPublisherData = std::make_unique<GlobalPublisherData>();
+    std::unique_ptr<GlobalPublisherMinVersion> globalPublisherMinVersion = std::make_unique<GlobalPublisherMinVersion>();
     // Owned authenticated connections.
 
 private:

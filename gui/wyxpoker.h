@@ -569,6 +569,14 @@ public:
     void reportHelpSectionWithAppCaption(const char* section, const DialogParentReference& parent, int32_t kind,
                                          int32_t dialogId);
 
+    // The section of "fw.ini" whose texts explain a failed connection; empty: the plain message.
+    const PString& getConnectionHelpSection() const { return connectionHelpSection; }
+    void setConnectionHelpSection(const char* name) { connectionHelpSection.assign(name); }
+    // The country rule over a sorted country list: a user without a country, or an empty list,
+    // passes; otherwise (the country found, ASCII case ignored, also while searching) XOR deny.
+    static bool passesCountryRule(const char* country, const std::vector<PString>& sortedCountries, bool deny);
+    // The rule for the current user's country.
+    bool isCountryAllowed(const std::vector<PString>& sortedCountries, bool deny);
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
@@ -1044,6 +1052,7 @@ private:
     bool updateToLicenseLogged = false;
     bool connectLobbyLogged = false;
 
+    PString connectionHelpSection;
     // Blocked players.
     BlockList chatBlockList{"Chat"};
     BlockList chatBubbleBlockList{"ChatBubble"};

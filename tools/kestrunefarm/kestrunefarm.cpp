@@ -42,6 +42,12 @@ void KestruneFarm::start()
     authEcho = std::make_unique<AuthEchoObjectFactory>(*guards, authEchoScript, host.servingHook());
     host.addObject(*authEcho, AuthEchoObject::objectName);
     // Publications.
+    globalPublisher = std::make_unique<PublicationObjectFactory<GlobalPublisherServerObject>>(config.publications,
+                                                                                              host.servingHook());
+    host.addObject(*globalPublisher, GlobalPublisherServerObject::objectName);
+    lobbyNotice =
+        std::make_unique<PublicationObjectFactory<LobbyNoticeServerObject>>(config.publications, host.servingHook());
+    host.addObject(*lobbyNotice, LobbyNoticeServerObject::objectName);
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
 
@@ -52,6 +58,8 @@ void KestruneFarm::stop()
     // Dropped: objects of the authenticated connections.
     authEcho.reset();
     // Dropped: publications.
+    lobbyNotice.reset();
+    globalPublisher.reset();
     regulator.reset();
     loginCheck.reset();
     guards.reset();

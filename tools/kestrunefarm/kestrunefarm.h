@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/kestrunefarm/authechoobject.h"
+#include "tools/kestrunefarm/publicationobjects.h"
 #include "tools/kestrunefarm/regulatorscript.h"
 #include "tools/serverkit/loopbackserverhost.h"
 
@@ -16,7 +17,8 @@ class RegulatorServerObjectFactory;
 // "wyxssl0://" links, and a local thread hosting the server objects. Every server name the
 // client's "ip:*:*" rule sends ("ip:<host>:<port>") is served here. Hosts the log-in check object
 // behind "PPWDSID" with the user and password of its configuration, and the regulator's object for
-// requests made without a log-in, which answers as its script says.
+// requests made without a log-in, which answers as its script says; publishes the global
+// publication, the minimum client version and the system-health notice as its publication script says.
 class KestruneFarm
 {
 public:
@@ -26,6 +28,7 @@ public:
         std::string certificateFile, keyFile; // PEM
         std::string user, password;           // what "PPWDSID" accepts
         RegulatorScript regulator;
+        PublicationScript publications;
     };
 
     explicit KestruneFarm(Config config_);
@@ -57,6 +60,8 @@ private:
     AuthEchoScript authEchoScript; // the echo behind the test stand-in: no greeting
     std::unique_ptr<AuthEchoObjectFactory> authEcho;
     // Publications.
+    std::unique_ptr<PublicationObjectFactory<GlobalPublisherServerObject>> globalPublisher;
+    std::unique_ptr<PublicationObjectFactory<LobbyNoticeServerObject>> lobbyNotice;
     LoopbackServerHost host{"KestruneFarm"};
 };
 
