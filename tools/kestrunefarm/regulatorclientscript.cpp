@@ -205,8 +205,9 @@ void RegulatorClientScript::statusReply(uint32_t round, CommMsgBody& body) const
                              : static_cast<uint32_t>(actions.size()));
     for (const std::string& action : actions) {
         const size_t comma = std::min(action.find(','), action.size());
+        const std::string typeText = action.substr(0, comma);
         char* end = nullptr;
-        const unsigned long type = strtoul(action.substr(0, comma).c_str(), &end, 10);
+        const unsigned long type = strtoul(typeText.c_str(), &end, 10);
         if (comma == 0 || *end)
             throw PError(("Regulator client settings: an action without its type: " + action).c_str());
         body.composeUINT32(static_cast<uint32_t>(type));
