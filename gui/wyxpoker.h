@@ -456,7 +456,7 @@ public:
     // written; ZIP errors throw PInternalError.
     void writeLogArchive(const PString& path);
 
-    // Service rows on the road of a log-in (gui/wyxpoker_logingate.cpp). Each checks the lobby module
+    // Service rows on the road of a log-in (gui/wyxpoker_authgate.cpp). Each checks the lobby module
     // (PAssert without it); a row whose target comes with a later part of the lobby logs once
     // "<name> not available" and does nothing more.
     void onForeignAuthConnection(class AuthClientConnectionImpl& connection);
