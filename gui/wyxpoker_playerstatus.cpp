@@ -112,3 +112,9 @@ void AppModule::applyPlayerStatusBlock(const PlayerStatusBlock& block)
     }
 }
 
+
+void AppModule::onAccountStateReady(uint32_t)
+{
+    getLobbyModule();
+    logNotAvailableOnce("onAccountStateReady");
+}

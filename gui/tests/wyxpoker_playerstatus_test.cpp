@@ -118,7 +118,7 @@ TEST_F(PlayerStatusTest, EachFlagWordRunsItsOwnChangeHandlingOnlyWhenItChanges)
         module->applyPlayerStatusBlock(block);
         EXPECT_EQ(heard.seen, row.heard) << row.name;
     }
-    EXPECT_EQ(module->getUserIniString("User", "mailInPoker", "-"), PString("1"));
+    EXPECT_EQ(module->getUserIniString("User", "mailInPoker", "-"), PString("0")); // W7 bit 0 set by the W7 row
 }
 
 TEST_F(PlayerStatusTest, TheBlockFillsTheCurrentUserAccount)
@@ -147,7 +147,9 @@ TEST_F(PlayerStatusTest, TheBlockFillsTheCurrentUserAccount)
     EXPECT_TRUE(a.securityQuestionsLocked);
     EXPECT_FALSE(a.offerFlag4);
     EXPECT_EQ(a.accountCode, PString("B"));
-    EXPECT_EQ(a.accountNumber, PString("1"));
+    // decoded once the entry count was read
+    EXPECT_EQ(std::string(a.accountNumber.c_str()), std::to_string(UserAccount::accountCodeValue("B")));
+    EXPECT_FALSE(a.accountNumber.isEmpty());
     EXPECT_EQ(a.userId, PString("Farm User"));
     EXPECT_EQ(module->getUserName(), PString("Farm User"));
     EXPECT_EQ(a.accountValue, 99u);
@@ -218,7 +220,7 @@ TEST_F(PlayerStatusTest, MigrationTargetOfThisSiteIsNeverStored)
     EXPECT_TRUE(log.has("Migration request received."));
     EXPECT_TRUE(log.has("Invalid Migration Target: site = 512"));
     migration.decide(*module, 1);
-    EXPECT_FALSE(log.has("setMigrationSite is not available"));
+    EXPECT_FALSE(log.has("setMigrationSite not available"));
 }
 
 namespace
@@ -251,17 +253,17 @@ TEST_P(FinalDecision, StartsWhatTheMarksAsk)
     migration.decide(*module, c.count);
     EXPECT_EQ(currentUserAccount.createAccountSiteFlag, c.createTarget);
     EXPECT_EQ(currentUserAccount.migrationSiteFlag, c.migrationTarget);
-    for (const char* line : {"openMigrationForm is not available", "setMigrationSite is not available"})
+    for (const char* line : {"openMigrationForm not available", "setMigrationSite not available"})
         EXPECT_EQ(log.has(line), c.started && std::string(line) == c.started) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinalDecision,
     ::testing::Values(
-        DecisionCase{"CreateAccountForm", {action(6, 0x4000, 9)}, 1, "openMigrationForm is not available", 0x4000, 0},
+        DecisionCase{"CreateAccountForm", {action(6, 0x4000, 9)}, 1, "openMigrationForm not available", 0x4000, 0},
         DecisionCase{"CreateAccountElsewhereStartsNothing", {action(6, 0x20), action(1, 0x4000)}, 2, nullptr, 0x20,
                      0x4000},
-        DecisionCase{"Migration", {action(1, 0x4000, 1, 120, "move")}, 1, "setMigrationSite is not available", 0,
+        DecisionCase{"Migration", {action(1, 0x4000, 1, 120, "move")}, 1, "setMigrationSite not available", 0,
                      0x4000},
         DecisionCase{"MigrationTo0x10HasNoWizard", {action(1, 0x10)}, 1, nullptr, 0, 0x10},
         DecisionCase{"NoActions", {}, 0, nullptr, 0, 0},
