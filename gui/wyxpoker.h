@@ -39,6 +39,7 @@ class SingleInstance;
 struct MsgBoxOpt;
 struct MsgBoxOptions;
 struct UserOptionRow;
+enum class ConnectionCredentials : uint32_t;
 
 // The categories of the template server's error texts; only 1 is the client's own.
 enum eTemplateCacheMessageCategory : uint32_t
@@ -733,6 +734,15 @@ public:
     void clearUserFlag36();
     // Application signal 6: the lobby shows its news.
     void showLobbyNews();
+
+    // Rows of the service methods the authenticated connections call (bodies: gui/wyxpoker_authgate.cpp).
+    // True when the connection may go on now; otherwise the regulator connection holds it and connects
+    // it later with connectAlways.
+    bool checkPlayerStatusFirst(class AuthClientConnectionImpl& connection, ConnectionCredentials mode,
+                                const DialogParentReference& parent);
+    // Logs the user out now, or from the main loop (later); clearUserData clears the account's user
+    // data first. The request is the connection or object asking.
+    bool logOut(const class Observable* request, bool clearUserData, bool later);
 
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;
