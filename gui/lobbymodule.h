@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gui/dialog.h"
+#include "gui/regulatorconnection.h"
 #include "gui/regulatornullconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
@@ -102,6 +103,19 @@ public:
     LobbyFrame* getLobbyFrame() const { return lobbyFrame; }
     // The global publication's subscribers.
     // The authenticated regulator connection.
+    RegulatorConnection& getRegulatorConnection() { return *regulator; }
+    // The lobby's log-out on behalf of request (the connection or object asking): the regulator
+    // drops its waiting connections, and a logged-in user's stored log-in is cleared (with
+    // clearUserData the account's user data first).
+    void logOut(const Observable* request, bool clearUserData);
+    // The player's country and state ("--" or an empty country: none); written to "User"/"Country"
+    // and "User"/"State" of user.ini while logged in.
+    void setUserCountryAndState(const char* country, const char* state);
+    const PString& getUserCountry() const { return userCountry; }
+    const PString& getUserState() const { return userState; }
+    // The regulated site a migration goes to; 0: none.
+    void setMigrationSite(uint32_t site) { migrationSite = site; }
+    uint32_t getMigrationSite() const { return migrationSite; }
     // The one unauthenticated regulator connection, made and destroyed with the lobby module.
     RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
 
@@ -112,6 +126,11 @@ private:
     std::unique_ptr<RegulatorNullConnection> regulatorNull = std::make_unique<RegulatorNullConnection>();
     // Owned subscribers of the global publication.
     // Owned authenticated connections.
+    std::unique_ptr<RegulatorConnection> regulator = std::make_unique<RegulatorConnection>();
+    // The player's country and state, and the migration site.
+    PString userCountry;
+    PString userState;
+    uint32_t migrationSite = 0;
 
 private:
     uint64_t* const clientFeatureOn;
