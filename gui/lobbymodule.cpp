@@ -1,7 +1,10 @@
 #include "gui/lobbymodule.h"
 
+#include <cstring>
+
 #include "gui/broadcaster.h"
 #include "gui/commclientprocessor.h"
+#include "gui/useraccount.h"
 #include "gui/wyxpoker.h"
 #include "html/htmldialog.h"
 
@@ -174,4 +177,30 @@ void LobbyModule::releaseGlobalPublication()
         if (subscriber->isSubscribed())
             holder->getSubscriberPool().CommClientSubscriberPool::unsubscribe(*subscriber);
     }
+void LobbyModule::logOut(const Observable* request, bool clearUserData)
+{
+    AppModule& module = AppModule::instance();
+    regulator->dropWaitingConnections(request == regulator.get() ? regulator.get() : nullptr);
+    // The lobby's own connections and their sessions come with the lobby server connections.
+    module.logNotAvailableOnce("logOut");
+    if (module.getAuthLevel() <= 0)
+        return;
+    if (clearUserData)
+        currentUserAccount.clear();
+    module.clearAuth(request, 0);
+}
+
+void LobbyModule::setUserCountryAndState(const char* country, const char* state)
+{
+    const bool none = !country || !*country || strcmp(country, "--") == 0;
+    const bool changed = strcmp(none ? "" : country, userCountry.c_str()) != 0;
+    userCountry = none ? "" : country;
+    userState = state ? state : "";
+    AppModule& module = AppModule::instance();
+    if (module.getAuthLevel() > 0) {
+        module.setUserIniString("User", "Country", userCountry.c_str());
+        module.setUserIniString("User", "State", userState.c_str());
+    }
+    if (changed)
+        module.logNotAvailableOnce("the lobby's country-dependent data and news");
 }

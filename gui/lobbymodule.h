@@ -7,6 +7,7 @@
 
 #include "gui/dialog.h"
 #include "gui/globalpublishercli.h"
+#include "gui/regulatorconnection.h"
 #include "gui/regulatornullconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
@@ -108,6 +109,19 @@ public:
     GlobalPublisherData& getGlobalPublisherData() { return *globalPublisherData; }
     GlobalPublisherMinVersion& getGlobalPublisherMinVersion() { return *globalPublisherMinVersion; }
     // The authenticated regulator connection.
+    RegulatorConnection& getRegulatorConnection() { return *regulator; }
+    // The lobby's log-out on behalf of request (the connection or object asking): the regulator
+    // drops its waiting connections, and a logged-in user's stored log-in is cleared (with
+    // clearUserData the account's user data first).
+    void logOut(const Observable* request, bool clearUserData);
+    // The player's country and state ("--" or an empty country: none); written to "User"/"Country"
+    // and "User"/"State" of user.ini while logged in.
+    void setUserCountryAndState(const char* country, const char* state);
+    const PString& getUserCountry() const { return userCountry; }
+    const PString& getUserState() const { return userState; }
+    // The regulated site a migration goes to; 0: none.
+    void setMigrationSite(uint32_t site) { migrationSite = site; }
+    uint32_t getMigrationSite() const { return migrationSite; }
     // The one unauthenticated regulator connection, made and destroyed with the lobby module.
     RegulatorNullConnection& getRegulatorNullConnection() { return *regulatorNull; }
 
@@ -123,6 +137,11 @@ private:
     std::unique_ptr<GlobalPublisherData> globalPublisherData = std::make_unique<GlobalPublisherData>();
     std::unique_ptr<GlobalPublisherMinVersion> globalPublisherMinVersion = std::make_unique<GlobalPublisherMinVersion>();
     // Owned authenticated connections.
+    std::unique_ptr<RegulatorConnection> regulator = std::make_unique<RegulatorConnection>();
+    // The player's country and state, and the migration site.
+    PString userCountry;
+    PString userState;
+    uint32_t migrationSite = 0;
 
 private:
     uint64_t* const clientFeatureOn;

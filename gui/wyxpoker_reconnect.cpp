@@ -4,6 +4,7 @@
 
 #include "gui/commclientprocessor.h"
 #include "gui/lobbymodule.h"
+#include "gui/regulatorconnection.h"
 #include "gui/wyxpoker_comm.h"
 #include "gui/wyxpoker_signal.h"
 #include "plib/perror.h"
@@ -29,7 +30,7 @@ void AppModule::postReconnectAll(const CommClientConnection* const* keep)
 {
     if (!lobbyModule)
         throw PAssert("", "gui/WyxPoker.cpp", 1478);
-    logUnavailableOnce("the regulator connection's queue bypass");
+    lobbyModule->getRegulatorConnection().clearPlayerStatus();
     std::vector<const CommClientConnection*> copy;
     for (; keep && *keep; ++keep)
         copy.push_back(*keep);
@@ -79,5 +80,8 @@ void AppModule::reconnectAll(const std::vector<ReconnectEntry>& entries)
         entry.pool->connect(*entry.connection, entry.server.c_str(), entry.serverObject.c_str(),
                             entry.connType.c_str());
     }
-    logUnavailableOnce("the regulator's player-status check");
+    // A lobby that went meanwhile took its regulator connection with it.
+    if (lobbyModule)
+        lobbyModule->getRegulatorConnection().checkPlayerStatus(lobbyModule->getLobbyParentReference(),
+                                                                ConnectionCredentials::connectAlways);
 }

@@ -6,6 +6,7 @@
 
 #include "tools/kestrunefarm/authechoobject.h"
 #include "tools/kestrunefarm/publicationobjects.h"
+#include "tools/kestrunefarm/regulatorclientscript.h"
 #include "tools/kestrunefarm/regulatorscript.h"
 #include "tools/serverkit/loopbackserverhost.h"
 
@@ -17,8 +18,9 @@ class RegulatorServerObjectFactory;
 // "wyxssl0://" links, and a local thread hosting the server objects. Every server name the
 // client's "ip:*:*" rule sends ("ip:<host>:<port>") is served here. Hosts the log-in check object
 // behind "PPWDSID" with the user and password of its configuration, and the regulator's object for
-// requests made without a log-in, which answers as its script says; publishes the global
-// publication, the minimum client version and the system-health notice as its publication script says.
+// requests made without a log-in and, behind "PPWDSID", for the logged-in client, each answering as
+// its script says; publishes the global publication, the minimum client version and the
+// system-health notice as its publication script says.
 class KestruneFarm
 {
 public:
@@ -29,6 +31,7 @@ public:
         std::string user, password;           // what "PPWDSID" accepts
         RegulatorScript regulator;
         PublicationScript publications;
+        RegulatorClientScript regulatorClient; // the logged-in client's regulator
     };
 
     explicit KestruneFarm(Config config_);
