@@ -87,6 +87,20 @@ public:
     bool mobileFlag = false;
     UserAccountDetails details;
     bool contactPreferences[4] = {true, true, true, true};
+    // Written by the player-status check: the four offer flags, an account text and value, two
+    // server times with their cached display texts (emptied when a time is stored) and the lobby
+    // time of the application module beside the first; then the migration members.
+    bool promoCodeOffered = false;          // the promotional-code entry is offered
+    bool securityQuestionsOffered = false;
+    bool securityQuestionsLocked = false;   // their set-up is locked
+    bool offerFlag4 = false;                // stored only
+    PString accountText;
+    uint64_t accountValue = 0;
+    CommSrvTime serverTime1;
+    PString serverTime1Text;
+    CommSrvTime lobbyTimeAtServerTime1;
+    CommSrvTime serverTime2;
+    PString serverTime2Text;
     // The migration members, written by the player-status check.
     uint32_t createAccountSiteFlag = 0;
     uint32_t migrationSiteFlag = 0;

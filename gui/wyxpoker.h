@@ -303,6 +303,10 @@ public:
     static bool installFlagClear(const std::vector<PNameValue>& systemInfo, uint8_t mask);
     static uint32_t getCountryCount();
 
+    // A modal state began (true) or the last one ended (false), as ModalStateGuard counts them: the
+    // flag goes to the lobby window, which dims itself while one is active.
+    void setModalState(bool active);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -869,6 +873,12 @@ public:
     PString messageFilePath() const;
     // Puts the text core's hook record in place (Init) or takes it away (the destructor).
     static void installI18nHooks(bool install);
+    // Player status (gui/wyxpoker_playerstatus.cpp).
+    uint64_t getAccountFlags64() const { return accountFlags64; }
+    // Writes what a player status block read, in its order: the account flag words W1, W2, W5, W6
+    // and W7, each with its change handling called with the changed bits only when it changed; the
+    // current user account's fields; for a whole block the user's country and state at the end.
+    void applyPlayerStatusBlock(const struct PlayerStatusBlock& block);
     // The dialog registry.
     bool openDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
                     void* opaque, int32_t showMode, int32_t placement);

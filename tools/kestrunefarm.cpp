@@ -1,7 +1,8 @@
 // The local server farm: the client's servers on 127.0.0.1 over TLS, as `make run` and the
 // end-to-end test start it. "kestrunefarm <settings file> [port]": the settings file (section
 // [server]) names the user and password that log-ins must give and the server's certificate and
-// key; section [regulator] the regulator's record file and replies. The log goes to standard output; the bound port is also written to descriptor 3 when that
+// key; section [regulator] the regulator's record file and replies, section [regulatorclient]
+// what the regulator answers a logged-in client. The log goes to standard output; the bound port is also written to descriptor 3 when that
 // is open. Ends on SIGTERM or SIGINT.
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ int runFarm(const char* settingsFile, const char* portText)
     config.user = settings.user;
     config.password = settings.password;
     config.regulator = RegulatorScript::load(settingsFile);
+    config.regulatorClient = RegulatorClientScript::load(settingsFile);
     settings.wipe();
     const int portFd = fcntl(portDescriptor, F_GETFD) >= 0 ? portDescriptor : -1;
     const int status = KestruneFarm::runUntilSignalled(config, portFd);

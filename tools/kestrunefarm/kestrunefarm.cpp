@@ -36,7 +36,8 @@ void KestruneFarm::start()
     loginCheck = std::make_unique<LoginCheckObjectFactory>(*guards, host.servingHook());
     host.start(routingRules, LoopbackServerHost::tlsListener(config.certificateFile, config.keyFile, config.port),
                *loginCheck, LoginCheckObject::objectName);
-    regulator = std::make_unique<RegulatorServerObjectFactory>(config.regulator, host.servingHook());
+    regulator = std::make_unique<RegulatorServerObjectFactory>(config.regulator, config.regulatorClient, *guards,
+                                                               host.servingHook());
     host.addObject(*regulator, RegulatorServerObject::objectName);
     // Objects of the authenticated connections.
     // Publications.

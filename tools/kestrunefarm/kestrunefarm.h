@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/kestrunefarm/regulatorclientscript.h"
 #include "tools/kestrunefarm/regulatorscript.h"
 #include "tools/serverkit/loopbackserverhost.h"
 
@@ -15,7 +16,8 @@ class RegulatorServerObjectFactory;
 // "wyxssl0://" links, and a local thread hosting the server objects. Every server name the
 // client's "ip:*:*" rule sends ("ip:<host>:<port>") is served here. Hosts the log-in check object
 // behind "PPWDSID" with the user and password of its configuration, and the regulator's object for
-// requests made without a log-in, which answers as its script says.
+// requests made without a log-in and, behind "PPWDSID", for the logged-in client, each answering as
+// its script says.
 class KestruneFarm
 {
 public:
@@ -25,6 +27,7 @@ public:
         std::string certificateFile, keyFile; // PEM
         std::string user, password;           // what "PPWDSID" accepts
         RegulatorScript regulator;
+        RegulatorClientScript regulatorClient; // the logged-in client's regulator
     };
 
     explicit KestruneFarm(Config config_);

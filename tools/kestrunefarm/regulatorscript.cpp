@@ -28,8 +28,9 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+} // namespace
 
-std::vector<uint8_t> parseHex(const std::string& text)
+std::vector<uint8_t> regulatorHexBytes(const std::string& text)
 {
     if (text.size() % 2)
         throw PError("Regulator settings: a reply of odd length");
@@ -45,6 +46,8 @@ std::vector<uint8_t> parseHex(const std::string& text)
     return bytes;
 }
 
+namespace
+{
 std::vector<std::vector<uint8_t>> parseReplies(const char* value)
 {
     std::vector<std::vector<uint8_t>> list;
@@ -52,7 +55,7 @@ std::vector<std::vector<uint8_t>> parseReplies(const char* value)
     size_t start = 0;
     while (start <= rest.size()) {
         const size_t comma = std::min(rest.find(',', start), rest.size());
-        list.push_back(parseHex(rest.substr(start, comma - start)));
+        list.push_back(regulatorHexBytes(rest.substr(start, comma - start)));
         start = comma + 1;
     }
     return list;
@@ -105,8 +108,12 @@ bool RegulatorScript::nextReply(uint32_t msgId, CommMsgBody& body)
 
 void RegulatorScript::record(uint32_t msgId, const CommMsgBody& body) const
 {
-    if (recordFile.empty())
-        return;
+    if (!recordFile.empty())
+        appendRegulatorRecord(recordFile, msgId, body);
+}
+
+void appendRegulatorRecord(const std::string& file, uint32_t msgId, const CommMsgBody& body)
+{
     static const char digits[] = "0123456789abcdef";
     std::string line = std::to_string(msgId) + ' ';
     const uint8_t* data = body._readPtr();
@@ -115,7 +122,7 @@ void RegulatorScript::record(uint32_t msgId, const CommMsgBody& body) const
         line += digits[data[i] & 0xF];
     }
     line += '\n';
-    const int fd = open(recordFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         throw PSystemError("Unable to open the regulator record", errno);
     const ssize_t written = write(fd, line.data(), line.size());

@@ -38,4 +38,10 @@ private:
     std::map<uint32_t, size_t> used;
 };
 
+// The bytes of a hexadecimal text; PError for odd length or a character that is not a digit.
+std::vector<uint8_t> regulatorHexBytes(const std::string& text);
+// Appends "<number> <hex body>" and a line feed to the file (mode 0600 when made); PSystemError
+// when it can't be written.
+void appendRegulatorRecord(const std::string& file, uint32_t msgId, const CommMsgBody& body);
+
 #endif

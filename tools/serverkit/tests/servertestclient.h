@@ -52,9 +52,17 @@ public:
     TestConnection& connect(CommClientGuardFactory& guards, const char* connType = "echo", const char* server = "echo",
                             const char* object = "echo")
     {
-        connections.push_back(std::make_unique<TestConnection>(guards));
-        pool.connect(*connections.back(), server, object, connType);
-        return *connections.back();
+        return connectAs<TestConnection>(guards, connType, server, object);
+    }
+    // The same with a recording connection of the test's own kind.
+    template<class Connection>
+    Connection& connectAs(CommClientGuardFactory& guards, const char* connType, const char* server, const char* object)
+    {
+        auto conn = std::make_unique<Connection>(guards);
+        Connection& made = *conn;
+        connections.push_back(std::move(conn));
+        pool.connect(made, server, object, connType);
+        return made;
     }
     // Hands the pool what the routing table delivers until the connection has an event; its
     // events, or nothing when none came in time.
