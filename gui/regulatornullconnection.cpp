@@ -36,7 +36,7 @@ const char* RegulatorNullConnection::serverObject()
 RegulatorNullConnection::RequestSession::RequestSession(const char* className_, uint32_t requestId_,
                                                         HtmlSignalInterface* signal_,
                                                         const DialogParentReference& parent_)
-    : log(className_), requestId(requestId_), parent(parent_)
+    : RequestSessionShape<ClientConnection>(className_, requestId_), parent(parent_)
 {
     htmlAttachReference(signalRef, signal_ ? signal_ : nullSignal());
 }
@@ -44,33 +44,6 @@ RegulatorNullConnection::RequestSession::RequestSession(const char* className_, 
 RegulatorNullConnection::RequestSession::~RequestSession()
 {
     htmlDetachReference(signalRef);
-}
-
-bool RegulatorNullConnection::RequestSession::send(ClientConnection& connection)
-{
-    CommMsgBody body;
-    compose(body);
-    connection.postSessionMessage(*this, requestId, body);
-    log.sent(requestId);
-    logRequest();
-    return true;
-}
-
-bool RegulatorNullConnection::RequestSession::processMessage(ClientConnection&, uint32_t msgId,
-                                                             const CommMsgBody& body)
-{
-    log.processReply(requestId + 1, msgId, body, [this](const ErrorReply& reply, CommMsgParser& parser) {
-        if (!reply.failed())
-            onSuccess(parser);
-        else if (!onError(reply.code, reply.text.c_str(), parser))
-            showServerText(reply.text.c_str());
-    });
-    return false;
-}
-
-bool RegulatorNullConnection::RequestSession::onError(int16_t, const char*, CommMsgParser&)
-{
-    return false;
 }
 
 void RegulatorNullConnection::RequestSession::showServerText(const char* text)

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "gui/regulatornullconnection.h"
-#include "gui/sessionlog.h"
+#include "gui/requestsession.h"
 #include "html/htmlsignal.h"
 #include "plib/pstring.h"
 
@@ -13,12 +13,9 @@ class CommMsgBody;
 class CommMsgParser;
 class Dialog;
 
-// The shape of every request of the unauthenticated regulator connection: send composes the body,
-// posts it under the request number and logs "<- MSG_n" and the request's own second line; the
-// first message finishes the session: a message of another number is logged as unexpected, the
-// reply is logged, an error code goes to onError (the server's text when it answers false), code 0
-// to onSuccess; a reply that does not parse is logged and reported, nothing shown.
-class RegulatorNullConnection::RequestSession : public ClientConnection::Session
+// The shape of every request of the unauthenticated regulator connection (gui/requestsession.h),
+// with the server's text shown as a warning box under the session's parent.
+class RegulatorNullConnection::RequestSession : public RequestSessionShape<ClientConnection>
 {
 public:
     // className names the session in its log lines; signal may be null (no signal interface).
@@ -26,18 +23,10 @@ public:
                    const DialogParentReference& parent);
     ~RequestSession() override;
 
-    bool send(ClientConnection& connection) override;
-    bool processMessage(ClientConnection& connection, uint32_t msgId, const CommMsgBody& body) override;
-
 protected:
-    virtual void compose(CommMsgBody& body) = 0;
-    // The second log line, after "<- MSG_n"; none by default.
-    virtual void logRequest() {}
-    virtual void onSuccess(CommMsgParser& parser) = 0;
-    // True when the code is handled; the parser stands after the error text.
-    virtual bool onError(int16_t code, const char* text, CommMsgParser& parser);
+    void onSuccess(CommMsgParser& parser) override = 0;
     // The server's text in a warning box with the application caption.
-    virtual void showServerText(const char* text);
+    void showServerText(const char* text) override;
 
     // The common request fields.
     static void composeLocale(CommMsgBody& body);
@@ -57,9 +46,6 @@ protected:
     // The signal interface (the null signal without one).
     HtmlSignalInterface& signal() { return *signalRef; }
     const DialogParentReference& parentRef() const { return parent; }
-
-    const SessionLog log;
-    const uint32_t requestId;
 
 private:
     HtmlSignalReference signalRef = nullptr;

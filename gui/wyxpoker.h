@@ -451,6 +451,28 @@ public:
     // written; ZIP errors throw PInternalError.
     void writeLogArchive(const PString& path);
 
+    // Service rows on the road of a log-in (gui/wyxpoker_logingate.cpp). Each checks the lobby module
+    // (PAssert without it); a row whose target comes with a later part of the lobby logs once
+    // "<name> not available" and does nothing more.
+    void onForeignAuthConnection(class AuthClientConnectionImpl& connection);
+    void setLobbyAuthAndConnect(const AuthCredentials& credentials);
+    // The player's country and state; "--" or an empty country means none.
+    void setUserCountryAndState(const char* country, const char* state);
+    // The lobby's completion of the account state after the reply msgId (7101).
+    void onAccountStateReady(uint32_t msgId);
+    void openMigrationForm(uint32_t siteFlag);
+    // Nothing starts while this client is older than minClientVersion (the older-version notice shows).
+    void setMigrationSite(uint32_t site, uint32_t minClientVersion);
+    bool isMigrationStep(int32_t step, bool value);
+    // For the reference, or for the lobby's parent when it is dead (the reference is updated).
+    void tryCreateNewAccount(DialogParentReference& parent);
+    void openForgotPassword(const DialogParentReference& parent, const char* userName);
+    void openSocialPasswordReset(const DialogParentReference& parent);
+    // Logs "<operation> not available" once per process.
+    void logNotAvailableOnce(const char* operation);
+    // True while lobby is the module's lobby module.
+    bool isLobbyModule(const LobbyModule* lobby) const { return lobby && lobbyModule.get() == lobby; }
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }
