@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gui/secrettext.h"
 #include "html/htmldialog.h"
 #include "plib/pstring.h"
 
@@ -13,6 +14,7 @@ enum DialogItemMessage : int32_t
     itemSetText = 1,
     itemGetCheck = 2,
     itemSetCheck = 3,
+    itemSetMasked = 6,
     itemEnable = 8,
     itemFocus = 9,
 };
@@ -22,6 +24,15 @@ inline bool dialogGetText(HtmlDialog& dialog, const char* element, PString& out)
 {
     out.assign("");
     return dialog.itemMessage(element, itemGetText, &out);
+}
+
+// A secret element's text (a password, a PIN) into out; the old value and every copy are wiped.
+inline bool dialogGetSecret(HtmlDialog& dialog, const char* element, SecretText& out)
+{
+    SecretText typed;
+    const bool read = dialogGetText(dialog, element, typed);
+    out = typed;
+    return read;
 }
 
 inline bool dialogSetText(HtmlDialog& dialog, const char* element, const char* text)
@@ -46,9 +57,22 @@ inline bool dialogEnable(HtmlDialog& dialog, const char* element, bool enable)
     return dialog.itemMessage(element, itemEnable, reinterpret_cast<void*>(static_cast<intptr_t>(enable)));
 }
 
+// An edit field shows its characters masked (true) or in clear.
+inline bool dialogSetMasked(HtmlDialog& dialog, const char* element, bool masked)
+{
+    return dialog.itemMessage(element, itemSetMasked, reinterpret_cast<void*>(static_cast<intptr_t>(masked)));
+}
+
 inline bool dialogFocus(HtmlDialog& dialog, const char* element)
 {
     return dialog.itemMessage(element, itemFocus, nullptr);
+}
+
+// Posts the dialog's result to its owner; without an owner nothing is posted.
+inline void dialogPostResult(HtmlDialog& dialog, int32_t result)
+{
+    if (HtmlSignalInterface* owner = dialog.getOwner())
+        owner->postDialogSignal(&dialog, result);
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/countries.h"
+#include "gui/datefields.h"
 #include "gui/gendercode.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_str.h"
@@ -107,20 +108,6 @@ void composeSnapshot(CommMsgBody& body, const UserAccount& edited)
     body.composeINT32(0).composeINT32(static_cast<int32_t>(module ? module->getLogInFlags() : 0));
     body.composeINT64(static_cast<int64_t>(module ? module->getUserFlags() : 0));
     body.composeString(details.profession.c_str());
-}
-
-bool isLeapYear(uint32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool isCalendarDate(const CommSrvDate& date)
-{
-    static constexpr uint8_t monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (date._year == 0 || date._month < 1 || date._month > 12 || date._day < 1)
-        return false;
-    const uint32_t days = monthDays[date._month - 1] + (date._month == 2 && isLeapYear(date._year));
-    return date._day <= days;
 }
 
 // The decimal value of count digits; false when one is no digit.
@@ -381,7 +368,7 @@ int32_t composeUserInfo(CommMsgBody& out, const UserAccount& edited, const UserA
 
 bool isValidNationalRegNumber(const char* number, const CommSrvDate& dateOfBirth, const char* gender)
 {
-    if (!isCalendarDate(dateOfBirth) || !number || strlen(number) != 11)
+    if (!isValidDate(dateOfBirth) || !number || strlen(number) != 11)
         return false;
     char birth[16];
     snprintf(birth, sizeof(birth), "%02u%02u%02u", dateOfBirth._year % 100u, static_cast<unsigned>(dateOfBirth._month),

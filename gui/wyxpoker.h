@@ -302,6 +302,10 @@ public:
     static bool installFlagClear(const std::vector<PNameValue>& systemInfo, uint8_t mask);
     static uint32_t getCountryCount();
 
+    // A modal state began (true) or the last one ended (false), as ModalStateGuard counts them: the
+    // flag goes to the lobby window, which dims itself while one is active.
+    void setModalState(bool active);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }

@@ -129,7 +129,8 @@ public:
     }
 
     // Item messages 0 to 3 over the window's element values; an element not yet set reads as an
-    // empty text, and as the state the last press gave its check box.
+    // empty text, and as the state the last press gave its check box. Messages 6 (masked), 8
+    // (enabled) and 9 (focus) are kept for the caller to look at.
     bool itemMessage(const char* id, int32_t code, void* param) override
     {
         const std::string element(id ? id : "");
@@ -154,10 +155,33 @@ public:
         case 3:
             checks[element] = static_cast<int32_t>(reinterpret_cast<intptr_t>(param));
             return true;
+        case 6:
+            masked[element] = param != nullptr;
+            return true;
+        case 8:
+            enabled[element] = param != nullptr;
+            return true;
+        case 9:
+            focused = element;
+            return true;
         default:
             return false;
         }
     }
+
+    bool isEnabled(const char* element) const
+    {
+        auto found = enabled.find(element);
+        return found == enabled.end() || found->second;
+    }
+
+    bool isMasked(const char* element) const
+    {
+        auto found = masked.find(element);
+        return found != masked.end() && found->second;
+    }
+
+    const std::string& focusedElement() const { return focused; }
 
     void press(int32_t buttonId, bool ticked)
     {
@@ -218,6 +242,9 @@ private:
     bool checkBoxTicked = false;
     std::map<std::string, PString> texts;
     std::map<std::string, int32_t> checks;
+    std::map<std::string, bool> masked;
+    std::map<std::string, bool> enabled;
+    std::string focused;
 };
 
 HtmlHeadlessDialogEngine::HtmlHeadlessDialogEngine()
@@ -301,6 +328,24 @@ bool HtmlHeadlessDialogEngine::onMenuSignalError(HtmlDialog* dialog, PError& err
     PLog("catch '%s' in %s ProcessMenuSignal(%s)", err.message(), templateOf(dialog).c_str(),
          menu ? menu->name.c_str() : "(null)");
     return true;
+}
+
+bool HtmlHeadlessDialogEngine::isItemEnabled(int32_t dialogId, const char* element) const
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    return window && window->isEnabled(element);
+}
+
+bool HtmlHeadlessDialogEngine::isItemMasked(int32_t dialogId, const char* element) const
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    return window && window->isMasked(element);
+}
+
+PString HtmlHeadlessDialogEngine::focusedItem(int32_t dialogId) const
+{
+    Window* window = newestWindow(dialogId);
+    return PString(window ? window->focusedElement().c_str() : "");
 }
 
 HtmlHeadlessDialogEngine::Window* HtmlHeadlessDialogEngine::newestWindow(int32_t dialogId) const

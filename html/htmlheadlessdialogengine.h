@@ -40,6 +40,11 @@ public:
     bool setItemText(int32_t dialogId, const char* element, const char* text);
     bool setItemCheck(int32_t dialogId, const char* element, int32_t state);
     bool click(int32_t dialogId, const char* element);
+    // What the dialog made of an element of its newest window: enabled (until it disables it),
+    // masked, and the element it gave the focus ("" none). False and "" without such a window.
+    bool isItemEnabled(int32_t dialogId, const char* element) const;
+    bool isItemMasked(int32_t dialogId, const char* element) const;
+    PString focusedItem(int32_t dialogId) const;
     // The dialogs whose windows exist, oldest first.
     std::vector<HtmlDialog*> dialogs() const;
 

@@ -171,7 +171,7 @@ TEST(HtmlHeadlessDialogEngine, ElementValuesAnswerTheItemMessagesAndAUserFillsAn
     EXPECT_TRUE(dialog.itemMessage("send-to", 3, reinterpret_cast<void*>(intptr_t{-1})));
     EXPECT_TRUE(dialog.itemMessage("send-to", 2, &state));
     EXPECT_EQ(state, -1);
-    EXPECT_FALSE(dialog.itemMessage("address", 8, nullptr));
+    EXPECT_FALSE(dialog.itemMessage("address", 5, nullptr));
     EXPECT_TRUE(dialog.events.empty());
 
     // A user types (change event 8), sets a check and clicks (event 6); the newest window of the id.
@@ -186,4 +186,36 @@ TEST(HtmlHeadlessDialogEngine, ElementValuesAnswerTheItemMessagesAndAUserFillsAn
     EXPECT_FALSE(engine.setItemCheck(9999, "send-to", 1));
     EXPECT_EQ(log.text().find("s3cret-pw"), std::string::npos);
     ASSERT_TRUE(engine.destroyDialog(&dialog));
+}
+
+TEST(HtmlHeadlessDialogEngine, EnabledMaskedAndFocusStatesAreKeptForTheNewestWindowOfAnId)
+{
+    HtmlHeadlessDialogEngine engine;
+    RecordingDialog older(4107), newer(4107);
+    ASSERT_TRUE(engine.createWindow(&older, shown()));
+    ASSERT_TRUE(engine.createWindow(&newer, shown()));
+
+    // Until the dialog says otherwise an element is enabled, shown in clear and without the focus.
+    EXPECT_TRUE(engine.isItemEnabled(4107, "ok"));
+    EXPECT_FALSE(engine.isItemMasked(4107, "passcode"));
+    EXPECT_STREQ(engine.focusedItem(4107).c_str(), "");
+
+    EXPECT_TRUE(newer.itemMessage("ok", 8, nullptr));
+    EXPECT_TRUE(newer.itemMessage("passcode", 6, reinterpret_cast<void*>(intptr_t{1})));
+    EXPECT_TRUE(newer.itemMessage("passcode", 9, nullptr));
+    EXPECT_TRUE(older.itemMessage("cancel", 9, nullptr));
+    EXPECT_FALSE(engine.isItemEnabled(4107, "ok"));
+    EXPECT_TRUE(engine.isItemMasked(4107, "passcode"));
+    EXPECT_STREQ(engine.focusedItem(4107).c_str(), "passcode");
+
+    EXPECT_TRUE(newer.itemMessage("ok", 8, reinterpret_cast<void*>(intptr_t{1})));
+    EXPECT_TRUE(newer.itemMessage("passcode", 6, nullptr));
+    EXPECT_TRUE(engine.isItemEnabled(4107, "ok"));
+    EXPECT_FALSE(engine.isItemMasked(4107, "passcode"));
+
+    ASSERT_TRUE(engine.destroyDialog(&newer));
+    EXPECT_STREQ(engine.focusedItem(4107).c_str(), "cancel");
+    EXPECT_FALSE(engine.isItemEnabled(9999, "ok"));
+    EXPECT_FALSE(engine.isItemEnabled(4107, nullptr));
+    ASSERT_TRUE(engine.destroyDialog(&older));
 }

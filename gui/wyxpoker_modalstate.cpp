@@ -1,0 +1,8 @@
+#include "gui/wyxpoker.h"
+
+void AppModule::setModalState(bool)
+{
+    // The lobby window's dimming comes with the lobby frame.
+    if (lobbyModule)
+        logUnavailableOnce("the lobby window's modal state");
+}
