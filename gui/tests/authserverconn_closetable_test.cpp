@@ -1,46 +1,17 @@
 #include "gui/authserverconn_closetable.h"
 
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "gui/i18n/tests/i18ntestutil.h"
 #include "gui/sitetablesettings.h"
+#include "gui/tests/closebodies.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
-using Body = std::function<void(CommMsgBody&)>;
-
-Body sub(uint32_t subCode, const Body& rest = nullptr)
-{
-    return [=](CommMsgBody& body) {
-        body.composeUINT32(subCode);
-        if (rest)
-            rest(body);
-    };
-}
-
-Body uints(uint32_t a, uint32_t b)
-{
-    return [=](CommMsgBody& body) { body.composeUINT32(a).composeUINT32(b); };
-}
-
-Body one(uint32_t a)
-{
-    return [=](CommMsgBody& body) { body.composeUINT32(a); };
-}
-
-Body text(const char* s)
-{
-    return [=](CommMsgBody& body) { body.composeString(s); };
-}
-
-Body flag(bool v)
-{
-    return [=](CommMsgBody& body) { body.composeBOOL(v); };
-}
+using namespace closebody;
 
 struct CloseCase
 {
@@ -82,10 +53,8 @@ protected:
 TEST_P(CloseReportTable, ReadsTheBodyIntoTheStepAndItsText)
 {
     const CloseCase& c = GetParam();
-    CommMsgBody body;
-    if (c.body)
-        c.body(body);
-    const CloseReport report = readCloseReport(c.code, c.body ? &body : nullptr, c.ownSite);
+    const std::unique_ptr<CommMsgBody> body = make(c.body);
+    const CloseReport report = readCloseReport(c.code, body.get(), c.ownSite);
     EXPECT_EQ(report.step, c.step);
     EXPECT_STREQ(report.text.c_str(), c.text);
     EXPECT_EQ(report.value, c.value);
@@ -99,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     , CloseReportTable,
     testing::Values(
         CloseCase{"Code2WithoutBody", 2, nullptr, own, plain, "", 0, false},
-        CloseCase{"Code2EmptyBody", 2, [](CommMsgBody&) {}, own, plain, "", 0, false},
-        CloseCase{"InternalErrorNumbers", 2, sub(1, uints(7, 4000000000u)), own, plain,
+        CloseCase{"Code2EmptyBody", 2, empty(), own, plain, "", 0, false},
+        CloseCase{"InternalErrorNumbers", 2, sub(1, two(7, 4000000000u)), own, plain,
                   "Internal Error &lt;7/4000000000&gt;", 0, false},
         CloseCase{"InternalErrorCutShort", 2, sub(1, one(7)), own, plain, "", 0, false},
         CloseCase{"CredentialsRefused", 2, sub(2), own, CloseReport::authErrorDialog, "", 0, false},
@@ -142,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"MigrationNotOffered", 3852, flag(false), own, CloseReport::migrationCheck,
                   "TXTCLI_We_are_sorryX_we_do_not_offer__ELL", 0, false},
         CloseCase{"MigrationWithoutBody", 3852, nullptr, own, plain, "", 0, false},
-        CloseCase{"MigrationEmptyBody", 3852, [](CommMsgBody&) {}, own, plain, "", 0, false},
+        CloseCase{"MigrationEmptyBody", 3852, empty(), own, plain, "", 0, false},
         CloseCase{"OtherCodeIgnoresItsBody", 3861, sub(4), own, plain, "", 0, false}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
