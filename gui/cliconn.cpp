@@ -1,14 +1,12 @@
 #include "gui/cliconn.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "gui/commclientprocessor.h"
+#include "gui/encryptedfields.h"
 #include "gui/wyxpoker.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
-#include "rovazuz2a/commguard.h"
-#include "rovazuz2a/commguardsecret.h"
 
 namespace
 {
@@ -36,20 +34,7 @@ ClientConnection::ClientConnection(CommClientGuardFactory& guardFactory) : CommC
 ClientConnection::~ClientConnection()
 {
     destroySessions();
-    // Operations queued for this connection must not run after it, and it leaves the pool at once.
-    if (AppModule* module = AppModule::instanceOrNull())
-        if (_CommClientProcessor* processor = module->getConnectionPoolHolder())
-            processor->getConnectionPool().cancelQueued(this);
-    if (!pool)
-        return;
-    if (auto* own = dynamic_cast<_CommClientConnectionPool*>(pool))
-        own->cancelQueued(this);
-    try {
-        pool->CommClientConnectionPool::disconnect(*this);
-    }
-    catch (const PError& err) {
-        PLog("catch '%s' in ClientConnection::~ClientConnection", err.message());
-    }
+    _CommClientConnectionPool::leaveAtOnce(*this, pool, "ClientConnection::~ClientConnection");
 }
 
 void ClientConnection::post(std::unique_ptr<Session>& session, bool replace)
@@ -205,75 +190,22 @@ void ClientConnection::postSessionMessage(Session&, uint32_t msgId, CommMsgBody&
     post(msgId, body);
 }
 
-CommClientGuard& ClientConnection::grantedGuard()
-{
-    PASSERT(guard);
-    return *guard;
-}
-
-namespace
-{
-// The clear bytes of a protected field never outlive their use.
-struct WipedBody
-{
-    CommMsgBody body;
-    WipedBody() = default;
-    WipedBody(const WipedBody&) = delete;
-    WipedBody& operator=(const WipedBody&) = delete;
-    ~WipedBody() { commGuardWipe(body); }
-};
-struct WipedBlock
-{
-    PBlock block;
-    WipedBlock() = default;
-    WipedBlock(const WipedBlock&) = delete;
-    WipedBlock& operator=(const WipedBlock&) = delete;
-    ~WipedBlock() { commGuardWipe(block); }
-};
-}
-
-void ClientConnection::composeEncrypted(CommMsgBody& body, const CommMsgBody& clear)
-{
-    WipedBlock encrypted; // a guard without a session key passes the clear bytes
-    grantedGuard().encryptBlock(clear, encrypted.block);
-    body.composePBlock(encrypted.block);
-}
-
-void ClientConnection::parseEncrypted(CommMsgParser& parser, CommMsgBody& clear)
-{
-    CommClientGuard& granted = grantedGuard();
-    const uint8_t* p;
-    size_t n;
-    parser._parseVarBlock(p, n);
-    granted.decryptBlock(p, n, clear);
-}
-
 void ClientConnection::composeEncryptedBlock(CommMsgBody& body, const PBlock& plain)
 {
-    WipedBody clear;
-    clear.body._composeFixedBlock(plain.ptr(), plain.size());
-    composeEncrypted(body, clear.body);
+    EncryptedFields::composeBlock(guard.get(), body, plain);
 }
 
 void ClientConnection::composeEncryptedString(CommMsgBody& body, const char* text)
 {
-    WipedBody clear;
-    clear.body.composeString(text);
-    composeEncrypted(body, clear.body);
+    EncryptedFields::composeString(guard.get(), body, text);
 }
 
 void ClientConnection::parseEncryptedBlock(CommMsgParser& parser, PBlock& plain)
 {
-    WipedBody clear;
-    parseEncrypted(parser, clear.body);
-    commGuardWipe(plain);
-    if (const size_t n = clear.body._size(); n != 0)
-        memcpy(plain.alloc(n), clear.body._readPtr(), n);
+    EncryptedFields::parseBlock(guard.get(), parser, plain);
 }
 
 void ClientConnection::parseEncryptedString(CommMsgParser& parser, PString& text)
 {
-    WipedBody clear;
-    parseEncrypted(parser, clear.body);
-    CommMsgParser(clear.body).parseStringP(text);
+    EncryptedFields::parseString(guard.get(), parser, text);
 }

@@ -115,10 +115,6 @@ private:
     SessionList::iterator insertionPoint();
     // Brings the run of key's sessions found from `from` on to just before `before`, or destroys it.
     void gatherKey(uintptr_t key, SessionList::iterator from, SessionList::iterator before, bool replace);
-    CommClientGuard& grantedGuard();
-    // Appends clear's bytes under the guard as one block; reads one block back into clear.
-    void composeEncrypted(CommMsgBody& body, const CommMsgBody& clear);
-    void parseEncrypted(CommMsgParser& parser, CommMsgBody& clear);
 
     SessionList sessions;
     bool active = false;

@@ -255,6 +255,25 @@ void _CommClientConnectionPool::cancelQueued(const CommClientConnection* conn)
     dropHelpersOf(helpers, conn);
 }
 
+void _CommClientConnectionPool::leaveAtOnce(CommClientConnection& conn, CommClientConnectionPool* pool,
+                                            const char* where)
+{
+    // Operations queued for the connection must not run after it.
+    if (AppModule* module = AppModule::instanceOrNull())
+        if (_CommClientProcessor* processor = module->getConnectionPoolHolder())
+            processor->getConnectionPool().cancelQueued(&conn);
+    if (!pool)
+        return;
+    if (auto* own = dynamic_cast<_CommClientConnectionPool*>(pool))
+        own->cancelQueued(&conn);
+    try {
+        pool->CommClientConnectionPool::disconnect(conn);
+    }
+    catch (const PError& err) {
+        PLog("catch '%s' in %s", err.message(), where);
+    }
+}
+
 void _CommClientConnectionPool::processMessageComplete()
 {
     runHelpers(*this, helpers, "catch '%s' in _CommClientConnectionPool::processMessageComplete");

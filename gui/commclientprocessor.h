@@ -93,6 +93,10 @@ public:
     void disconnect(CommClientConnection& conn);
     // Drops the queued operations for a connection that goes away now.
     void cancelQueued(const CommClientConnection* conn);
+    // For a connection's destructor: drops the queued operations of the application's pool and of
+    // its own pool for it and takes it out of its pool (null: none) at once; a failure is logged as
+    // "catch '%s' in <where>".
+    static void leaveAtOnce(CommClientConnection& conn, CommClientConnectionPool* pool, const char* where);
 
     // As the subscriber pool's ("catch '%s' in _CommClientConnectionPool::processMessageComplete").
     void processMessageComplete();

@@ -8,16 +8,6 @@ namespace
 const char* const sourceName = "gui/DialogParent";
 }
 
-DialogParent::DialogParent() : cell(std::make_shared<_DialogParentCell>())
-{
-    cell->target = this;
-}
-
-DialogParent::~DialogParent()
-{
-    cell->target = nullptr;
-}
-
 std::unique_ptr<HtmlDialogCreateParam> DialogParent::createChildParam(int32_t firstOption, int32_t showMode, bool flag,
                                                                       const void* opaque, const int32_t& placement)
 {
@@ -36,7 +26,7 @@ void DialogParent::childClosed(Dialog*, int32_t) {}
 DialogParentReference::DialogParentReference(DialogParent* parent)
 {
     if (parent) {
-        cell = parent->cell;
+        cell = parent->weakCell();
         target = parent;
     }
 }

@@ -4,24 +4,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/weakreferencable.h"
 #include "html/htmldialog.h"
 
 class Dialog;
-class DialogParent;
-
-// The shared cell of a parent's weak references: it points back at the parent while it lives.
-struct _DialogParentCell
-{
-    DialogParent* target = nullptr;
-};
 
 // The part of every window that dialogs can be opened over. Its destruction marks every reference
 // taken from it dead. Main thread only.
-class DialogParent
+class DialogParent : public cocos2d::WeakReferencable
 {
 public:
-    DialogParent();
-    virtual ~DialogParent();
+    DialogParent() = default;
+    virtual ~DialogParent() = default;
     DialogParent(const DialogParent&) = delete;
     DialogParent& operator=(const DialogParent&) = delete;
 
@@ -31,10 +25,6 @@ public:
                                                                     const void* opaque, const int32_t& placement);
     virtual void childOpened(Dialog* child);
     virtual void childClosed(Dialog* child, int32_t value);
-
-protected:
-    friend class DialogParentReference;
-    std::shared_ptr<_DialogParentCell> cell;
 };
 
 // A weak reference to a parent window, copied freely; alive while the parent lives.
@@ -44,7 +34,7 @@ public:
     DialogParentReference() = default;
     explicit DialogParentReference(DialogParent* parent);
 
-    bool isAlive() const { return cell && cell->target; }
+    bool isAlive() const { return cell && cell->self; }
     // The parent while it lives, else null.
     DialogParent* getTarget() const { return isAlive() ? target : nullptr; }
     bool operator==(const DialogParentReference& other) const { return cell == other.cell; }
@@ -58,7 +48,7 @@ public:
     void notifyChildClosed(Dialog* child, int32_t value) const;
 
 private:
-    std::shared_ptr<_DialogParentCell> cell;
+    std::shared_ptr<cocos2d::WeakReferencable::Cell> cell;
     DialogParent* target = nullptr;
 };
 

@@ -39,6 +39,7 @@ class SingleInstance;
 struct MsgBoxOpt;
 struct MsgBoxOptions;
 struct UserOptionRow;
+enum class ConnectionCredentials : uint32_t;
 
 // The categories of the template server's error texts; only 1 is the client's own.
 enum eTemplateCacheMessageCategory : uint32_t
@@ -455,7 +456,7 @@ public:
     // written; ZIP errors throw PInternalError.
     void writeLogArchive(const PString& path);
 
-    // Service rows on the road of a log-in (gui/wyxpoker_logingate.cpp). Each checks the lobby module
+    // Service rows on the road of a log-in (gui/wyxpoker_authgate.cpp). Each checks the lobby module
     // (PAssert without it); a row whose target comes with a later part of the lobby logs once
     // "<name> not available" and does nothing more.
     void onForeignAuthConnection(class AuthClientConnectionImpl& connection);
@@ -737,6 +738,15 @@ public:
     void clearUserFlag36();
     // Application signal 6: the lobby shows its news.
     void showLobbyNews();
+
+    // Rows of the service methods the authenticated connections call (bodies: gui/wyxpoker_authgate.cpp).
+    // True when the connection may go on now; otherwise the regulator connection holds it and connects
+    // it later with connectAlways.
+    bool checkPlayerStatusFirst(class AuthClientConnectionImpl& connection, ConnectionCredentials mode,
+                                const DialogParentReference& parent);
+    // Logs the user out now, or from the main loop (later); clearUserData clears the account's user
+    // data first. The request is the connection or object asking.
+    bool logOut(const class Observable* request, bool clearUserData, bool later);
 
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;

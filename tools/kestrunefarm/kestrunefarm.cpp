@@ -39,6 +39,8 @@ void KestruneFarm::start()
     regulator = std::make_unique<RegulatorServerObjectFactory>(config.regulator, host.servingHook());
     host.addObject(*regulator, RegulatorServerObject::objectName);
     // Objects of the authenticated connections.
+    authEcho = std::make_unique<AuthEchoObjectFactory>(*guards, authEchoScript, host.servingHook());
+    host.addObject(*authEcho, AuthEchoObject::objectName);
     // Publications.
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
@@ -48,6 +50,7 @@ void KestruneFarm::stop()
     if (!host.stop())
         return;
     // Dropped: objects of the authenticated connections.
+    authEcho.reset();
     // Dropped: publications.
     regulator.reset();
     loginCheck.reset();
