@@ -40,6 +40,8 @@ void KestruneFarm::start()
                                                                host.servingHook());
     host.addObject(*regulator, RegulatorServerObject::objectName);
     // Objects of the authenticated connections.
+    authEcho = std::make_unique<AuthEchoObjectFactory>(*guards, authEchoScript, host.servingHook());
+    host.addObject(*authEcho, AuthEchoObject::objectName);
     // Publications.
     PLog("KestruneFarm: listening on 127.0.0.1:%d", host.port());
 }
@@ -49,6 +51,7 @@ void KestruneFarm::stop()
     if (!host.stop())
         return;
     // Dropped: objects of the authenticated connections.
+    authEcho.reset();
     // Dropped: publications.
     regulator.reset();
     loginCheck.reset();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/kestrunefarm/authechoobject.h"
 #include "tools/kestrunefarm/regulatorclientscript.h"
 #include "tools/kestrunefarm/regulatorscript.h"
 #include "tools/serverkit/loopbackserverhost.h"
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<LoginCheckObjectFactory> loginCheck;
     std::unique_ptr<RegulatorServerObjectFactory> regulator;
     // Objects of the authenticated connections.
+    AuthEchoScript authEchoScript; // the echo behind the test stand-in: no greeting
+    std::unique_ptr<AuthEchoObjectFactory> authEcho;
     // Publications.
     LoopbackServerHost host{"KestruneFarm"};
 };
