@@ -25,7 +25,6 @@ namespace
 constexpr int sessionsPerRun = 10000;
 constexpr uintptr_t keyCount = 100;
 constexpr uint32_t requestId = 1;
-constexpr uint32_t serverPeer = 0x5000;
 
 struct Counts
 {
@@ -112,21 +111,10 @@ private:
         _CommMsg msg(type, 6, body);
         processor.processMessage(msg);
     }
-    // The grant exchange as the server answers it, with the ids read from what the pool posted.
     void grant()
     {
-        uint32_t thisId;
-        CommMsgParser(loop.last.body).parseUINT32(thisId);
-        CommMsgBody granted;
-        granted.composeUINT32(thisId).composeUINT32(serverPeer).composeBYTE(6).composeString("NULL");
-        feed(_COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, std::move(granted));
-        uint32_t peer;
-        uint32_t self;
-        uint32_t sessionId;
-        CommMsgParser(loop.last.body).parseUINT32(peer).parseUINT32(self).parseUINT32(sessionId);
-        CommMsgBody guardGranted;
-        guardGranted.composeUINT32(thisId).composeUINT32(serverPeer).composeUINT32(sessionId).composeBYTE(6);
-        feed(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, std::move(guardGranted));
+        BenchCliGrant::grantPosted([this](uint8_t type, CommMsgBody& body) { feed(type, std::move(body)); },
+                                   [this]() -> const CommMsgBody& { return loop.last.body; });
     }
 
     BenchAppModule app;

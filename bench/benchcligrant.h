@@ -32,6 +32,28 @@ inline bool grant(CommClientConnectionPool& pool, CommClientConnection& conn)
     return conn.isConnected();
 }
 
+// The grant exchange as the server answers a pool that posts through an interface: the ids are read
+// from the last message the pool posted (lastBody(): its connect request, then its guard request);
+// feed(type, body) hands each answer to the pool's owner. info: the grant's connection info, or none.
+template<class Feed, class LastBody>
+inline void grantPosted(Feed feed, LastBody lastBody, const CommMsgBody* info = nullptr)
+{
+    uint32_t thisId;
+    CommMsgParser(lastBody()).parseUINT32(thisId);
+    CommMsgBody granted;
+    granted.composeUINT32(thisId).composeUINT32(serverPeer).composeBYTE(6).composeString("NULL");
+    feed(_COMM_MSGTYPE_CONNECT_REQUEST_GRANTED, granted);
+    uint32_t peer;
+    uint32_t self;
+    uint32_t sessionId;
+    CommMsgParser(lastBody()).parseUINT32(peer).parseUINT32(self).parseUINT32(sessionId);
+    CommMsgBody guardGranted;
+    guardGranted.composeUINT32(thisId).composeUINT32(serverPeer).composeUINT32(sessionId).composeBYTE(6);
+    if (info)
+        guardGranted.composeMsgBody(*info);
+    feed(_COMM_MSGTYPE_CONNECT_GUARD_REQUEST_GRANTED, guardGranted);
+}
+
 // Brings the pool's link up, registers the connection and grants it.
 inline bool connectAndGrant(CommClientConnectionPool& pool, CommClientConnection& conn)
 {

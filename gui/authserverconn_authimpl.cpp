@@ -5,6 +5,7 @@
 #include "gui/commclientprocessor.h"
 #include "gui/dialog.h"
 #include "gui/encryptedfields.h"
+#include "gui/secondfactordialogs.h"
 #include "gui/wyxpoker.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
@@ -347,9 +348,11 @@ void AuthClientConnectionImpl::openInstallValidation()
 {
     if (AppModuleFacade::activateDialogById(installValidationDialogId))
         return;
-    AppModule& module = requireModule();
     std::vector<Dialog*> blocked;
-    module.collectDialogsById(functionalityBlockedDialogId, blocked);
+    requireModule().collectDialogsById(functionalityBlockedDialogId, blocked);
     for (Dialog* dialog : blocked)
         destroyDialog(dialog);
+    openOwnDialog(installValidationDialogId, [this] {
+        return std::make_unique<ValidationInstallId_SMS>(&signalPart(), installValidationDialogId);
+    });
 }

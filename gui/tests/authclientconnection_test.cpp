@@ -214,6 +214,8 @@ TEST_P(AuthClientConnectionGreetingTest, TheGreetingsCodeSetsTheLogInState)
     ASSERT_TRUE(pumpUntilRecorded("idle"));
     EXPECT_TRUE(recorded("confirm " + std::to_string(row.confirmed) + " 1"));
     EXPECT_EQ(module->getAuthLevel(), static_cast<int32_t>(row.stateAfter));
+    EXPECT_EQ(module->findDialogById(AuthClientConnectionImpl::installValidationDialogId) != nullptr,
+              row.code == 1002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AuthClientConnectionGreetingTest,
@@ -222,10 +224,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, AuthClientConnectionGreetingTest,
                                          GreetingRow{"Code1001IsLimited", 2, 1001, 0, 3, 3},
                                          GreetingRow{"Code1004IsLimited", 3, 1004, 0, 3, 3},
                                          GreetingRow{"Code1010IsLimited", 2, 1010, 0, 3, 3},
+                                         GreetingRow{"Code1002ValidatesTheInstallation", 2, 1002, 0, 3, 3},
                                          GreetingRow{"Code1005IsRestricted", 2, 1005, 0, 4, 4},
                                          GreetingRow{"Code1003IsLoggedIn", 3, 1003, 0, 1, 1},
                                          GreetingRow{"Code1001OnALoggedInUserKeepsState1", 2, 1001, 1, 3, 1}),
                          [](const testing::TestParamInfo<GreetingRow>& info) { return info.param.name; });
+
+TEST_F(AuthClientConnectionTest, TheInstallationValidationReplacesTheBlockedNoticesAndOpensOnce)
+{
+    module->reportFunctionalityBlocked(DialogParentReference(), nullptr);
+    ASSERT_NE(module->findDialogById(AuthClientConnectionImpl::functionalityBlockedDialogId), nullptr);
+    CommMsgBody greeting;
+    CommMsgBody nested;
+    nested.composeUINT32(1002).composeString("validate");
+    greeting.composeUINT32(0).composeMsgBody(nested);
+    script.setGreeting(&greeting);
+    logIn();
+    // Two connections greeted alike: the second brings the open one to the front.
+    for (const char* name : {"A", "B"}) {
+        auto conn = makeConnection();
+        post(*conn, echo(name), ConnectionCredentials::connectIfLoggedIn);
+        ASSERT_TRUE(pumpUntilRecorded(std::string("reply ") + name));
+    }
+    EXPECT_EQ(module->findDialogById(AuthClientConnectionImpl::functionalityBlockedDialogId), nullptr);
+    std::vector<Dialog*> open;
+    EXPECT_EQ(module->collectDialogsById(AuthClientConnectionImpl::installValidationDialogId, open), 1u);
+    EXPECT_EQ(module->getAuthLevel(), 1);
+}
 
 TEST_F(AuthClientConnectionTest, ReplaceLeavesTheSessionInFlightAndDropsEveryQueuedSessionOfItsKey)
 {
