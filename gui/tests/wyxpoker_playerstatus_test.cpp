@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"CreateAccountForm", {action(6, 0x4000, 9)}, 1, "openMigrationForm not available", 0x4000, 0},
         DecisionCase{"CreateAccountElsewhereStartsNothing", {action(6, 0x20), action(1, 0x4000)}, 2, nullptr, 0x20,
                      0x4000},
-        DecisionCase{"Migration", {action(1, 0x4000, 1, 120, "move")}, 1, "setMigrationSite not available", 0,
+        DecisionCase{"Migration", {action(1, 0x4000, 1, 0, "move")}, 1, "setMigrationSite not available", 0,
                      0x4000},
         DecisionCase{"MigrationTo0x10HasNoWizard", {action(1, 0x10)}, 1, nullptr, 0, 0x10},
         DecisionCase{"NoActions", {}, 0, nullptr, 0, 0},
