@@ -861,6 +861,10 @@ public:
     // The module's signal, for those that post to it; null before the start builds it.
     HtmlSignalInterface* getModuleSignal();
 
+    // The money kind (true: play money) of the account that the log-in prompt's "create" starts.
+    void setCreateAccountPlayMoney(bool playMoney) { createAccountPlayMoney = playMoney; }
+    bool getCreateAccountPlayMoney() const { return createAccountPlayMoney; }
+
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
                 int32_t kind, int32_t dialogId);
@@ -1143,6 +1147,9 @@ private:
     // The lobby re-creation's steps.
     void recreateLobbyWindow(const char* failureText, int32_t status);
     void destroyChildDialogsOfFrames();
+
+    // The log-in prompt's account creation.
+    bool createAccountPlayMoney = false;
 
     // User options.
     std::map<std::string, int32_t> options;

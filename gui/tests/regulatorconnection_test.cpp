@@ -301,3 +301,20 @@ TEST_F(RegulatorGateTest, ARequestLogsItsMessagesAndShowsTheServersError)
     EXPECT_EQ(log.count(regulatorTestErrorText), 2u) << "logged once and shown once";
 }
 }
+
+namespace
+{
+TEST_F(RegulatorGateTest, AReconnectionOfAllClearsTheStatusAndChecksItAgain)
+{
+    logIn();
+    regulator().checkPlayerStatus(DialogParentReference(), ConnectionCredentials::connectIfLoggedIn);
+    ASSERT_TRUE(pumpUntil([&] { return regulator().isPlayerStatusConfirmed(); }));
+    module->postReconnectAll(nullptr);
+    EXPECT_FALSE(regulator().isPlayerStatusConfirmed());
+    htmltest::pumpMainLoop();
+    EXPECT_TRUE(regulator().isStatusCheckPending());
+    ASSERT_TRUE(pumpUntil([&] { return regulator().isPlayerStatusConfirmed(); }));
+    // The kept connection may send the re-posted request once more after its reconnection.
+    EXPECT_GE(statusRequests(), 2u);
+}
+}

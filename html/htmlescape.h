@@ -1,0 +1,21 @@
+#ifndef html_htmlescape_h_included
+#define html_htmlescape_h_included
+
+#include <cstdint>
+
+#include "plib/climsgid.h"
+#include "plib/pstring.h"
+
+// Text made safe for a dialog page. Each function appends to out and never clears it.
+
+// A client-encoding text (a leading 0x10 marks UTF-8, else code page 1252), from text to end or to
+// its zero, HTML-escaped with line feeds as "<br>" and carriage returns dropped. A null or empty
+// text appends nothing; undecodable bytes are skipped; a cut-off UTF-8 sequence ends the text.
+void htmlEscapeMultiline(PString& out, const char* text, const char* end = nullptr);
+
+// The message of id in the current locale with %0..%4 replaced by the arguments (null ones are
+// empty): appended as it is when the message is mark-up, else escaped whole by htmlEscapeMultiline.
+void formatMessageHtml(PString& out, const CliMsgId& id, const char* a0 = nullptr, const char* a1 = nullptr,
+                       const char* a2 = nullptr, const char* a3 = nullptr, const char* a4 = nullptr);
+
+#endif
