@@ -213,6 +213,25 @@ public:
     static bool reportErrorOrGuestMessage(AuthClientConnectionImpl& connection, const char* text);
     static bool showGuestMessageIfGuest(AuthClientConnectionImpl& connection);
 
+private:
+    // The second user name of a corrected user name (STRING, UINT32 kind 2, STRING); empty else.
+    static PString correctedUserNameHint(const CommMsgBody* body);
+    void reportTranslatedClose(const DialogParentReference& parent, const char* message, const CommMsgBody* body);
+    // Sets the session-transfer mark and connects again from the main loop.
+    void transferSession();
+    // The guest notice, answered by the application's own signal; deleted when it cannot open.
+    static void openGuestMessage(const DialogParentReference& parent, uint32_t limit);
+    void onLogInServerConnected(int32_t id);
+    void onLogInReply(int32_t id, AuthServerReply& reply, Dialog*& waitDialog);
+    // The answer of a dialog already out of the application's dialog sets.
+    void onDialogAnswer(int32_t id, Dialog* dialog, int32_t answer);
+    void onRevalidationProof(int32_t id, Dialog& dialog);
+    void onLogInPromptAnswer(class LogInDialog& prompt, int32_t answer);
+    // OnClosed (0, no message) unless the dialog opened.
+    void closeUnless(bool opened);
+
+public:
+
     bool ProcessTimerSignal(Timer* timer) override { return processTimerSignal(timer); }
     bool ProcessMenuSignal(HtmlMenu* menu) override { return processMenuSignal(menu); }
 
