@@ -243,6 +243,9 @@ protected:
     // dialogParent with this connection as its target; false when it could not open.
     bool openOwnDialog(int32_t dialogId, const std::function<std::unique_ptr<Dialog>()>& make);
 
+    // True when the log-in is limited and the message is on this connection's limited list.
+    bool isLimited(uint32_t msgId);
+
     // The library's callbacks.
     void connected(const CommMsgBody* greeting) override;
     bool closedOrDisconnected(int errCode, const char* errMsg) override;
@@ -258,7 +261,6 @@ private:
     // The log-in state a greeting announces (opening the installation validation for 1002).
     uint32_t greetingState(const CommMsgBody* greeting);
     void openInstallValidation();
-    bool isLimited(uint32_t msgId);
 
     bool established = false;
     bool pendingLogInMark = false;

@@ -226,7 +226,7 @@ void AuthClientConnectionImpl::onDialogAnswer(int32_t id, Dialog* dialog, int32_
         }
         OnClosed(0, nullptr);
         if (answer == 256)
-            authtargets::openForgotPassword(dialogParent(), nullptr);
+            AppModule::instance().openForgotPassword(dialogParent(), nullptr);
         return;
     case challengeQuestionsDialogId:
         if (answer == answerConfirm) {
@@ -318,11 +318,11 @@ void AuthClientConnectionImpl::onLogInPromptAnswer(LogInDialog& prompt, int32_t 
     DialogParentReference parent = dialogParent();
     if (answer == 256) {
         module.setCreateAccountPlayMoney(prompt.getMoneyMode() != 0);
-        authtargets::tryCreateNewAccount(parent);
+        AppModule::instance().tryCreateNewAccount(parent);
     } else if (answer == 257) {
-        authtargets::openForgotPassword(parent, prompt.getUserName().c_str());
+        AppModule::instance().openForgotPassword(parent, prompt.getUserName().c_str());
     } else if (answer == 259) {
-        authtargets::openSocialPasswordReset(parent);
+        AppModule::instance().openSocialPasswordReset(parent);
     }
 }
 

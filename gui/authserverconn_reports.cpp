@@ -145,7 +145,7 @@ void AuthClientConnectionImpl::reportClose(int32_t code, const char* message, co
     case 3862:
         OnClosed(code, message);
         module.reportFunctionalityBlocked(parent, nullptr);
-        authtargets::onForeignAuthConnection(*this);
+        AppModule::instance().onForeignAuthConnection(*this);
         return;
     case 3863:
         OnClosed(code, message);
@@ -222,7 +222,7 @@ bool AuthClientConnectionImpl::reportCloseCode(const DialogParentReference& pare
     const CloseReport report = readCloseReport(code, body, clientSiteFlag());
     switch (report.step) {
     case CloseReport::migrationCheck:
-        if (authtargets::isMigrationStep(0, !report.flag || clientSiteFlag() == specialSiteFlag))
+        if (AppModule::instance().isMigrationStep(0, !report.flag || clientSiteFlag() == specialSiteFlag))
             return false;
         break;
     case CloseReport::authErrorDialog:
@@ -246,7 +246,7 @@ bool AuthClientConnectionImpl::reportCloseCode(const DialogParentReference& pare
         module.updateToLicense(parent, report.value);
         return false;
     case CloseReport::reconnectLobby:
-        authtargets::onForeignAuthConnection(*this);
+        AppModule::instance().onForeignAuthConnection(*this);
         return false;
     case CloseReport::transferQuestion:
         PLog("User logged in on different device");

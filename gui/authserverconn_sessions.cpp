@@ -100,6 +100,10 @@ void AuthClientConnection::sendNext()
 
 bool AuthClientConnection::postSessionMessage(Session&, uint32_t msgId, CommMsgBody& body)
 {
+    // While the link is down the front session is sent again by OnConnected; a pending copy as
+    // well would go out twice and hand its second reply to the next session.
+    if (!isEstablished() && !isLimited(msgId))
+        return true;
     return postMessage(msgId, body);
 }
 

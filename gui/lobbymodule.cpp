@@ -177,6 +177,8 @@ void LobbyModule::releaseGlobalPublication()
         if (subscriber->isSubscribed())
             holder->getSubscriberPool().CommClientSubscriberPool::unsubscribe(*subscriber);
     }
+}
+
 void LobbyModule::logOut(const Observable* request, bool clearUserData)
 {
     AppModule& module = AppModule::instance();

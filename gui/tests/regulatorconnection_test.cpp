@@ -314,7 +314,8 @@ TEST_F(RegulatorGateTest, AReconnectionOfAllClearsTheStatusAndChecksItAgain)
     htmltest::pumpMainLoop();
     EXPECT_TRUE(regulator().isStatusCheckPending());
     ASSERT_TRUE(pumpUntil([&] { return regulator().isPlayerStatusConfirmed(); }));
-    // The kept connection may send the re-posted request once more after its reconnection.
-    EXPECT_GE(statusRequests(), 2u);
+    // One request per check: the front session is sent once after the reconnection, not also as a
+    // pending copy.
+    EXPECT_EQ(statusRequests(), 2u);
 }
 }
