@@ -116,8 +116,9 @@ TEST_P(PlayerStatusReply, EndsTheCheckAsItsActionsSay)
     EXPECT_EQ(regulator().isPlayerStatusConfirmed(), c.confirmed);
     EXPECT_EQ(regulator().isStatusCheckPending(), c.checkedAgain);
     EXPECT_EQ(log.has(readyLine), c.ready);
-    if (c.line)
+    if (c.line) {
         EXPECT_GT(log.count(c.line), 0u) << log.text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
