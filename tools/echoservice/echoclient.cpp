@@ -212,6 +212,14 @@ void EchoClient::disconnect()
     _call([this] { pool->disconnect(*connection); });
 }
 
+void EchoClient::connectAndLeave()
+{
+    _call([this] {
+        pool->connect(*connection, serverName, objectName, connType.c_str());
+        pool->disconnect(*connection);
+    });
+}
+
 std::optional<int> EchoClient::connectionState()
 {
     std::optional<int> state;

@@ -67,6 +67,9 @@ public:
     // PAssert while the connection is not registered (before connect, after disconnect).
     bool ask(uint32_t msgId, const char* text);
     void disconnect();
+    // connect and disconnect in one turn of the loop thread: the connect request leaves and the
+    // connection is gone before any answer can be handled.
+    void connectAndLeave();
 
     // Subscribes one more copy of the echo object's tree; returns its index (0 for the first).
     int subscribe();

@@ -66,8 +66,7 @@ inline void expectRefusal(EchoClient& client, int code, const std::string& text,
 // attempt follows; the client can connect again afterwards.
 inline void expectSilentAbort(EchoClient& client)
 {
-    client.connect();
-    client.disconnect();
+    client.connectAndLeave();
     client.markAfter(CommClientConnectionPool::reconnectDelay);
     EXPECT_EQ(nextLine(client), "mark");
     EXPECT_EQ(client.pendingEvents(), 0u);
