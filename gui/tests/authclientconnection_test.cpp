@@ -119,6 +119,20 @@ TEST_F(AuthClientConnectionTest, ConnectAskLogInOnAConnectionTheRegulatorHoldsBa
     EXPECT_EQ(serverEvents(), (std::vector<std::string>{"login", "echo A", "echo B"}));
 }
 
+// Nobody logged in: the first post asks for the log-in, the second finds the prompt open and only
+// brings it forward; nothing connects and the queue waits for the answer.
+TEST_F(AuthClientConnectionTest, ConnectAskLogInWhileLoggedOutOpensThePromptOnce)
+{
+    auto conn = makeConnection();
+    post(*conn, echo("A"), ConnectionCredentials::connectAskLogIn);
+    post(*conn, echo("B"), ConnectionCredentials::connectAskLogIn);
+    std::vector<Dialog*> open;
+    EXPECT_EQ(module->collectDialogsById(AuthClientConnectionImpl::logInPromptDialogId, open), 1u);
+    EXPECT_EQ(record, (Record{"admit 1", "admit 1"}));
+    EXPECT_EQ(conn->sessionCount(), 2u);
+    EXPECT_FALSE(conn->isRegistered());
+}
+
 TEST_F(AuthClientConnectionTest, AListedIdIsRefusedWhileTheLogInIsLimitedAndAnUnlistedOneIsSent)
 {
     CommMsgBody greeting; // the server keeps the log-in limited
