@@ -55,6 +55,12 @@ public:
     // Casino games shown in the lobby (7206; reply 7207): an error is shown, nothing is stored.
     void rqSetShowCasinoGames(DialogParentReference parent, bool show);
 
+    // Account updates (message 389).
+
+    // Log-in options and security questions.
+
+    // Migration, address look-up, consent, promotional code and account switches.
+
     // Player status and terms signing.
     // Creates the status session for parent and this connection, sets statusCheckPending and
     // posts the session with mode, no replace.

@@ -9,6 +9,7 @@
 #include "plib/perror.h"
 #include "plib/pinifile.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "tools/kestrunefarm/regulatorclientreplies.h"
 #include "tools/kestrunefarm/regulatorscript.h"
 
 namespace
@@ -74,7 +75,7 @@ bool isKnownKey(const std::string& key)
     for (const FieldRow& field : fields)
         if (strcmp(field.name, "-") != 0 && key == std::string("status.") + field.name)
             return true;
-    return false;
+    return isRegulatorClientReplyKey(key);
 }
 
 void appendBytes(CommMsgBody& body, const std::vector<uint8_t>& bytes)
@@ -184,12 +185,8 @@ void RegulatorClientScript::composeBlock(uint32_t round, CommMsgBody& block) con
 void RegulatorClientScript::statusReply(uint32_t round, CommMsgBody& body) const
 {
     body.clear();
-    const int16_t code = static_cast<int16_t>(number("status.error", round));
-    body.composeINT16(code);
-    if (code != 0) {
-        body.composeString(text("status.text", round).c_str());
+    if (composeCodeAndText("status.", round, body) != 0)
         return;
-    }
     CommMsgBody block;
     composeBlock(round, block);
     body.composeMsgBody(block);
@@ -218,10 +215,21 @@ void RegulatorClientScript::statusReply(uint32_t round, CommMsgBody& body) const
 void RegulatorClientScript::termsReply(uint32_t round, CommMsgBody& body) const
 {
     body.clear();
-    const int16_t code = static_cast<int16_t>(number("eula.error", round));
+    composeCodeAndText("eula.", round, body);
+}
+
+int16_t RegulatorClientScript::composeCodeAndText(const std::string& prefix, uint32_t round, CommMsgBody& body) const
+{
+    const int16_t code = static_cast<int16_t>(number(prefix + "error", round));
     body.composeINT16(code);
     if (code != 0)
-        body.composeString(text("eula.text", round).c_str());
+        body.composeString(text(prefix + "text", round).c_str());
+    return code;
+}
+
+void RegulatorClientScript::appendHex(const std::string& key, uint32_t round, CommMsgBody& body) const
+{
+    appendBytes(body, regulatorHexBytes(text(key, round)));
 }
 
 bool RegulatorClientScript::closes(uint32_t msgId, uint32_t round, uint16_t& code, std::string& closeText) const

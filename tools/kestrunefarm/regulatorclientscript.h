@@ -27,6 +27,7 @@ class CommMsgBody;
 //                          close.code and close.text instead of being answered
 //   refuse=1               the log-in is refused with close.code, close.text and close.body
 //                          (hexadecimal; the refusal's extra body)
+// The account requests' answers take their keys from their rows (regulatorclientreplies.h).
 class RegulatorClientScript
 {
 public:
@@ -51,13 +52,20 @@ public:
     // True when the round's log-in is refused, with its code, text and extra body.
     bool refuses(uint32_t round, uint16_t& code, std::string& text, CommMsgBody& extra) const;
 
+    // The round's value of the key; null when neither form is given.
+    const std::string* value(const std::string& key, uint32_t round) const;
+    // The round's number (0 when absent) or text (empty when absent) of the key.
+    uint64_t number(const std::string& key, uint32_t round) const;
+    std::string text(const std::string& key, uint32_t round) const;
+    // The common head of a reply: the INT16 code of "<prefix>error" and, when not 0, the text of
+    // "<prefix>text". Returns the code.
+    int16_t composeCodeAndText(const std::string& prefix, uint32_t round, CommMsgBody& body) const;
+    // Appends the bytes written in hexadecimal under the key (nothing when absent).
+    void appendHex(const std::string& key, uint32_t round, CommMsgBody& body) const;
+
     std::string recordFile;
 
 private:
-    // The round's value of the key; null when neither form is given.
-    const std::string* value(const std::string& key, uint32_t round) const;
-    uint64_t number(const std::string& key, uint32_t round) const;
-    std::string text(const std::string& key, uint32_t round) const;
     void composeBlock(uint32_t round, CommMsgBody& block) const;
 
     std::map<std::string, std::string> entries; // keys in lower case

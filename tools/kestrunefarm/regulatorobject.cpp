@@ -5,6 +5,7 @@
 #include "rovazuz2a/commguardnull.h"
 #include "rovazuz2a/commmsgtypes.h"
 #include "rovazuz2a/commqueue.h"
+#include "tools/kestrunefarm/regulatorclientreplies.h"
 
 void RegulatorNullServerConnection::processMessage(uint32_t msgId, const CommMsgBody& body)
 {
@@ -43,7 +44,8 @@ void RegulatorClientServerConnection::getUserAuth(const char*, const char*, cons
 
 void RegulatorClientServerConnection::processMessage(uint32_t msgId, const CommMsgBody& body)
 {
-    if (msgId != RegulatorClientScript::statusRequest && msgId != RegulatorClientScript::termsRequest) {
+    const RegulatorClientReply* answer = findRegulatorClientReply(msgId);
+    if (!answer) {
         PLog("Regulator: unexpected message %u", msgId);
         return;
     }
@@ -59,12 +61,9 @@ void RegulatorClientServerConnection::processMessage(uint32_t msgId, const CommM
             return;
         }
         CommMsgBody reply;
-        if (msgId == RegulatorClientScript::statusRequest)
-            script.statusReply(round, reply);
-        else
-            script.termsReply(round, reply);
-        PLog("Regulator: request %u, reply %u", msgId, msgId + 1);
-        post(msgId + 1, reply);
+        answer->compose(script, round, body, reply);
+        PLog("Regulator: request %u, reply %u", msgId, answer->replyId);
+        post(answer->replyId, reply);
     } catch (const PError& e) {
         PLog("Regulator: request %u not answered: %s", msgId, e.message());
     }

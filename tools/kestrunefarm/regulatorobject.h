@@ -41,7 +41,8 @@ private:
 // One logged-in client of the regulator: the player-status check (7100 -> 7101) and the terms
 // signing (7106 -> 7107) are recorded and answered as the script says, or the logical connection
 // is closed with the script's code and text; a log-in the script refuses is refused with its code,
-// text and extra body. Nothing else is answered. The log names numbers and codes only.
+// text and extra body. The account requests are answered as their rows say
+// (regulatorclientreplies.h). Nothing else is answered. The log names numbers and codes only.
 class RegulatorClientServerConnection : public CommServerConnection
 {
 public:

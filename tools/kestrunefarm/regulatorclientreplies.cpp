@@ -1,0 +1,41 @@
+#include "tools/kestrunefarm/regulatorclientreplies.h"
+
+#include <cstring>
+
+#include "rovazuz2a/commmsgbody.h"
+#include "tools/kestrunefarm/regulatorclientscript.h"
+
+namespace
+{
+void statusReply(const RegulatorClientScript& script, uint32_t round, const CommMsgBody&, CommMsgBody& reply)
+{
+    script.statusReply(round, reply);
+}
+
+void termsReply(const RegulatorClientScript& script, uint32_t round, const CommMsgBody&, CommMsgBody& reply)
+{
+    script.termsReply(round, reply);
+}
+
+// One row per answered request; add rows at the end.
+const RegulatorClientReply replies[] = {
+    {RegulatorClientScript::statusRequest, 7101, nullptr, statusReply},
+    {RegulatorClientScript::termsRequest, 7107, nullptr, termsReply},
+};
+} // namespace
+
+const RegulatorClientReply* findRegulatorClientReply(uint32_t requestId)
+{
+    for (const RegulatorClientReply& row : replies)
+        if (row.requestId == requestId)
+            return &row;
+    return nullptr;
+}
+
+bool isRegulatorClientReplyKey(const std::string& key)
+{
+    for (const RegulatorClientReply& row : replies)
+        if (row.keyPrefix && key.compare(0, strlen(row.keyPrefix), row.keyPrefix) == 0)
+            return true;
+    return false;
+}
