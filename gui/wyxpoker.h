@@ -14,6 +14,8 @@
 #include "gui/clicktolaunch.h"
 #include "gui/climsgidorstring.h"
 #include "gui/dialogparent.h"
+#include "gui/lobbylistitems.h"
+#include "gui/phonecountrytable.h"
 #include "plib/encinifile.h"
 #include "plib/pblock.h"
 #include "plib/pstring.h"
@@ -519,6 +521,29 @@ public:
     uint64_t getAccountWord6() const { return accountFlags64; }
     uint64_t getAccountWord7() const { return accountWord64; }
 
+    // Country and user-name visibility rules (gui/wyxpoker_phonefeatures.cpp,
+    // gui/wyxpoker_itemvisibility.cpp).
+    // The phone-feature table of the lobby's log-in reply (see PhoneCountryTable::read).
+    void readPhoneCountryTable(CommMsgParser& parser) { phoneCountries.read(parser); }
+    const PhoneCountryTable& getPhoneCountryTable() const { return phoneCountries; }
+    bool isNameAllowedInCountry(const char* name, const char* country) const;
+    // For the logged-in user name and the user's country; false when not logged in.
+    bool isPhoneFeatureOn() const;
+    // Also false in the limited log-in state (3); else the name test together with one of the log-in
+    // reply's second account flag, W2 bit 30 or W3 bit 0.
+    bool isPhoneLoginOptionOn() const;
+    // The two account flags of the lobby's log-in reply; false until it sets them.
+    bool getLogInReplyFlag1() const { return logInReplyFlags[0]; }
+    bool getLogInReplyFlag2() const { return logInReplyFlags[1]; }
+    void setLogInReplyFlags(bool first, bool second) { logInReplyFlags[0] = first, logInReplyFlags[1] = second; }
+    // Lobby rows: published rows only; while the second client-feature set has bit 13, table rows
+    // only when marked (or with override); then, with filter and the row's option
+    // ("HideCrRingGames", "HideCrTourn") on, the country rule.
+    bool isTableItemVisible(const TableListItem& item, bool filter, bool override);
+    bool isPoolItemVisible(const VezovListItem& item, bool filter);
+    bool isTournItemVisible(const TournListItem& item, bool filter);
+    static bool isItemPublished(const LobbyListItemRestriction& item);
+    static bool isItemMarkedSpecial(const LobbyListItemRestriction& item);
     // Launch links and table links.
     // A click-to-launch link (the launch argument, a second copy's, a URL event, or one the lobby
     // takes back): run at once when it may, else kept in pendingStartUrls for the lobby.
@@ -1054,6 +1079,10 @@ private:
     int32_t browserConsole = -1; // not read yet
 
     UserStatusRecord userStatus;
+
+    // Country and user-name visibility rules.
+    PhoneCountryTable phoneCountries;
+    bool logInReplyFlags[2] = {false, false};
 
     // Launch links.
     std::set<PString> pendingStartUrls;
