@@ -276,20 +276,29 @@ bool GlobalPublisherData::closed(uint16_t errCode, const char*)
     Broadcaster::instance().notifyGlobalPublicationStateChanged(false, false, true);
     if (errCode == closeCommunication)
         module.showBlockingMsgBox("TXTCLI_A_communication_problem_has_be_ELL", "TXTCLI_Connectivity_Error", 16);
-    else if (!module.getConnectionHelpSection().isEmpty())
-        showConnectionFailure();
     else
-        module.showBlockingMsgBox("TXTCLI_Unable_to_establish_a_connecti_ELL", "TXTCLI_Connectivity_Error", 16);
+        showConnectionFailure();
     return true;
 }
 
 void GlobalPublisherData::showConnectionFailure()
 {
     AppModule& module = AppModule::instance();
+    auto showPlain = [&module] {
+        module.showBlockingMsgBox("TXTCLI_Unable_to_establish_a_connecti_ELL", "TXTCLI_Connectivity_Error", 16);
+    };
+    if (module.getConnectionHelpSection().isEmpty())
+        return showPlain();
     XorIniFile file;
     PString path = module.getResourcesPath();
     path.append("fw.ini");
-    file.load(path.c_str(), nullptr, true);
+    try {
+        file.load(path.c_str(), nullptr, true);
+    } catch (const PError& err) {
+        // An operator file that fails its signature check is not shown: the plain message instead.
+        PLog("catch '%s' in GlobalPublisherData::closed", err.message());
+        return showPlain();
+    }
     const XorIniFile::Section* section = file.getSection(module.getConnectionHelpSection().c_str());
     if (!section)
         section = file.getSection("default");

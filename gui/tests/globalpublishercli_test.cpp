@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gui/globalpublishercli.h"
 #include "gui/msgbox.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/startfixture.h"
 #include "gui/useraccount.h"
 #include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -405,6 +407,64 @@ TEST_F(GlobalPublisherDataTest, ClosesTellTheUserOnlyForCodes12And20)
 
     EXPECT_TRUE(data.closed(12, "no connection"));
     EXPECT_EQ(boxText(AppModule::blockingMsgBoxDialogId), "TXTCLI_Unable_to_establish_a_connecti_ELL");
+}
+
+// The operator's connection help: "fw.ini" in the resources folder, signed with the install's key.
+class ConnectionHelpTest : public GlobalPublisherDataTest
+{
+protected:
+    void SetUp() override
+    {
+        GlobalPublisherDataTest::SetUp();
+        std::filesystem::create_directories(resources);
+        install = std::make_unique<StartInstall>(resources);
+    }
+    void TearDown() override
+    {
+        install.reset();
+        CommSSLKeys::reset();
+        GlobalPublisherDataTest::TearDown();
+    }
+    // A connection that could not be made, before any synchronization.
+    std::string closedBox()
+    {
+        EXPECT_TRUE(data.closed(12, "no connection"));
+        return boxText(AppModule::blockingMsgBoxDialogId);
+    }
+
+    static constexpr const char* helpText = "[default]\nline=TXTCLI_Connectivity_Error\n"
+                                            "[proxy]\nfirst=TXTCLI_A_communication_problem_has_be_ELL\n"
+                                            "second=TXTCLI_Unable_to_establish_a_connecti_ELL\n";
+    const std::string resources = folder.path("KESTRUNE_RESOURCES");
+    std::unique_ptr<StartInstall> install;
+};
+
+TEST_F(ConnectionHelpTest, TheNamedSectionElseTheDefaultOneExplainsTheFailure)
+{
+    install->writeSigned("fw.ini", helpText);
+    module->setConnectionHelpSection("proxy");
+    EXPECT_EQ(closedBox(), "TXTCLI_A_communication_problem_has_be_ELLTXTCLI_Unable_to_establish_a_connecti_ELL\n\n");
+    module->setConnectionHelpSection("elsewhere");
+    EXPECT_EQ(closedBox(), "TXTCLI_Connectivity_Error\n\n");
+}
+
+TEST_F(ConnectionHelpTest, AFileWithABadSignatureIsNotShown)
+{
+    const std::string forged = std::string(helpText) + "[forged]\nline=TXTCLI_Connectivity_Error\n";
+    PString signature;
+    const std::string zeros(256, '\0');
+    CommSSLBase64::encode(signature, reinterpret_cast<const uint8_t*>(zeros.data()), zeros.size());
+    htmltest::writeFile(resources + "/fw.ini", scrambledFile({"#" + std::string(signature.c_str()) + "\n" + forged}));
+    module->setConnectionHelpSection("proxy");
+    EXPECT_EQ(closedBox(), "TXTCLI_Unable_to_establish_a_connecti_ELL");
+    EXPECT_EQ(log.count("' in GlobalPublisherData::closed"), 1u);
+}
+
+TEST_F(ConnectionHelpTest, WithoutTheNamedOrTheDefaultSectionTheFileIsAnInternalError)
+{
+    install->writeSigned("fw.ini", "[proxy]\nline=TXTCLI_Connectivity_Error\n");
+    module->setConnectionHelpSection("elsewhere");
+    EXPECT_THROW(data.closed(12, "no connection"), PAssert);
 }
 
 class GlobalPublisherMinVersionTest : public AppModuleTest
