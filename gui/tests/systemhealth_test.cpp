@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "gui/appfeaturevisibility.h"
+#include "gui/commclientprocessor.h"
 #include "gui/systemhealth.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "gui/useraccount.h"
 #include "rovazuz2a/commmsgbody.h"
+#include "rovazuz2a/commmsgtypes.h"
+#include "rovazuz2a/tests/commcliconntest.h"
 
 namespace
 {
@@ -17,6 +20,65 @@ TEST(SystemHealthChannelTest, LocaleZeroKeepsThePlainChannel)
     EXPECT_STREQ(SystemHealthSubscriber::channelFor(0).c_str(), "restart");
     EXPECT_STREQ(SystemHealthSubscriber::channelFor(3).c_str(), "restart.3");
     EXPECT_STREQ(SystemHealthSubscriber::channelFor(12).c_str(), "restart.12");
+}
+
+// The system-health subscriber on the application's subscriber pool, whose link is up; the test
+// plays the lobby server's side of the subscription.
+class SystemHealthSubscriberTest : public AppModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AppModuleTest::SetUp();
+        start();
+        processor = &module->createConnectionPoolHolder(transport);
+        CommMsgBody up;
+        _CommMsg connect(_COMM_MSGTYPE_PHYSICAL_CONNECT, 0, up);
+        processor->processMessage(connect);
+        transport.posted.clear();
+    }
+    void TearDown() override
+    {
+        module->destroyConnectionPoolHolder();
+        AppModuleTest::TearDown();
+    }
+    // The id the subscriber's request names.
+    uint32_t requestId()
+    {
+        _CommMsg request = transport.take();
+        EXPECT_EQ(request.type, _COMM_MSGTYPE_SUBSCRIPTION_REQUEST);
+        CommMsgParser parser(request.body);
+        uint32_t id = 0;
+        const char* server = "";
+        const char* object = "";
+        const char* channel = "";
+        parser.parseUINT32(id).parseString(server).parseString(object).parseString(channel);
+        EXPECT_STREQ(server, AppModule::getLobbyModule().serverAddress().c_str());
+        EXPECT_STREQ(object, "LobbyServerInstance");
+        EXPECT_STREQ(channel, "restart");
+        return id;
+    }
+
+    CliConnTestInterface transport;
+    _CommClientProcessor* processor = nullptr;
+};
+
+TEST_F(SystemHealthSubscriberTest, AChannelClosedBeforeAnyNoticeReleasesTheSubscriberSilently)
+{
+    new SystemHealthSubscriber();
+    ASSERT_NE(SystemHealthSubscriber::current(), nullptr);
+    const uint32_t id = requestId();
+
+    CommMsgBody error;
+    error.composeUINT16(12).composeString("no such channel");
+    _CommMsg closed = serverMsg(_COMM_MSGTYPE_SUBSCRIPTION_FATALERROR, {id, 0}, std::move(error));
+    processor->processMessage(closed);
+
+    EXPECT_EQ(SystemHealthSubscriber::current(), nullptr) << "deleted by the pool";
+    std::vector<Dialog*> notices;
+    EXPECT_EQ(module->collectDialogsById(SystemHealthSubscriber::dialogIdValue, notices), 0u);
+    EXPECT_FALSE(log.has("SystemHealth "));
+    EXPECT_EQ(transport.timerCount(_COMM_MSGTYPE_CLISUBSCRPOOL_TIMER), 0) << "no new attempt";
 }
 
 TEST(CountryRuleTest, CasesOfTheCountryRule)
