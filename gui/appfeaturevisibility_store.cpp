@@ -72,6 +72,13 @@ bool setBduaValues(int32_t packed)
     }
     return changed;
 }
+
+// How many user and game rule lists a holder has, for the run's account in the log.
+void logListCounts(const char* where, AppFeatureVisibility& holder)
+{
+    PLog("%s %u user and %u game rule lists", where, static_cast<unsigned>(holder.getUserRules().allLists().size()),
+         static_cast<unsigned>(holder.getGameRules().allLists().size()));
+}
 } // namespace
 
 AppFeatureVisibility& AppFeatureVisibility::instance()
@@ -138,6 +145,7 @@ void app::restore(AppFeatureVisibility& holder)
             }
             fclose(file);
             TargetingRuleSet::load(body, holder.getUserRules(), &holder.getGameRules());
+            logListCounts("app::restore", holder);
         }
     } catch (const PError& err) {
         PLog("catch '%s' in app::restore", err.message());
@@ -155,6 +163,7 @@ void app::store(const CommMsgBody& body)
     holder.getUserRules() = TargetingRuleSet(TargetingRuleSet::kindUser);
     holder.getGameRules() = TargetingRuleSet(TargetingRuleSet::kindGame);
     TargetingRuleSet::load(body, holder.getUserRules(), &holder.getGameRules());
+    logListCounts("app::store", holder);
     try {
         const PString path = AppFeatureVisibility::storePath();
         if (body._size() == 0)

@@ -225,6 +225,7 @@ void GlobalPublisherData::synchronized()
     try {
         Broadcaster& observers = Broadcaster::instance();
         if (strcmp(clientProtocolVersion, version.c_str()) >= 0) {
+            PLog("GlobalPublisherData::synchronized %s - %s", version.c_str(), clientProtocolVersion);
             synchronizedFlag = true;
             observers.notifyGlobalPublicationStateChanged(true, !everSynchronized, false);
             everSynchronized = true;
@@ -357,6 +358,8 @@ void GlobalPublisherData::updateFeatureList(const CommMsgBody& body)
             if ((exception.brandIdMask & editionBrandId) && (exception.siteVisibilityMask & editionSiteId) &&
                 countryListContains(exception.country.c_str(), currentUserAccount.country.c_str()))
                 applyException(masks, exception);
+        PLog("GlobalPublisherData::updateFeatureList %016llX %016llX",
+             static_cast<unsigned long long>(masks.featureMask), static_cast<unsigned long long>(masks.featureMask2));
         Broadcaster::instance().notifyFeatureListUpdated(masks.featureMask, masks.featureMask2);
     } catch (const PError& err) {
         PLog("catch '%s' in updateFeatureList", err.message());
@@ -377,8 +380,10 @@ void GlobalPublisherMinVersion::checkVersions(const CommMsgBody& body)
     GlobalPublisher::MinClientVersionList list;
     parseLeaf(body, list);
     for (const GlobalPublisher::MinClientVersion& entry : list.versions)
-        if (entry.platformId == clientPlatform && entry.siteId == siteId)
-            AppModule::instance().showOlderVersionNotice(entry.minClientVersion);
+        if (entry.platformId == clientPlatform && entry.siteId == siteId) {
+            const bool older = AppModule::instance().showOlderVersionNotice(entry.minClientVersion);
+            PLog("GlobalPublisherMinVersion %u %s", entry.minClientVersion, older ? "older" : "passed");
+        }
 }
 
 void GlobalPublisherMinVersion::synchronized()

@@ -107,6 +107,80 @@ rm -f "$keys/ca.key" # nothing else is issued under this CA
 signing_key="$(openssl rsa -in "$keys/signing.pem" -RSAPublicKey_out -outform DER 2>/dev/null | base64 -w0)"
 [ -n "$signing_key" ] || fail "the signing key's public half could not be written"
 
+# --- The global publication ---
+# The farm's publication settings: the protocol version this client speaks and a minimum client
+# version below its own; the rules and the feature list are the farm's defaults.
+publication_settings() {
+    printf '[globalpublisher]\nversion=1.76\nminversion=1\n'
+}
+# The lines of the log file $1 after its first $2 lines, without their time stamps.
+log_after() { tail -n "+$(($2 + 1))" "$1" 2>/dev/null | sed -E 's/^[0-9:.]+ +//' || true; }
+# The first of those lines matching the pattern $3.
+first_after() { log_after "$1" "$2" | grep -m1 -E "$3" || true; }
+# The number in the whole log $1 of the first line after line $2 matching the pattern $3 (empty: none).
+line_after() {
+    local n
+    n="$(log_after "$1" "$2" | grep -n -m1 -E "$3" | cut -d: -f1)"
+    [ -z "$n" ] || echo $((n + $2))
+}
+published='GlobalPublisherData::updateFeatureList '
+# Starts the client once more in the first home (the same run folder and its "app.store"), waits
+# until the publication has arrived and ends it; restart_from is the log's line count before it.
+restart_with_stored_rules() {
+    local i
+    restart_from="$(wc -l <"$client_log")"
+    client_in "$home" en_US.UTF-8
+    "${client[@]}" >"$run/restart.out" 2>&1 &
+    client_pid=$!
+    for ((i = 0; i < wait_limit * 10; i++)); do
+        [ -n "$(first_after "$client_log" "$restart_from" "$published")" ] && break
+        sleep 0.1
+    done
+    [ -n "$(first_after "$client_log" "$restart_from" "$published")" ] ||
+        fail "the restarted client did not receive the publication within $wait_limit s"
+    stop_client
+    restart_status="$stopped"
+}
+# What the client logged of the publication after line $1 of its log.
+publication_account() {
+    local from="$1" store="$home/.cache/KestruneBE/Images/app.store" switches
+    show "synchronised" "$(first_after "$client_log" "$from" 'GlobalPublisherData::synchronized ')"
+    show "rule lists stored" "$(first_after "$client_log" "$from" 'app::store ')"
+    show "  app.store" "$([ -f "$store" ] && echo "$store, $(wc -c <"$store") bytes")"
+    show "feature masks" "$(first_after "$client_log" "$from" "$published")"
+    show "minimum version" "$(first_after "$client_log" "$from" 'GlobalPublisherMinVersion ')"
+    switches="$(log_after "$client_log" "$from" | { grep -E '^\{[a-z]+\} value -?[0-9]+' || true; } | sort -u | tr '\n' ' ')"
+    show "client settings" "${switches:-(no switch lines: the client settings are not in this build)}"
+}
+# The restart's account: the rules restored from "app.store" before the publication arrived.
+restart_account() {
+    local restored response
+    restored="$(line_after "$client_log" "$restart_from" 'app::restore ')"
+    response="$(line_after "$client_log" "$restart_from" 'SUBSCRIPTION_RESPONSE')"
+    show "rules restored" "$(first_after "$client_log" "$restart_from" 'app::restore ')"
+    if [ -n "$restored" ] && [ -n "$response" ] && [ "$restored" -lt "$response" ]; then
+        show "  before the publication" "yes (log line $restored; the publication's first response at line $response)"
+    else
+        show "  before the publication" "no"
+    fi
+    publication_account "$restart_from"
+    show "its exit status (SIGTERM)" "$restart_status"
+}
+# The checks of the publication's account.
+publication_checks() {
+    local restored response
+    [ -n "$(first_after "$client_log" 0 'GlobalPublisherData::synchronized 1\.76 - 1\.76')" ] ||
+        fail "the client did not synchronise with the farm's publication"
+    ! grep -qE 'LOBBY_VERSION_COMPATIBLE' "$client_log" || fail "the client found the farm's protocol incompatible"
+    grep -qE 'GlobalPublisherMinVersion [0-9]+ passed' "$client_log" || fail "the minimum-version check did not pass"
+    [ -s "$home/.cache/KestruneBE/Images/app.store" ] || fail "the rules were not stored in app.store"
+    restored="$(line_after "$client_log" "$restart_from" 'app::restore [1-9]')"
+    response="$(line_after "$client_log" "$restart_from" 'SUBSCRIPTION_RESPONSE')"
+    [ -n "$restored" ] && [ -n "$response" ] && [ "$restored" -lt "$response" ] ||
+        fail "the restarted client did not restore the rules from app.store before the publication arrived"
+    [ "$restart_status" = 0 ] || fail "the restarted client ended with status $restart_status"
+}
+
 # --- The farm ---
 cat >"$run/farm.ini" <<EOF
 [server]
@@ -115,6 +189,7 @@ password=$(openssl rand -hex 16)
 certificate=$keys/server.pem
 key=$keys/server.key
 EOF
+publication_settings >>"$run/farm.ini"
 "$farm_bin" "$run/farm.ini" >"$farm_log" 2>&1 &
 farm_pid=$!
 wait_for_line "$farm_log" 'KestruneFarm: listening on 127\.0\.0\.1:[0-9]+' "the farm's listening line"
@@ -150,6 +225,8 @@ host0=127.0.0.1
 port0=$farm_port
 [Connect]
 sni=$server_name
+host=127.0.0.1
+port=$farm_port
 [Theme]
 Lobby=default
 Table=default
@@ -180,6 +257,7 @@ wait_for_line "$client_log" "$started" "the client's start"
 # The first copy kept its own link for the lobby; the handed one is kept a second time.
 second_status="$("${client[@]}" "$link" >"$second_out" 2>&1; echo $?)" || true
 wait_for_lines "$client_log" 'c2l \{.*\} @ ' 2 "the link handed to the first copy"
+wait_for_line "$client_log" "$published" "the global publication"
 # Ends the client started last; its status (stopped) is the exit code, or 128 + the signal that ended it.
 stop_client() {
     stopped=0
@@ -198,6 +276,7 @@ french_log="$(find_client_log "$home_fr" "$french_out")"
 wait_for_line "$french_log" "$started" "the French client's start"
 stop_client
 french_status="$stopped"
+restart_with_stored_rules
 kill -TERM "$farm_pid"
 farm_status=0
 wait "$farm_pid" || farm_status=$?
@@ -244,6 +323,11 @@ show "  its texts" "$(first_line "$french_log" 'loaded [0-9]+ localized messages
 show "  saved" "$(saved_locale "$home_fr")"
 show "lobby window" "$(first_line "$french_log" 'Headless dialog [0-9]+ .*shown')"
 show "its exit status (SIGTERM)" "$french_status"
+echo "The global publication (the farm's, over TLS), first start:"
+show "farm's subscriptions" "$(grep -cE "Subscription \(''/'GlobalPublisherInstance'/" "$farm_log") accepted (two for each start)"
+publication_account 0
+echo "The client started again in the same home (its app.store kept):"
+restart_account
 echo "Connections: none opened; the lobby's and the tables' connections, which log in, come later."
 show "client exit status (SIGTERM)" "$client_status"
 show "farm exit status (SIGTERM)" "$farm_status"
@@ -254,5 +338,6 @@ grep -q 'Another instance has been found, terminating\.\.\.' "$client_log" || fa
 grep -q 'setting locale to 0\.\.\.' "$client_log" || fail "the client did not switch to English"
 grep -q 'setting locale to 3\.\.\.' "$french_log" || fail "the French client did not switch to French"
 [ "$(saved_locale "$home_fr")" = "Locale=3" ] || fail "the French client did not save its locale"
+publication_checks
 [ "$farm_status" = 0 ] || fail "the farm ended with status $farm_status"
 finished=1
