@@ -42,6 +42,8 @@ public:
         return bucket.c_str();
     }
     int32_t draw() override { return draws++; }
+    bool socialCasinoSwitch() override { return socialCasinoOn; }
+    bool sportsSwitch() override { return sportsOn; }
 
     TargetingUserData user;
     TargetingClock clock;
@@ -49,6 +51,8 @@ public:
     std::string bucket = "4711";
     int bucketReads = 0;
     int32_t draws = 0;
+    bool socialCasinoOn = false;
+    bool sportsOn = false;
 };
 
 class TestPokerFeature : public PokerFeatureInter
