@@ -291,6 +291,16 @@ TEST_F(TargetingRulesTest, CasinoVisibleNeverMatchesAndTheSwitchesDecideTheOther
     EXPECT_EQ(userAnswer("casino-visible"), 0);
 }
 
+// Computing a switch evaluates rules itself: a rule that does not name it never asks for it.
+TEST_F(TargetingRulesTest, TheSwitchesAreReadOnlyForARuleThatNamesThem)
+{
+    EXPECT_EQ(userAnswer("lang: 'en'; casino-mail-list"), 0);
+    EXPECT_EQ(userAnswer("lang: 'en'"), 1);
+    EXPECT_EQ(inputs.switchReads, 0);
+    EXPECT_EQ(userAnswer("sports-visible"), 0);
+    EXPECT_EQ(inputs.switchReads, 1);
+}
+
 TEST_F(TargetingRulesTest, MailingListsNeedTheConsent)
 {
     inputs.user.mailCasino = true;

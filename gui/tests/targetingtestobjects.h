@@ -42,8 +42,16 @@ public:
         return bucket.c_str();
     }
     int32_t draw() override { return draws++; }
-    bool socialCasinoSwitch() override { return socialCasinoOn; }
-    bool sportsSwitch() override { return sportsOn; }
+    bool socialCasinoSwitch() override
+    {
+        ++switchReads;
+        return socialCasinoOn;
+    }
+    bool sportsSwitch() override
+    {
+        ++switchReads;
+        return sportsOn;
+    }
 
     TargetingUserData user;
     TargetingClock clock;
@@ -53,6 +61,7 @@ public:
     int32_t draws = 0;
     bool socialCasinoOn = false;
     bool sportsOn = false;
+    int switchReads = 0;
 };
 
 class TestPokerFeature : public PokerFeatureInter
