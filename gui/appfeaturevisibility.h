@@ -163,8 +163,6 @@ struct TargetingUserData
     bool mailPoker = false;
     bool mailCasino = false;
     bool mailSports = false;
-    bool socialCasinoVisible = false;
-    bool sportsVisible = false;
     uint32_t vipLevel = 0;
     uint32_t counterD = 0;
     uint32_t counterLt = 0;
@@ -197,6 +195,10 @@ public:
     virtual const char* installBucket() = 0;
     // A fresh draw of the sampling generator (non-negative).
     virtual int32_t draw() = 0;
+    // The client settings' social-casino ("scv") and sports ("sv") switches. Read only for a rule
+    // that names them: computing a switch evaluates rules itself.
+    virtual bool socialCasinoSwitch() = 0;
+    virtual bool sportsSwitch() = 0;
 
     // The application module's inputs (process-wide).
     static TargetingInputs& application();

@@ -31,8 +31,6 @@ public:
         out.country = account.country.c_str();
         out.registered = account.registrationDate;
         out.language = languageCode();
-        out.socialCasinoVisible = readSwitch(socialCasinoReader);
-        out.sportsVisible = readSwitch(sportsReader);
         for (int i = 0; i < 4; ++i)
             out.bdua[i] = targetingBduaValue(i);
         AppModule* module = AppModule::instanceOrNull();
@@ -96,6 +94,8 @@ public:
     }
 
     int32_t draw() override { return rand(); }
+    bool socialCasinoSwitch() override { return readSwitch(socialCasinoReader); }
+    bool sportsSwitch() override { return readSwitch(sportsReader); }
 
 private:
     // The current locale's code, made again only when the locale changes.

@@ -190,8 +190,8 @@ int32_t TargetingRuleSet::matchRule(const UserTargetingRule& rule, int64_t lastS
     if ((rule.pokerMailList && !user.mailPoker) || (rule.casinoMailList && !user.mailCasino) ||
         (rule.sportsMailList && !user.mailSports))
         return 0;
-    if (rule.casinoVisible || (rule.socialCasinoVisible && !user.socialCasinoVisible) ||
-        (rule.sportsVisible && !user.sportsVisible))
+    if (rule.casinoVisible || (rule.socialCasinoVisible && !inputs->socialCasinoSwitch()) ||
+        (rule.sportsVisible && !inputs->sportsSwitch()))
         return 0;
 
     for (int i = 0; i < 4; ++i)

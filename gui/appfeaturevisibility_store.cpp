@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/clientsettings.h"
 #include "gui/wyxpoker.h"
 #include "plib/pblock.h"
 #include "plib/perror.h"
@@ -86,6 +87,9 @@ AppFeatureVisibility& AppFeatureVisibility::instance()
     static AppFeatureVisibility holder;
     static const bool restored = (app::restore(holder), true);
     (void)restored;
+    // From the rules' first use on, the client settings answer the rules' switch keywords and hear
+    // every rule change.
+    ClientSettings::instance();
     return holder;
 }
 

@@ -89,6 +89,15 @@ PString getOsDescription()
     return out;
 }
 
+OsVersion getOsVersion()
+{
+    utsname system{};
+    uname(&system);
+    OsVersion version{"Linux", 0, 0, 0};
+    sscanf(system.release, "%d.%d.%d", &version.major, &version.minor, &version.patch);
+    return version;
+}
+
 PString generateUuid()
 {
     unsigned char bytes[16];

@@ -24,6 +24,16 @@ PString getDisplayList();
 int32_t getActiveDisplayCount();
 // "Linux - <kernel release> - <machine>".
 PString getOsDescription();
+// The operating system's name and version numbers.
+struct OsVersion
+{
+    const char* name; // "macOS" on a Mac; "Linux" here
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+};
+// On Linux the kernel release's first three numbers (0 where missing).
+OsVersion getOsVersion();
 // A new random UUID in lower-case text form.
 PString generateUuid();
 // The colour of a system colour name (ignoring case) as 0xRRGGBB; false for an unknown name.

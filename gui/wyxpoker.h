@@ -215,14 +215,16 @@ public:
     bool isSportsLimitOn();
     bool isSportsMenuOn();
     bool isLeaderBoardsOn();
-    // 0 no help portal; 1 the portal; 2, 3, 4 the portal without the contact-support entry.
+    // The client settings' help-support-portal mode: 0 no help portal; 1 the portal; 2, 3, 4 the
+    // portal without the contact-support entry.
     int32_t getHelpPortalMode();
+    // As isHelpSupportPortal and isPlainHelpSupportPortal.
     bool isHelpPortalOn();
     bool isHelpContactSupportOn();
     // PAssert without a lobby module.
     bool isPupilModeOn();
-    // The answer of the server's user targeting list: 1 applies, 0 or -1 does not. The lists come
-    // with the application services; until then every list answers its default.
+    // The answer of the server's user targeting list (AppFeatureVisibility's user rules): 1 applies,
+    // 0 or -1 does not, def for a list the server did not send.
     virtual int32_t evaluateUserRule(const char* listName, int32_t def);
     // The stored on-masks written as the lobby server sent them (hexadecimal, all 64 bits).
     void setUserIniUInt64(const char* section, const char* key, uint64_t value);
@@ -932,6 +934,10 @@ public:
     // and W7, each with its change handling called with the changed bits only when it changed; the
     // current user account's fields; for a whole block the user's country and state at the end.
     void applyPlayerStatusBlock(const struct PlayerStatusBlock& block);
+    // The client settings' help-support-portal mode (gui/wyxpoker_clientsettings.cpp): not 0,
+    // respectively 0 or 1.
+    bool isHelpSupportPortal();
+    bool isPlainHelpSupportPortal();
     // The dialog registry.
     bool openDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
                     void* opaque, int32_t showMode, int32_t placement);

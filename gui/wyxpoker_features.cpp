@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "casino/atf/i18npstring.h"
+#include "gui/appfeaturevisibility.h"
+#include "gui/clientsettings.h"
 #include "gui/i18n/i18n_str.h"
 #include "gui/lobbymodule.h"
 #include "gui/userinicodec.h"
@@ -17,18 +19,6 @@ constexpr uint64_t bit(unsigned n)
 }
 
 constexpr uint32_t accountFlagTestCashier = 1u << 27;
-constexpr uint64_t helpPortalBit = bit(24);
-
-// The help-portal lists in the order they are asked, with the mode each gives.
-struct HelpPortalRule
-{
-    const char* listName;
-    int32_t mode;
-};
-constexpr HelpPortalRule helpPortalRules[] = {{"help-support-portal-cs", 2},
-                                              {"help-support-portal-cs-after-search", 3},
-                                              {"help-support-portal-no-cs", 4},
-                                              {"help-support-portal", 1}};
 
 } // namespace
 
@@ -145,23 +135,17 @@ bool AppModule::isLeaderBoardsOn()
 
 int32_t AppModule::getHelpPortalMode()
 {
-    if (!isClientFeatureOn(helpPortalBit))
-        return 0;
-    for (const HelpPortalRule& rule : helpPortalRules)
-        if (evaluateUserRule(rule.listName, 0) == 1)
-            return rule.mode;
-    return 0;
+    return ClientSettings::instance().helpSupportPortalMode();
 }
 
 bool AppModule::isHelpPortalOn()
 {
-    return getHelpPortalMode() != 0;
+    return isHelpSupportPortal();
 }
 
 bool AppModule::isHelpContactSupportOn()
 {
-    const int32_t mode = getHelpPortalMode();
-    return mode != 2 && mode != 3 && mode != 4;
+    return isPlainHelpSupportPortal();
 }
 
 bool AppModule::isPupilModeOn()
@@ -173,9 +157,9 @@ bool AppModule::isPupilModeOn()
     return evaluateUserRule("Pupil", getAppIniInt("Debug", "Pupil", 0)) == 1;
 }
 
-int32_t AppModule::evaluateUserRule(const char*, int32_t def)
+int32_t AppModule::evaluateUserRule(const char* listName, int32_t def)
 {
-    return def;
+    return AppFeatureVisibility::instance().getUserRules().evaluate(listName, def);
 }
 
 void AppModule::setUserIniUInt64(const char* section, const char* key, uint64_t value)

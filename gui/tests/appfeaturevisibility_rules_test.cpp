@@ -8,6 +8,7 @@
 
 #include "gui/appfeaturevisibility.h"
 #include "gui/appfeaturevisibility_tables.h"
+#include "gui/tests/rulebodyutil.h"
 #include "gui/tests/targetingtestobjects.h"
 #include "gui/useraccount.h"
 #include "plib/perror.h"
@@ -284,10 +285,20 @@ TEST_F(TargetingRulesTest, CasinoVisibleNeverMatchesAndTheSwitchesDecideTheOther
     EXPECT_EQ(userAnswer("casino-visible"), 0);
     EXPECT_EQ(userAnswer("social-casino-visible"), 0);
     EXPECT_EQ(userAnswer("sports-visible"), 0);
-    inputs.user.socialCasinoVisible = true;
-    inputs.user.sportsVisible = true;
+    inputs.socialCasinoOn = true;
+    inputs.sportsOn = true;
     EXPECT_EQ(userAnswer("social-casino-visible; sports-visible"), 1);
     EXPECT_EQ(userAnswer("casino-visible"), 0);
+}
+
+// Computing a switch evaluates rules itself: a rule that does not name it never asks for it.
+TEST_F(TargetingRulesTest, TheSwitchesAreReadOnlyForARuleThatNamesThem)
+{
+    EXPECT_EQ(userAnswer("lang: 'en'; casino-mail-list"), 0);
+    EXPECT_EQ(userAnswer("lang: 'en'"), 1);
+    EXPECT_EQ(inputs.switchReads, 0);
+    EXPECT_EQ(userAnswer("sports-visible"), 0);
+    EXPECT_EQ(inputs.switchReads, 1);
 }
 
 TEST_F(TargetingRulesTest, MailingListsNeedTheConsent)
@@ -811,18 +822,6 @@ TEST(TargetingTablesTest, GameKeywordsTakeTheirTypes)
         GameTargetingRule rule;
         return TargetingRuleSet::parseGameRule(rule, text);
     });
-}
-
-CommMsgBody ruleBody(const std::vector<std::pair<const char*, const char*>>& entries)
-{
-    CommMsgBody body;
-    body.composeUINT32(static_cast<uint32_t>(entries.size()));
-    for (const auto& [name, value] : entries) {
-        CommMsgBody entry;
-        entry.composeString(name).composeString(value);
-        body.composeMsgBody(entry);
-    }
-    return body;
 }
 
 TEST_F(TargetingRulesTest, LoadSortsEntriesByClass)

@@ -6,30 +6,12 @@
 
 #include "gui/appfeaturevisibility.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/rulebodyutil.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
 
 namespace
 {
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-CommMsgBody ruleBody(const Entries& entries)
-{
-    CommMsgBody body;
-    body.composeUINT32(static_cast<uint32_t>(entries.size()));
-    for (const auto& [name, text] : entries) {
-        CommMsgBody entry;
-        entry.composeString(name.c_str()).composeString(text.c_str());
-        body.composeMsgBody(entry);
-    }
-    return body;
-}
-
-std::string bytesOf(const CommMsgBody& body)
-{
-    return std::string(reinterpret_cast<const char*>(body._readPtr()), body._size());
-}
-
 // A real-money cash table.
 class CashTable : public PokerFeatureInter
 {
@@ -47,7 +29,7 @@ public:
     bool isReplay() const override { return false; }
 };
 
-const Entries publishedRules = {
+const RuleEntries publishedRules = {
     {"Always", "class: 'user'"},
     {"Never", "class: 'user'; flag: 'banned'"},
     {"Always", "class: 'user'; platform: 'web'"},

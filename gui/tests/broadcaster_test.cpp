@@ -96,9 +96,11 @@ TEST_F(BroadcasterTest, NestedRaiseCompletesBeforeTheOuterOneGoesOn)
 
 TEST_F(BroadcasterTest, HandlerErrorStopsTheRaiseAndReachesTheRaiser)
 {
+    // Process-wide observers of earlier tests may still listen.
+    const size_t others = Broadcaster::instance().observerCount();
     auto all = listeners(2);
     all[0]->action = [] { throw PError("stop"); };
     EXPECT_THROW(Broadcaster::instance().notifyCardBackChanged(), PError);
     EXPECT_EQ(calls, std::vector<std::string>{"0"});
-    EXPECT_EQ(Broadcaster::instance().observerCount(), 2u);
+    EXPECT_EQ(Broadcaster::instance().observerCount(), others + 2);
 }

@@ -8,6 +8,7 @@
 #include "gui/commclientprocessor.h"
 #include "gui/systemhealth.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/rulebodyutil.h"
 #include "gui/useraccount.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/commmsgtypes.h"
@@ -104,18 +105,6 @@ TEST(CountryRuleTest, CasesOfTheCountryRule)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppModule::passesCountryRule(c.country, c.list, c.deny), c.passes) << c.name;
-}
-
-CommMsgBody ruleBody(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    CommMsgBody body;
-    body.composeUINT32(static_cast<uint32_t>(entries.size()));
-    for (const auto& [name, text] : entries) {
-        CommMsgBody entry;
-        entry.composeString(name.c_str()).composeString(text.c_str());
-        body.composeMsgBody(entry);
-    }
-    return body;
 }
 
 class PlayMoneyTable : public PokerFeatureInter

@@ -42,6 +42,16 @@ public:
         return bucket.c_str();
     }
     int32_t draw() override { return draws++; }
+    bool socialCasinoSwitch() override
+    {
+        ++switchReads;
+        return socialCasinoOn;
+    }
+    bool sportsSwitch() override
+    {
+        ++switchReads;
+        return sportsOn;
+    }
 
     TargetingUserData user;
     TargetingClock clock;
@@ -49,6 +59,9 @@ public:
     std::string bucket = "4711";
     int bucketReads = 0;
     int32_t draws = 0;
+    bool socialCasinoOn = false;
+    bool sportsOn = false;
+    int switchReads = 0;
 };
 
 class TestPokerFeature : public PokerFeatureInter

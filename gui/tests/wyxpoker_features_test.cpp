@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "casino/atf/i18npstring.h"
+#include "gui/appfeaturevisibility.h"
 #include "gui/broadcaster.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "gui/tests/currentlocale.h"
+#include "gui/tests/rulebodyutil.h"
 #include "gui/tests/startfixture.h"
 #include "gui/userinicodec.h"
 #include "plib/perror.h"
@@ -69,6 +71,16 @@ protected:
     }
     void serverSends(uint64_t on1, uint64_t on2) { AppModule::getLobbyModule().storeClientFeatures(on1, on2); }
     RuleModule& rules() { return static_cast<RuleModule&>(*module); }
+
+    // Publishes one user rule per list that answers as asked: 1 for everybody, -1 for a user whose
+    // web id does not end in "9".
+    static void publishAnswers(const std::map<std::string, int32_t>& answers)
+    {
+        RuleEntries entries;
+        for (const auto& [list, answer] : answers)
+            entries.emplace_back(list, answer == 1 ? "" : "web-id-filter: '9'");
+        app::store(ruleBody(entries));
+    }
 };
 
 } // namespace
@@ -226,11 +238,14 @@ TEST_F(ClientFeaturesTest, HelpPortalModeFromTheFirstListThatApplies)
     start();
     for (const Case& c : cases) {
         serverSends(c.bit24 ? bit(24) : 0, 0);
-        rules().answers = c.answers;
+        publishAnswers(c.answers);
         EXPECT_EQ(module->getHelpPortalMode(), c.mode) << c.name;
+        EXPECT_EQ(module->isHelpSupportPortal(), c.mode != 0) << c.name;
+        EXPECT_EQ(module->isPlainHelpSupportPortal(), c.contactSupport) << c.name;
         EXPECT_EQ(module->isHelpPortalOn(), c.mode != 0) << c.name;
         EXPECT_EQ(module->isHelpContactSupportOn(), c.contactSupport) << c.name;
     }
+    app::store(CommMsgBody());
 }
 
 TEST_F(ClientFeaturesTest, UserListsAnswerTheirDefaultsUntilTheServerSendsThem)
