@@ -154,30 +154,30 @@ publication_account() {
 }
 # The restart's account: the rules restored from "app.store" before the publication arrived.
 restart_account() {
-    local restored response
+    local restored stored
     restored="$(line_after "$client_log" "$restart_from" 'app::restore ')"
-    response="$(line_after "$client_log" "$restart_from" 'SUBSCRIPTION_RESPONSE')"
+    stored="$(line_after "$client_log" "$restart_from" 'app::store ')"
     show "rules restored" "$(first_after "$client_log" "$restart_from" 'app::restore ')"
-    if [ -n "$restored" ] && [ -n "$response" ] && [ "$restored" -lt "$response" ]; then
-        show "  before the publication" "yes (log line $restored; the publication's first response at line $response)"
+    if [ -n "$restored" ] && [ -n "$stored" ] && [ "$restored" -lt "$stored" ]; then
+        show "  before the new rules" "yes (log line $restored; the publication's rules stored at line $stored)"
     else
-        show "  before the publication" "no"
+        show "  before the new rules" "no"
     fi
     publication_account "$restart_from"
     show "its exit status (SIGTERM)" "$restart_status"
 }
 # The checks of the publication's account.
 publication_checks() {
-    local restored response
+    local restored stored
     [ -n "$(first_after "$client_log" 0 'GlobalPublisherData::synchronized 1\.76 - 1\.76')" ] ||
         fail "the client did not synchronise with the farm's publication"
     ! grep -qE 'LOBBY_VERSION_COMPATIBLE' "$client_log" || fail "the client found the farm's protocol incompatible"
     grep -qE 'GlobalPublisherMinVersion [0-9]+ passed' "$client_log" || fail "the minimum-version check did not pass"
     [ -s "$home/.cache/KestruneBE/Images/app.store" ] || fail "the rules were not stored in app.store"
     restored="$(line_after "$client_log" "$restart_from" 'app::restore [1-9]')"
-    response="$(line_after "$client_log" "$restart_from" 'SUBSCRIPTION_RESPONSE')"
-    [ -n "$restored" ] && [ -n "$response" ] && [ "$restored" -lt "$response" ] ||
-        fail "the restarted client did not restore the rules from app.store before the publication arrived"
+    stored="$(line_after "$client_log" "$restart_from" 'app::store ')"
+    [ -n "$restored" ] && [ -n "$stored" ] && [ "$restored" -lt "$stored" ] ||
+        fail "the restarted client did not restore the rules from app.store before storing the publication's"
     [ "$restart_status" = 0 ] || fail "the restarted client ended with status $restart_status"
 }
 
@@ -324,11 +324,11 @@ show "  saved" "$(saved_locale "$home_fr")"
 show "lobby window" "$(first_line "$french_log" 'Headless dialog [0-9]+ .*shown')"
 show "its exit status (SIGTERM)" "$french_status"
 echo "The global publication (the farm's, over TLS), first start:"
-show "farm's subscriptions" "$(grep -cE "Subscription \(''/'GlobalPublisherInstance'/" "$farm_log") accepted (two for each start)"
+show "farm's publication" "$(first_line "$farm_log" "Subscription \\(''/'GlobalPublisherInstance'/'GlobalPublisherData'\\) accepted")"
 publication_account 0
 echo "The client started again in the same home (its app.store kept):"
 restart_account
-echo "Connections: none opened; the lobby's and the tables' connections, which log in, come later."
+echo "Connections: the global publication's subscriptions only; the lobby's and the tables' connections, which log in, come later."
 show "client exit status (SIGTERM)" "$client_status"
 show "farm exit status (SIGTERM)" "$farm_status"
 [ "$client_status" = 0 ] || fail "the client ended with status $client_status"
