@@ -70,7 +70,7 @@ GoogleAnalyticsConnection::GoogleAnalyticsConnection(const char* trackingId1, co
                                                      const char* trackingId3, const char* trackingId4,
                                                      const char* host, int32_t port)
 {
-    AppModule::instance();
+    AppModule::instance(); // PAssert without the application module
     const char* ids[] = {trackingId1, trackingId2, trackingId3, trackingId4};
     for (int i = 0; i < 4; ++i)
         trackingIds[i] = orEmpty(ids[i]);

@@ -137,9 +137,12 @@ analytics_settings() {
 wait_for_analytics_hits() {
     wait_for_lines "$analytics_hits" '^answered 200$' "$1" "the client's analytics hits"
 }
-# Prints every hit the recorder received: its request line, its tracking id, type and page or event,
-# then its whole body.
+# Stops the recorder and prints every hit it received: its request line, its tracking id, type and
+# page or event, then its whole body.
 show_analytics_hits() {
+    kill -TERM "$recorder_pid"
+    wait "$recorder_pid" 2>/dev/null || true
+    recorder_pid=""
     echo "The analytics hits the client sent (recorded by $analytics_hits):"
     awk '/^hit / { line = substr($0, 5) }
          /^body / { body = substr($0, 6); n = split(body, params, "&"); summary = ""
