@@ -462,3 +462,17 @@ TEST_F(AnalyticsWithoutEndpointTest, NothingIsCreatedAndTheMissingEndpointIsLogg
     EXPECT_EQ(log.count("analytics endpoint not configured"), 1u);
     module->destroyConnectionPoolHolder();
 }
+
+TEST_F(GoogleAnalyticsTest, OnlyCloseCodes0AndMinus1ConnectAgainAtOnce)
+{
+    GoogleAnalyticsConnection& c = connection();
+    c.sendView("a", false, GoogleAnalyticsConnection::trackerThird);
+    ASSERT_TRUE(c.isBusy());
+    // A close the library reports with another code, while the connect is still under way.
+    c.closed(17, "lost");
+    EXPECT_FALSE(c.isBusy()) << "no new connect";
+    EXPECT_EQ(c.queuedViews(), 1u) << "the hit waits";
+    EXPECT_EQ(c.getFailureCount(), 1);
+    // The connect that was under way still carries it.
+    EXPECT_EQ(sent(1), std::vector<std::string>{view(tid3, "screenview", "a")});
+}
