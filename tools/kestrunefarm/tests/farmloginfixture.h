@@ -139,16 +139,6 @@ protected:
     {
         return waitUntil([&] { return log->count(piece) >= count; });
     }
-    // Runs the main loop for a while, for the checks that something did NOT happen: long enough
-    // for a round trip to the farm on a busy machine.
-    void settle()
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < end)
-            platform::mainRunLoop().runInMode(platform::defaultRunLoopMode, 0.1, true);
-        htmltest::pumpMainLoop();
-    }
-
     // Waits for the regulator's log-in prompt, types the farm's user and password and clicks "ok".
     void logInThroughPrompt()
     {

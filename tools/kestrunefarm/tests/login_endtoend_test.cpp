@@ -60,7 +60,6 @@ TEST_F(LogInEndToEndTest, TermsOfServiceHoldEveryConnectionUntilTheirSigningIsAn
     postEcho("after terms");
     logInThroughPrompt();
     ASSERT_TRUE(waitUntil([&] { return dialogOpen(TermsOfServiceDialog::dialogIdValue); })) << log->text();
-    settle();
     EXPECT_FALSE(regulator().isPlayerStatusConfirmed());
     EXPECT_TRUE(regulator().isStatusCheckPending());
     EXPECT_EQ(echoConnects(), 0u);
@@ -83,7 +82,9 @@ TEST_F(LogInEndToEndTest, TermsOfServiceHoldEveryConnectionUntilTheirSigningIsAn
     ASSERT_TRUE(waitUntil([&] { return repliedTo("after terms"); })) << log->text() << farm->log();
     EXPECT_TRUE(regulator().isPlayerStatusConfirmed());
     EXPECT_EQ(records(), (std::vector<std::string>{statusRequestRecord(), "7106 "}));
-    EXPECT_TRUE(log->has("-> MSG_7107"));
+    const std::string text = log->text();
+    ASSERT_NE(text.find("-> MSG_7107\n"), std::string::npos);
+    EXPECT_GT(text.find("AuthTestConnection::connect\n"), text.find("-> MSG_7107\n"));
 }
 
 TEST_F(LogInEndToEndTest, AReconnectionOfAllConnectionsChecksTheStatusAgainBeforeAnyoneConnects)
@@ -110,7 +111,10 @@ TEST_F(LogInEndToEndTest, AnErrorStatusShowsTheServersTextAndConnectsNothing)
     logInThroughPrompt();
     ASSERT_TRUE(waitFor("MSG_7101 error 5 'Account suspended'")) << log->text() << farm->log();
     ASSERT_TRUE(waitUntil([&] { return shown(0, "MSGBOX", "Account suspended"); })) << log->text();
-    settle();
+    // The session ended with the error: the waiting connection stays queued and unconnected.
+    EXPECT_FALSE(regulator().isStatusCheckPending());
+    EXPECT_EQ(echoConnection().sessionCount(), 1u);
+    EXPECT_FALSE(echoConnection().isRegistered());
     EXPECT_FALSE(regulator().isPlayerStatusConfirmed());
     EXPECT_EQ(module->getAuthLevel(), 0);
     EXPECT_EQ(echoConnects(), 0u);
@@ -151,5 +155,7 @@ TEST_F(LogInEndToEndTest, TheRegulatorsOwnCheckAsksForTheLogInWithoutAnyWaitingC
     EXPECT_EQ(records(), std::vector<std::string>{statusRequestRecord()});
     EXPECT_EQ(log->count("Headless dialog 4102 (LOGIN) shown"), 1u);
     EXPECT_FALSE(dialogOpen(AuthClientConnectionImpl::logInPromptDialogId));
+    // Kept alive while the lobby has no data of its own.
+    EXPECT_TRUE(regulator().isRegistered());
 }
 } // namespace
