@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "gui/broadcaster.h"
 #include "gui/climsgidorstring.h"
 #include "gui/helptemplate.h"
 #include "gui/lobbymodule.h"
@@ -22,7 +21,6 @@ namespace
 {
 constexpr uint32_t realMoneyItems = userInfoAddress | userInfoEmpty | userInfoNames | userInfoNationalRegNumber |
                                     userInfoPersonalDetails | userInfoDateOfBirth | userInfoGender; // 0x17C1
-constexpr int32_t realMoneyDialogIds[2] = {4241, 4242};
 constexpr int32_t lobbySignalRealMoneyDone = 44;
 constexpr int32_t realMoneyDocumentsSignal = 259;
 constexpr uint64_t phoneUnconfirmedFlag = 0x10000; // of W2
@@ -53,32 +51,6 @@ private:
     const uint16_t attempts;
 };
 
-// W2 loses the bit; observers hear of it only when it was set.
-void clearUserFlag(uint64_t bit)
-{
-    AppModule& module = AppModule::instance();
-    if (!(module.getUserFlags() & bit))
-        return;
-    module.setUserFlags(module.getUserFlags() & ~bit);
-    Broadcaster::instance().notifyUserFlagsChanged(bit);
-}
-
-// The optional tail of an accepted update: STRING, BOOL reconnect, BOOL, then a nested body, each
-// part only when the reply goes on. True when the connections are to be reconnected.
-bool readAcceptedTail(CommMsgParser& parser)
-{
-    bool reconnect = false;
-    if (parser.parseEnded())
-        return false;
-    const char* unused;
-    bool unusedFlag;
-    parser.parseString(unused).parseBOOL(reconnect).parseBOOL(unusedFlag);
-    if (!parser.parseEnded()) {
-        CommMsgBody skipped;
-        parser.parseMsgBody(skipped);
-    }
-    return reconnect;
-}
 } // namespace
 
 void RegulatorConnection::updateUserAccount(::HtmlSignalInterface& dialog, DialogParentReference parent,
@@ -206,9 +178,9 @@ void RegulatorConnection::updateRealMoneyAccount(::HtmlSignalInterface& dialog, 
                 const char* phone;
                 parser.parseString(unused).parseString(phone);
                 currentUserAccount.mobilePhone.setFreeText(phone);
-                clearUserFlag(phoneUnconfirmedFlag);
+                storeUserFlag(phoneUnconfirmedFlag, false);
             }
-            const bool reconnect = readAcceptedTail(parser);
+            const bool reconnect = readAcceptedUpdateTail(parser);
             if (!state.noDialog) {
                 if (reconnect)
                     reopenWithoutParent(state);
@@ -267,7 +239,7 @@ void RegulatorConnection::updateRealMoneyAccount(::HtmlSignalInterface& dialog, 
                 showAttemptsLeft(parser.parseEnded() ? 1 : readUINT16(parser), state);
                 break;
             case 403: {
-                closeRealMoneyDialogs(state, true);
+                closeRealMoneyDialogs(state);
                 MsgBoxOptions buttons;
                 buttons.options.push_back(std::make_unique<MsgBoxOpt>(MsgBoxOpt{1, "TXTCLI_Upload_Documents"}));
                 buttons.options.push_back(std::make_unique<MsgBoxOpt>(MsgBoxOpt{0, "TXTCLI_Cancel"}));
@@ -276,10 +248,12 @@ void RegulatorConnection::updateRealMoneyAccount(::HtmlSignalInterface& dialog, 
                 break;
             }
             case 429:
-                closeRealMoneyDialogs(state, false);
+                // Those found when the reply came, when still alive.
+                for (Dialog* found : state.found)
+                    AuthClientConnectionImpl::destroyDialog(found);
                 break;
             case 461:
-                closeRealMoneyDialogs(state, true);
+                closeRealMoneyDialogs(state);
                 module.reportMsgBox(*module.getModuleSignal(), text, "TXTCLI_Kestrune", DialogParentReference(),
                                     MsgBoxButtonsOk, msgBoxIconWarning, 4251, 1);
                 break;
@@ -311,18 +285,12 @@ void RegulatorConnection::updateRealMoneyAccount(::HtmlSignalInterface& dialog, 
                                         HtmlDialogCreateParam::defaultPlacement);
         }
 
-        // The real-money dialogs go: those found when the reply came (still alive), or every one
-        // open now (then no-dialog mode holds from here on).
-        static void closeRealMoneyDialogs(Reply& state, bool openNow)
+        // The real-money dialogs open now go; no-dialog mode holds from here on.
+        static void closeRealMoneyDialogs(Reply& state)
         {
-            for (int i = 0; i < 2; ++i) {
-                Dialog* dialog = openNow ? AppModule::instance().findDialogById(realMoneyDialogIds[i]) : state.found[i];
-                AuthClientConnectionImpl::destroyDialog(dialog);
-            }
-            if (openNow) {
-                state.noDialog = true;
-                state.parent = DialogParentReference();
-            }
+            destroyRealMoneyDialogs();
+            state.noDialog = true;
+            state.parent = DialogParentReference();
         }
 
         SignalReference dialog;

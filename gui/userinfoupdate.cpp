@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "gui/dialog.h"
+#include "gui/broadcaster.h"
 #include "gui/wyxpoker.h"
 #include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -27,4 +29,40 @@ void composeUserInfoUpdate(CommMsgBody& out, int32_t itemCount, const CommMsgBod
     const AppModule& module = AppModule::instance();
     composeUserInfoUpdate(out, module.getUserName().c_str(), itemCount, items, module.getLogInFlags(),
                           module.getUserFlags());
+}
+
+bool readAcceptedUpdateTail(CommMsgParser& parser)
+{
+    bool reconnect = false;
+    if (parser.parseEnded())
+        return false;
+    const char* unused;
+    bool unusedFlag;
+    parser.parseString(unused).parseBOOL(reconnect).parseBOOL(unusedFlag);
+    if (!parser.parseEnded()) {
+        CommMsgBody skipped;
+        parser.parseMsgBody(skipped);
+    }
+    return reconnect;
+}
+
+void storeUserFlag(uint64_t bit, bool on)
+{
+    AppModule& module = AppModule::instance();
+    const uint64_t old = module.getUserFlags();
+    const uint64_t now = on ? old | bit : old & ~bit;
+    if (now == old)
+        return;
+    module.setUserFlags(now);
+    Broadcaster::instance().notifyUserFlagsChanged(bit);
+}
+
+void destroyRealMoneyDialogs()
+{
+    for (int32_t id : realMoneyDialogIds) {
+        Dialog* dialog = AppModule::instance().findDialogById(id);
+        Dialog* alive = dialog;
+        if (dialog && AppModuleFacade::destroyDialogIfAlive(alive))
+            delete dialog;
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CommMsgBody;
+class CommMsgParser;
 
 // The user-info update every account request of the regulator sends (message 389, answered by 390).
 inline constexpr uint32_t userInfoUpdateMsgId = 389;
@@ -42,5 +43,14 @@ void composeUserInfoUpdate(CommMsgBody& out, const char* userId, int32_t itemCou
                            uint32_t w1, uint64_t w2);
 // The same with the application module's user id and account flag words W1 and W2.
 void composeUserInfoUpdate(CommMsgBody& out, int32_t itemCount, const CommMsgBody& items);
+
+// The optional tail of an accepted reply 390: STRING, BOOL reconnect, BOOL, then one nested body,
+// each part only when the reply goes on. True when every connection is to be reconnected.
+bool readAcceptedUpdateTail(CommMsgParser& parser);
+// W2's bit takes the value; observers hear of it (onUserFlagsChanged) only when it changed.
+void storeUserFlag(uint64_t bit, bool on);
+// The real-money account dialogs (4241 and 4242) that are open now go.
+void destroyRealMoneyDialogs();
+inline constexpr int32_t realMoneyDialogIds[2] = {4241, 4242};
 
 #endif
