@@ -14,6 +14,8 @@ enum DialogItemMessage : int32_t
     itemSetText = 1,
     itemGetCheck = 2,
     itemSetCheck = 3,
+    itemGetSelected = 4, // a select box's chosen option's value
+    itemSetSelected = 5, // chooses the option of the value
     itemSetMasked = 6,
     itemEnable = 8,
     itemFocus = 9,
@@ -50,6 +52,18 @@ inline int32_t dialogGetCheck(HtmlDialog& dialog, const char* element)
 inline bool dialogSetCheck(HtmlDialog& dialog, const char* element, int32_t state)
 {
     return dialog.itemMessage(element, itemSetCheck, reinterpret_cast<void*>(static_cast<intptr_t>(state)));
+}
+
+// The value of a select box's chosen option into out (emptied first).
+inline bool dialogGetSelected(HtmlDialog& dialog, const char* element, PString& out)
+{
+    out.assign("");
+    return dialog.itemMessage(element, itemGetSelected, &out);
+}
+
+inline bool dialogSetSelected(HtmlDialog& dialog, const char* element, const char* value)
+{
+    return dialog.itemMessage(element, itemSetSelected, const_cast<char*>(value));
 }
 
 inline bool dialogEnable(HtmlDialog& dialog, const char* element, bool enable)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gui/sessionlog.h"
+#include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commmsgbody.h"
 
 // The request shape the regulator's sessions share, on either connection base (Connection::Session):
@@ -29,9 +30,14 @@ public:
         CommMsgBody body;
         compose(body);
         // A connection whose post answers refuses a message in the limited log-in state.
+        bool posted = true;
         if constexpr (std::is_void_v<decltype(connection.postSessionMessage(*this, requestId, body))>)
             connection.postSessionMessage(*this, requestId, body);
-        else if (!connection.postSessionMessage(*this, requestId, body))
+        else
+            posted = connection.postSessionMessage(*this, requestId, body);
+        // The body may hold what the user typed (answers, a new password): the connection has its copy.
+        commGuardWipe(body);
+        if (!posted)
             return false;
         log.sent(requestId);
         logRequest();

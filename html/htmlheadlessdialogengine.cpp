@@ -128,8 +128,9 @@ public:
         }
     }
 
-    // Item messages 0 to 3 over the window's element values; an element not yet set reads as an
-    // empty text, and as the state the last press gave its check box. Messages 6 (masked), 8
+    // Item messages 0 to 5 over the window's element values; an element not yet set reads as an
+    // empty text, as the state the last press gave its check box, and as no chosen option (an
+    // empty value). Messages 6 (masked), 8
     // (enabled) and 9 (focus) are kept for the caller to look at.
     bool itemMessage(const char* id, int32_t code, void* param) override
     {
@@ -154,6 +155,16 @@ public:
         }
         case 3:
             checks[element] = static_cast<int32_t>(reinterpret_cast<intptr_t>(param));
+            return true;
+        case 4: {
+            if (!param)
+                return false;
+            auto found = selected.find(element);
+            static_cast<PString*>(param)->assign(found == selected.end() ? "" : found->second.c_str());
+            return true;
+        }
+        case 5:
+            selected[element].assign(param ? static_cast<const char*>(param) : "");
             return true;
         case 6:
             masked[element] = param != nullptr;
@@ -199,6 +210,12 @@ public:
 
     void check(const char* element, int32_t state) { checks[element] = state; }
 
+    void select(const char* element, const char* value)
+    {
+        selected[element].assign(value ? value : "");
+        dialog->onElementEvent(6, element);
+    }
+
     void rebuildContent()
     {
         summary = HtmlDialogSummary();
@@ -242,6 +259,7 @@ private:
     bool checkBoxTicked = false;
     std::map<std::string, PString> texts;
     std::map<std::string, int32_t> checks;
+    std::map<std::string, PString> selected; // the chosen option's value of a select box
     std::map<std::string, bool> masked;
     std::map<std::string, bool> enabled;
     std::string focused;
@@ -377,6 +395,14 @@ bool HtmlHeadlessDialogEngine::setItemCheck(int32_t dialogId, const char* elemen
     Window* window = element ? newestWindow(dialogId) : nullptr;
     if (window)
         window->check(element, state);
+    return window != nullptr;
+}
+
+bool HtmlHeadlessDialogEngine::selectItemOption(int32_t dialogId, const char* element, const char* value)
+{
+    Window* window = element ? newestWindow(dialogId) : nullptr;
+    if (window)
+        window->select(element, value);
     return window != nullptr;
 }
 

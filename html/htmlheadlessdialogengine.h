@@ -39,6 +39,8 @@ public:
     // id. Element texts are never logged: password and PIN fields pass through here.
     bool setItemText(int32_t dialogId, const char* element, const char* text);
     bool setItemCheck(int32_t dialogId, const char* element, int32_t state);
+    // The option of that value chosen in a select box (then its event 6).
+    bool selectItemOption(int32_t dialogId, const char* element, const char* value);
     bool click(int32_t dialogId, const char* element);
     // What the dialog made of an element of its newest window: enabled (until it disables it),
     // masked, and the element it gave the focus ("" none). False and "" without such a window.

@@ -171,7 +171,14 @@ TEST(HtmlHeadlessDialogEngine, ElementValuesAnswerTheItemMessagesAndAUserFillsAn
     EXPECT_TRUE(dialog.itemMessage("send-to", 3, reinterpret_cast<void*>(intptr_t{-1})));
     EXPECT_TRUE(dialog.itemMessage("send-to", 2, &state));
     EXPECT_EQ(state, -1);
-    EXPECT_FALSE(dialog.itemMessage("address", 5, nullptr));
+    // A select box: no option chosen reads empty; the dialog's choice reads back.
+    EXPECT_TRUE(dialog.itemMessage("question", 4, &text));
+    EXPECT_STREQ(text.c_str(), "");
+    EXPECT_TRUE(dialog.itemMessage("question", 5, const_cast<char*>("12")));
+    EXPECT_TRUE(dialog.itemMessage("question", 4, &text));
+    EXPECT_STREQ(text.c_str(), "12");
+    EXPECT_FALSE(dialog.itemMessage("question", 4, nullptr));
+    EXPECT_FALSE(dialog.itemMessage("address", 7, nullptr));
     EXPECT_TRUE(dialog.events.empty());
 
     // A user types (change event 8), sets a check and clicks (event 6); the newest window of the id.
@@ -179,6 +186,13 @@ TEST(HtmlHeadlessDialogEngine, ElementValuesAnswerTheItemMessagesAndAUserFillsAn
     EXPECT_TRUE(engine.setItemCheck(4213, "send-to", 0));
     EXPECT_TRUE(engine.click(4213, "ok"));
     EXPECT_EQ(dialog.events, (std::vector<std::string>{"8:password", "6:ok", "ticked:0"}));
+    // A user chooses an option of a select box (event 6).
+    dialog.events.clear();
+    EXPECT_TRUE(engine.selectItemOption(4213, "question", "3"));
+    EXPECT_EQ(dialog.events.front(), "6:question");
+    EXPECT_TRUE(dialog.itemMessage("question", 4, &text));
+    EXPECT_STREQ(text.c_str(), "3");
+    EXPECT_FALSE(engine.selectItemOption(9999, "question", "3"));
     EXPECT_TRUE(dialog.itemMessage("password", 0, &text));
     EXPECT_STREQ(text.c_str(), "s3cret-pw");
     EXPECT_FALSE(engine.setItemText(9999, "password", "x"));

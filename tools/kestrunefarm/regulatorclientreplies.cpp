@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rovazuz2a/commmsgbody.h"
+#include "tools/kestrunefarm/regulatorclientreplies_account.h"
 #include "tools/kestrunefarm/regulatorclientscript.h"
 
 namespace
@@ -21,6 +22,13 @@ void termsReply(const RegulatorClientScript& script, uint32_t round, const CommM
 const RegulatorClientReply replies[] = {
     {RegulatorClientScript::statusRequest, 7101, nullptr, statusReply},
     {RegulatorClientScript::termsRequest, 7107, nullptr, termsReply},
+    {389, 390, "update.", composeUpdateReply},
+    {7138, 7139, "questions.", composeQuestionsReply},
+    {7168, 7169, "reminder.", composeReminderReply},
+    {7170, 7171, "answers.", composeAnswersReply},
+    {7172, 7173, "removal.", composeRemovalReply},
+    {7174, 7175, "stopprompt.", composeStopPromptReply},
+    {7176, 7177, "cancelprompt.", composeCancelPromptReply},
 };
 } // namespace
 

@@ -1,0 +1,469 @@
+// The account requests of the regulator connection (user-info updates, log-in options, password
+// reminder, security questions, generic modifications) against the farm's regulator object on a
+// local thread: each request reaches the farm as the record file shows it, and each reply the
+// farm's settings choose ends as the client should.
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui/broadcaster.h"
+#include "gui/challengequestionsdialogs.h"
+#include "gui/commsimpleenginemac.h"
+#include "gui/lobbymodule.h"
+#include "gui/msgboxt.h"
+#include "gui/regulatorconnection.h"
+#include "gui/tests/localserverfixture.h"
+#include "gui/tests/currentlocale.h"
+#include "gui/useraccount.h"
+#include "gui/wyxpoker.h"
+#include "gui/wyxpoker_comm.h"
+#include "rovazuz2a/commguardpwd.h"
+#include "tools/kestrunefarm/regulatorobject.h"
+#include "tools/kestrunefarm/regulatorscript.h"
+#include "tools/serverkit/serverpwdsidguard.h"
+
+namespace
+{
+constexpr const char* user = "farm-user";
+constexpr const char* password = "Wq4!farm pass";
+
+// The signals a request posts to the dialog that asked, as they are posted.
+class SignalRecorder : public HtmlSignalInterface
+{
+public:
+    bool postSignal(int32_t id, void* data) override
+    {
+        signals.push_back({id, reinterpret_cast<uintptr_t>(data)});
+        return true;
+    }
+    void postMessage(HtmlSignalMessage**) override {}
+    void postDialogSignal(HtmlDialog*, int32_t) override {}
+    void postTimerSignal(HtmlTimer*) override {}
+    void postMenuSignal(HtmlMenu*) override {}
+
+    std::vector<std::pair<int32_t, uintptr_t>> signals;
+};
+
+// An open dialog of a given id that records the signals it receives.
+class SignalDialog : public SimpleDialog
+{
+public:
+    explicit SignalDialog(int32_t dialogId) : SimpleDialog(nullptr, "TEST", dialogId) {}
+    bool ProcessSignal(int32_t id, void* data) override
+    {
+        signals.push_back({id, reinterpret_cast<uintptr_t>(data)});
+        return true;
+    }
+    std::vector<std::pair<int32_t, uintptr_t>> signals;
+};
+
+// Notes which bits of W2 the observers were told of.
+class FlagObserver : public Observer
+{
+public:
+    void onUserFlagsChanged(uint64_t changed) override { told.push_back(changed); }
+    std::vector<uint64_t> told;
+};
+
+// Notes the signals posted to receivers of the process-wide engine (the lobby module's).
+class RecordingEngine : public _CommSimpleEngineMac
+{
+public:
+    bool post(SimpleSignalImpl* signal) override
+    {
+        PString text;
+        signal->describe(text);
+        posted.push_back(text.c_str());
+        return _CommSimpleEngineMac::post(signal);
+    }
+    std::vector<std::string> posted;
+};
+
+class AccountRequestTest : public LocalServerTest
+{
+protected:
+    // The farm's regulator with the [regulatorclient] section given (and a record file), and the
+    // regulator connection of a logged-in user.
+    void startRegulator(const std::string& section)
+    {
+        std::ofstream(folder.path("farm.ini")) << "[regulatorclient]\nrecord=" << folder.path("record.txt") << "\n"
+                                               << section;
+        factory = std::make_unique<RegulatorServerObjectFactory>(
+            RegulatorScript(), RegulatorClientScript::load(folder.path("farm.ini").c_str()), serverGuards,
+            [this] { server.add("serving"); });
+        startServer(RegulatorServerObject::objectName, *factory);
+        lobbyEngine = std::make_unique<RecordingEngine>();
+        start();
+        clientGuards.setAuth(user, password, "1234", nullptr);
+        clientGuards.setLinkEncrypted(true);
+        static_cast<AppModule::CommClientUniformGuardFactory&>(module->getUniformGuardFactory()).setActive(clientGuards);
+        AppModule::getLobbyModule().setServer(LobbyServerKind::regulator, RegulatorServerObject::objectName,
+                                              RegulatorServerObject::objectName);
+        currentUserAccount.clear();
+        module->confirmAuth(nullptr, 1, false);
+    }
+    void TearDown() override
+    {
+        if (regulator().isRegistered())
+            regulator().disconnect(false);
+        currentUserAccount.clear();
+        LocalServerTest::TearDown();
+        lobbyEngine.reset();
+    }
+    RegulatorConnection& regulator() { return AppModule::getLobbyModule().getRegulatorConnection(); }
+
+    // Pumps until the piece is logged count times, then lets the main loop deliver what was posted.
+    void waitFor(const std::string& piece, size_t count = 1)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return log.count(piece) >= count; })) << log.text();
+        htmltest::pumpMainLoop();
+    }
+    // The requests the farm recorded, "<number> <hex body>" each.
+    std::vector<std::string> records()
+    {
+        std::ifstream file(folder.path("record.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool dialogOpen(int32_t id) { return module->findDialogById(id) != nullptr; }
+    // A dialog of that id opened over the lobby; the registry owns it.
+    SignalDialog* openSignalDialog(int32_t id)
+    {
+        auto* dialog = new SignalDialog(id);
+        EXPECT_TRUE(openOverLobby(dialog));
+        return dialog;
+    }
+    bool lobbyPosted(const std::string& what)
+    {
+        for (const std::string& posted : lobbyEngine->posted)
+            if (posted == what)
+                return true;
+        return false;
+    }
+
+    ServerPasswordSidGuardFactory serverGuards{user, password};
+    CommClientPlainTextPasswordSidGuardFactory clientGuards;
+    std::unique_ptr<RegulatorServerObjectFactory> factory;
+    std::unique_ptr<RecordingEngine> lobbyEngine;
+    SignalRecorder recorder;
+};
+
+// The fields of a recorded 389 body.
+struct RecordedUpdate
+{
+    std::string userId;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> items;
+    uint32_t w1 = 0;
+    uint64_t w2 = 0;
+};
+
+RecordedUpdate parseRecordedUpdate(const std::string& line)
+{
+    EXPECT_EQ(line.rfind("389 ", 0), 0u) << line;
+    const std::vector<uint8_t> bytes = regulatorHexBytes(line.substr(4));
+    CommMsgBody body;
+    if (!bytes.empty())
+        memcpy(body._append(bytes.size()), bytes.data(), bytes.size());
+    CommMsgParser parser(body);
+    RecordedUpdate out;
+    const char* id;
+    int32_t count = 0;
+    parser.parseString(id).parseINT32(count);
+    out.userId = id;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t bit = 0;
+        CommMsgBody item;
+        parser.parseINT32(bit).parseMsgBody(item);
+        out.items.push_back({bit, std::vector<uint8_t>(item._readPtr(), item._readPtr() + item._size())});
+    }
+    int32_t w1 = 0;
+    int64_t w2 = 0;
+    parser.parseINT32(w1).parseINT64(w2);
+    out.w1 = static_cast<uint32_t>(w1);
+    out.w2 = static_cast<uint64_t>(w2);
+    EXPECT_TRUE(parser.parseEnded());
+    return out;
+}
+
+bool holds(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+} // namespace
+
+TEST_F(AccountRequestTest, AnUnchangedAccountSendsTheSnapshotAloneAndHandsTheReplyOn)
+{
+    startRegulator("");
+    module->setUserFlags(0x1234);
+    UserAccount copy = currentUserAccount;
+    regulator().updateUserAccount(recorder, DialogParentReference(), copy, updateUserEmail, userInfoEmail, 7, 1);
+    waitFor("-> MSG_390");
+    EXPECT_TRUE(log.has("<- MSG_389"));
+    EXPECT_TRUE(log.has("processUpdateUserReply not available"));
+    ASSERT_EQ(records().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    EXPECT_EQ(update.userId, module->getUserName().c_str());
+    ASSERT_EQ(update.items.size(), 1u);
+    EXPECT_EQ(update.items[0].first, static_cast<int32_t>(userInfoSnapshot));
+    EXPECT_EQ(update.w1, module->getLogInFlags());
+    EXPECT_EQ(update.w2, 0x1234u);
+    // The handled reply cleared the failure signal: the dialog hears nothing from the session's end.
+    EXPECT_TRUE(recorder.signals.empty());
+}
+
+TEST_F(AccountRequestTest, AnUpdateDroppedWithTheQueuePostsTheFailureSignal)
+{
+    startRegulator("close=389\nclose.code=2\nclose.text=gone\n");
+    UserAccount copy = currentUserAccount;
+    regulator().updateUserAccount(recorder, DialogParentReference(), copy, updateUserEmail, userInfoEmail, 7, 1);
+    EXPECT_TRUE(pumpUntil([&] { return !recorder.signals.empty(); }));
+    EXPECT_EQ(recorder.signals, (std::vector<std::pair<int32_t, uintptr_t>>{{7, 0}}));
+}
+
+TEST_F(AccountRequestTest, ARealMoneyUpdateCarriesTheCurrentEmailAndTheRealMoneyItem)
+{
+    startRegulator("");
+    currentUserAccount.email = "current@example.org";
+    UserAccount edited = currentUserAccount;
+    edited.email = "edited@example.org";
+    edited.firstName = "Ann";
+    regulator().updateRealMoneyAccount(recorder, DialogParentReference(), edited, 5, 6, 77, true);
+    waitFor("-> MSG_390");
+    ASSERT_EQ(records().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    ASSERT_GE(update.items.size(), 2u);
+    const auto& snapshot = update.items[update.items.size() - 2];
+    EXPECT_EQ(snapshot.first, static_cast<int32_t>(userInfoSnapshot));
+    EXPECT_TRUE(holds(snapshot.second, "current@example.org"));
+    for (const auto& item : update.items)
+        EXPECT_FALSE(holds(item.second, "edited@example.org"));
+    EXPECT_EQ(update.items.back().first, static_cast<int32_t>(userInfoRealMoneyFlag));
+    EXPECT_EQ(update.items.back().second, (std::vector<uint8_t>{0, 0, 0, 1}));
+    // Accepted with neither real-money dialog open: the lobby hears of it, the caller's dialog not.
+    EXPECT_TRUE(lobbyPosted("( LobbyModule ) Signal: 44"));
+    EXPECT_TRUE(recorder.signals.empty());
+}
+
+namespace
+{
+using Signals = std::vector<std::pair<int32_t, uintptr_t>>;
+
+struct RealMoneyCase
+{
+    const char* name;
+    const char* section;
+    Signals signals;         // to the open dialog 4241, the session's own
+    int32_t boxId;           // a box that opened (0: none looked at)
+    bool dialogStays;        // 4241 is still open afterwards
+};
+
+class RealMoneyReply : public AccountRequestTest, public ::testing::WithParamInterface<RealMoneyCase>
+{
+};
+} // namespace
+
+TEST_P(RealMoneyReply, EndsAsTheCodeSays)
+{
+    const RealMoneyCase& c = GetParam();
+    startRegulator(c.section);
+    SignalDialog* dialog = openSignalDialog(4241);
+    regulator().updateRealMoneyAccount(*dialog, DialogParentReference(), currentUserAccount, 5, 6, 77, false);
+    waitFor("-> MSG_390");
+    if (c.boxId) {
+        EXPECT_TRUE(dialogOpen(c.boxId)) << log.text();
+    }
+    EXPECT_EQ(dialogOpen(4241), c.dialogStays);
+    if (c.dialogStays) {
+        EXPECT_EQ(dialog->signals, c.signals);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RealMoneyReply,
+    ::testing::Values(RealMoneyCase{"Accepted", "", {{6, 77}}, 0, true},
+                      RealMoneyCase{"DocumentsNeeded", "update.error=334\nupdate.text=docs\nupdate.extra=2329\n",
+                                    {{259, 0}}, 0, true},
+                      RealMoneyCase{"SubCode1002", "update.error=334\nupdate.text=t\nupdate.extra=03ea\n", {{5, 1}},
+                                    4339, true},
+                      RealMoneyCase{"OneAttemptLeft", "update.error=358\nupdate.text=t\n", {{5, 1}}, 4244, true},
+                      RealMoneyCase{"UploadDocuments", "update.error=403\nupdate.text=t\n", {}, 4400, false},
+                      RealMoneyCase{"TooManyRequests", "update.error=429\nupdate.text=t\n", {}, 0, false},
+                      RealMoneyCase{"Brand", "update.error=461\nupdate.text=t\n", {}, 4251, false},
+                      RealMoneyCase{"Exit", "update.error=262\nupdate.text=bye\n", {}, 4257, true},
+                      RealMoneyCase{"Other", "update.error=5\nupdate.text=t\n", {{5, 1}}, 0, true}),
+    [](const ::testing::TestParamInfo<RealMoneyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountRequestTest, TheAttemptsLeftChooseTheRefusalPage)
+{
+    startRegulator("update.error=358\nupdate.text=t\nupdate.extra.1=0000\nupdate.extra.2=0003\n");
+    for (uint16_t expected : {0, 3, 1}) {
+        regulator().updateRealMoneyAccount(recorder, DialogParentReference(), currentUserAccount, 5, 6, 77, false);
+        EXPECT_TRUE(pumpUntil([&] { return dialogOpen(4244); }));
+        auto* box = dynamic_cast<MsgBoxT<uint16_t>*>(module->findDialogById(4244));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getValue(), expected);
+        Dialog* gone = box;
+        AppModuleFacade::destroyDialogIfAlive(gone);
+        delete box;
+    }
+}
+
+TEST_F(AccountRequestTest, AcceptedWithAPhoneStoresItAndClearsTheUnconfirmedFlagOnce)
+{
+    startRegulator("update.error=344\nupdate.text=t\nupdate.phone=+44 1234\n");
+    FlagObserver observer;
+    module->setUserFlags(0x10000 | 0x1);
+    for (int round = 0; round < 2; ++round) {
+        regulator().updateRealMoneyAccount(recorder, DialogParentReference(), currentUserAccount, 5, 6, 77, false);
+        EXPECT_TRUE(pumpUntil([&] { return log.count("-> MSG_390") == static_cast<size_t>(round + 1); }));
+    }
+    EXPECT_EQ(module->getUserFlags(), 0x1u);
+    EXPECT_EQ(observer.told, (std::vector<uint64_t>{0x10000}));
+    EXPECT_EQ(currentUserAccount.mobilePhone.form, 0);
+}
+
+TEST_F(AccountRequestTest, ARefusalThatEndsEarlyIsCaughtAndTheFailureSignalStillGoes)
+{
+    startRegulator("update.error=334\nupdate.text=t\nupdate.extra=23\n");
+    regulator().updateRealMoneyAccount(recorder, DialogParentReference(), currentUserAccount, 5, 6, 77, false);
+    EXPECT_TRUE(pumpUntil([&] { return !recorder.signals.empty(); }));
+    EXPECT_TRUE(log.count("' in UpdateRealMoneyAccountSession::processMessage(0x186)") > 0) << log.text();
+    EXPECT_EQ(recorder.signals, (Signals{{5, 0}}));
+}
+
+TEST_F(AccountRequestTest, AGenericModificationSendsItsBodyAndReportsAnError)
+{
+    startRegulator("stopprompt.error=3\nstopprompt.text=not now\n");
+    regulator().rqStopChallengeQuestionsPrompt(DialogParentReference());
+    waitFor("MSG_replyMsgId error 3 'not now'");
+    regulator().rqCancelChallengeQuestionsPrompt(DialogParentReference());
+    waitFor("-> MSG_replyMsgId", 2);
+    EXPECT_EQ(log.count("<- MSG_msgId"), 2u);
+    EXPECT_EQ(records(), (std::vector<std::string>{"7174 00", "7176 "}));
+
+    CommMsgBody body;
+    body.composeBOOL(true);
+    regulator().genericModifyAccount(DialogParentReference(), 7174, 9999, body);
+    EXPECT_EQ(body._size(), 0u);
+    waitFor("unexpected GenericModifyAccountSession message 0x1c07");
+}
+
+TEST_F(AccountRequestTest, TheLogInOptionsSendOnlyThePasswordOptionAndStoreIt)
+{
+    startRegulator("");
+    FlagObserver observer;
+    regulator().setLoginOptions(DialogParentReference(), 0x2, 0x1);
+    EXPECT_FALSE(regulator().isRegistered());
+
+    regulator().setLoginOptions(DialogParentReference(), 0x2, 0x3);
+    waitFor("-> MSG_390");
+    ASSERT_EQ(records().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    ASSERT_EQ(update.items.size(), 1u);
+    EXPECT_EQ(update.items[0].first, static_cast<int32_t>(userInfoLoginOptions));
+    EXPECT_EQ(update.items[0].second, (std::vector<uint8_t>{0}));
+    EXPECT_EQ(module->getUserFlags() & 0x800000000ull, 0x800000000ull);
+    EXPECT_EQ(observer.told, (std::vector<uint64_t>{0x800000000ull}));
+}
+
+TEST_F(AccountRequestTest, ALogInOptionsRefusal429ClosesTheRealMoneyDialogsWithoutAReport)
+{
+    startRegulator("update.error=429\nupdate.text=later\n");
+    openSignalDialog(4241);
+    openSignalDialog(4242);
+    const size_t before = openDialogs();
+    regulator().setLoginOptions(DialogParentReference(), 0, 0x2);
+    waitFor("MSG_390 error 429 'later'");
+    EXPECT_FALSE(dialogOpen(4241));
+    EXPECT_FALSE(dialogOpen(4242));
+    EXPECT_EQ(openDialogs(), before - 2);
+}
+
+TEST_F(AccountRequestTest, TheQuestionListOpensTheDialogThatFitsTheAccount)
+{
+    startRegulator("questions.list.2=3:Your first pet?;9:Your town?\n");
+    CurrentLocale locale(4);
+    regulator().rqSetupOrEditChallengeQuestions(recorder, DialogParentReference());
+    waitFor("-> MSG_7139");
+    EXPECT_TRUE(log.has("<- MSG_7138 - 4"));
+    auto* setup = dynamic_cast<ChallengeQuestionsDialog*>(module->findDialogById(4550));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(setup->getQuestions().empty());
+    EXPECT_TRUE(setup->isSetupMode());
+
+    currentUserAccount.details.challengeQuestion1 = 3;
+    currentUserAccount.details.challengeQuestion2 = 9;
+    regulator().rqSetupOrEditChallengeQuestions(recorder, DialogParentReference());
+    EXPECT_TRUE(pumpUntil([&] { return dialogOpen(4551); }));
+    auto* answer = dynamic_cast<AnswerChallengeQuestionsDialog*>(module->findDialogById(4551));
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->getQuestions().size(), 2u);
+    EXPECT_EQ(answer->getQuestions()[1].id, 9u);
+    EXPECT_EQ(answer->getQuestions()[1].text, PString("Your town?"));
+    EXPECT_EQ(records(), (std::vector<std::string>{"7138 00000004", "7138 00000004"}));
+}
+
+TEST_F(AccountRequestTest, AQuestionListThatOverRunsItsCountIsCaughtAndOpensNothing)
+{
+    startRegulator("questions.count=5\nquestions.list=1:a\n");
+    regulator().rqSetupOrEditChallengeQuestions(recorder, DialogParentReference());
+    EXPECT_TRUE(pumpUntil([&] { return log.count("' in ChallengeQuestionsSession::processMessage(0x1be3)") > 0; }));
+    EXPECT_FALSE(dialogOpen(4550));
+}
+
+namespace
+{
+struct VerdictCase
+{
+    const char* name;
+    const char* section;
+    int32_t signal;
+};
+class AnswerVerdict : public AccountRequestTest, public ::testing::WithParamInterface<VerdictCase>
+{
+};
+} // namespace
+
+TEST_P(AnswerVerdict, ReachesTheAnswerDialog)
+{
+    startRegulator(GetParam().section);
+    regulator().rqValidateChallengeAnswers(DialogParentReference(), recorder, {"Rex", " old town "});
+    waitFor("-> MSG_7171");
+    EXPECT_EQ(recorder.signals, (Signals{{GetParam().signal, 0}}));
+    // The answers travel in the request only.
+    EXPECT_EQ(records(), (std::vector<std::string>{"7170 0000000252657800206f6c6420746f776e2000"}));
+    EXPECT_EQ(log.text().find("Rex"), std::string::npos);
+    EXPECT_EQ(log.text().find("old town"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, AnswerVerdict,
+                         ::testing::Values(VerdictCase{"Right", "answers.correct=1\n", 1},
+                                           VerdictCase{"Wrong", "answers.second=1\n", 2},
+                                           VerdictCase{"TooManyAttempts", "", 3}),
+                         [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountRequestTest, AfterTheRemovalTheNextSetUpOpensTheQuestionsDialog)
+{
+    startRegulator("");
+    currentUserAccount.details.challengeQuestion1 = 3;
+    currentUserAccount.details.challengeQuestion2 = 9;
+    regulator().rqRemoveChallengeQuestions(DialogParentReference());
+    waitFor("-> MSG_7173");
+    EXPECT_FALSE(hasSecurityQuestions(currentUserAccount));
+    regulator().rqSetupOrEditChallengeQuestions(recorder, DialogParentReference());
+    EXPECT_TRUE(pumpUntil([&] { return dialogOpen(4550); }));
+    EXPECT_FALSE(dialogOpen(4551));
+}
+
+TEST_F(AccountRequestTest, TheReminderSendsItsFlagAndShowsARefusal)
+{
+    startRegulator("reminder.error=7\nreminder.text=no\n");
+    regulator().rqTurnOffPwdReminder(recorder, DialogParentReference(), true);
+    waitFor("MSG_7169 error 7 'no'");
+    EXPECT_EQ(records(), (std::vector<std::string>{"7168 01"}));
+}
