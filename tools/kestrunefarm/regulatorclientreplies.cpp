@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rovazuz2a/commmsgbody.h"
+#include "tools/kestrunefarm/regulatorclientreplies_address.h"
 #include "tools/kestrunefarm/regulatorclientscript.h"
 
 namespace
@@ -21,6 +22,13 @@ void termsReply(const RegulatorClientScript& script, uint32_t round, const CommM
 const RegulatorClientReply replies[] = {
     {RegulatorClientScript::statusRequest, 7101, nullptr, statusReply},
     {RegulatorClientScript::termsRequest, 7107, nullptr, termsReply},
+    {7104, 7105, "migration.", composeMigrationReply},
+    {7180, 7181, "findaddress.", composeFindAddressReply},
+    {7210, 7211, "addressconfig.", composeAddressConfigReply},
+    {1109, 1110, "consent.", composeConsentReply},
+    {7162, 7163, "promocode.", composePromoCodeReply},
+    {7114, 7115, "linkcode.", composeLinkCodeReply},
+    {7206, 7207, "casino.", composeCasinoReply},
 };
 } // namespace
 
