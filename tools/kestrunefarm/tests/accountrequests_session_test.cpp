@@ -190,7 +190,9 @@ TEST_P(AddressSearchPrompt, AsksToRetypeOrEnterTheAddressByHand)
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(boxText(RealMoneyAccWizard::searchPromptDialogId),
               c.key ? clientText(c.key, "TXTCLI_Enter_Address_Manually") : std::string("server says no"));
-    EXPECT_EQ(prompt->getCaption().getKey(), PString("TXTCLI_Address_Search"));
+    PString caption;
+    prompt->getCaption().describe(caption);
+    EXPECT_EQ(caption, PString("TXTCLI_Address_Search"));
     EXPECT_EQ(prompt->getIcon(), msgBoxIconInformation);
     EXPECT_TRUE(prompt->hasButton(0));
     EXPECT_TRUE(prompt->hasButton(1));
