@@ -123,6 +123,9 @@ public:
     void rqSetPromoCode(::HtmlSignalInterface& dialog, DialogParentReference parent, const PString& code);
     // The link code of a social-network account (7114), shown by the lobby.
     void getFacebookLinkCode(::HtmlSignalInterface& dialog, DialogParentReference parent);
+    // Whether the user appears on leader boards (389, item 0x4000000): once answered, bit 0x40 of
+    // the account flag word W7 is set while not shown, with the word's change handling.
+    void setPriv3NoLeaderBoard(DialogParentReference parent, bool show);
 
     // Player status and terms signing.
     // Creates the status session for parent and this connection, sets statusCheckPending and

@@ -5,7 +5,7 @@
 #include "gui/i18n/i18n_str.h"
 #include "gui/msgbox.h"
 #include "gui/realmoneyaccwizard.h"
-#include "gui/registeredsignal.h"
+#include "gui/signalreference.h"
 #include "gui/regulatorconnection.h"
 #include "gui/regulatorrequest.h"
 #include "gui/wyxpoker.h"
@@ -90,7 +90,7 @@ void RegulatorConnection::rqFindAddressRequest(::HtmlSignalInterface& page, Dial
             return true;
         }
 
-        RegisteredSignal page;
+        SignalReference page;
         PString street;
         PString postalCode;
         PString country;
@@ -162,7 +162,7 @@ void RegulatorConnection::rqAddressConfig(::HtmlSignalInterface& dialog, DialogP
             openRealMoneyWizard(dialog.get(), getParent(), *account, flag, dialogId, trigger, finder);
         }
 
-        RegisteredSignal dialog;
+        SignalReference dialog;
         UserAccount* account;
         bool flag;
         int32_t dialogId;
