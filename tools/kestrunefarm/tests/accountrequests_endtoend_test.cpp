@@ -105,6 +105,6 @@ TEST_F(AccountRequestsEndToEndTest, EveryRequestReachesTheFarmByteForByteAndEnds
     EXPECT_EQ(records().back(), "7206 000000");
 
     // Neither log holds the promotional code.
-    EXPECT_EQ(log.text().find("PROMO-77"), std::string::npos);
-    EXPECT_EQ(farm.log().find("PROMO-77"), std::string::npos);
+    EXPECT_EQ(log->text().find("PROMO-77"), std::string::npos);
+    EXPECT_EQ(farm->log().find("PROMO-77"), std::string::npos);
 }
