@@ -8,12 +8,17 @@
 #include "engine/weakreferencable.h"
 #include "gui/authserverconn.h"
 #include "gui/dialogparent.h"
+#include "gui/migration.h"
 #include "gui/userinfoupdate.h"
+#include "plib/pstring.h"
 
 class CommClientGuardFactory;
 class CommMsgBody;
 class HtmlSignalInterface;
 class UserAccount;
+struct ConsentStruct;
+// The places that open the real-money account form, one bit each.
+using eRMTriggerPoint = uint32_t;
 
 // The logged-in user's connection to the regulator ("CLI.regulator_client"), and the gate of every
 // other authenticated connection: after a log-in none of them connects before the regulator has
@@ -93,6 +98,34 @@ public:
     void rqCancelChallengeQuestionsPrompt(DialogParentReference parent);
 
     // Migration, address look-up, consent, promotional code and account switches.
+    // One step of a migration between regulated sites (7104: step, target site flag); the reply goes
+    // to the migration's onDeclineReply (step 0) or onPerformReply (step 1). migration: not owned,
+    // kept alive by the caller until the request is answered or dropped. connectAlways connects
+    // even while nobody is logged in, else the user is asked to log in.
+    void performMigration(::HtmlSignalInterface& dialog, DialogParentReference parent, Migration* migration,
+                          unsigned int step, Sites site, bool connectAlways);
+    // The address search of the real-money form (7180): the matches open the address list (4565)
+    // under the parent, no match or an error the search prompt (4566); both answer page.
+    void rqFindAddressRequest(::HtmlSignalInterface& page, DialogParentReference parent, const char* street,
+                              const char* postalCode, const char* country);
+    // Whether the address search is offered at the trigger point (7210); then, and after every
+    // failure with the search off, the real-money wizard opens. account: not copied, kept alive by
+    // the caller while the request is queued.
+    void rqAddressConfig(::HtmlSignalInterface& dialog, DialogParentReference parent, UserAccount& account, bool flag,
+                         int dialogId, eRMTriggerPoint trigger);
+    // Opens the real-money wizard under parent, or brings the one open there with that id to the front.
+    static void openRealMoneyWizard(::HtmlSignalInterface& dialog, DialogParentReference parent, UserAccount& account,
+                                    bool flag, int dialogId, eRMTriggerPoint trigger, bool addressFinder);
+    // The user's answer to a consent item (1109): its code and state, never its texts; an error is
+    // shown under parent, which the queue does not see (its own reference is empty).
+    void requestSaveConsent(DialogParentReference parent, const ConsentStruct& item);
+    // The promotional code (7162); on success the offer is withdrawn and the user told.
+    void rqSetPromoCode(::HtmlSignalInterface& dialog, DialogParentReference parent, const PString& code);
+    // The link code of a social-network account (7114), shown by the lobby.
+    void getFacebookLinkCode(::HtmlSignalInterface& dialog, DialogParentReference parent);
+    // Whether the user appears on leader boards (389, item 0x4000000): once answered, bit 0x40 of
+    // the account flag word W7 is set while not shown, with the word's change handling.
+    void setPriv3NoLeaderBoard(DialogParentReference parent, bool show);
 
     // Player status and terms signing.
     // Creates the status session for parent and this connection, sets statusCheckPending and

@@ -313,6 +313,12 @@ public:
     // flag goes to the lobby window, which dims itself while one is active.
     void setModalState(bool active);
 
+    // The first live dialog with that id under the parent comes to the front: true. False when there
+    // is none, which tells the caller to create it.
+    bool activateDialog(const DialogParentReference& parent, int32_t dialogId);
+    // The lobby shows the link code of a social-network account.
+    void showViewLinkCode(uint32_t value);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }

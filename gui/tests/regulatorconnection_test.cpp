@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/lobbymodule.h"
+#include "gui/msgbox.h"
 #include "gui/sessionlog.h"
 #include "gui/tests/localserverfixture.h"
 #include "gui/tests/regulatortestserver.h"
@@ -318,4 +319,38 @@ TEST_F(RegulatorGateTest, AReconnectionOfAllClearsTheStatusAndChecksItAgain)
     // pending copy.
     EXPECT_EQ(statusRequests(), 2u);
 }
+}
+
+TEST_F(RegulatorGateTest, TheLeaderBoardSwitchSetsBit6OfW7WhenHiddenAndClearsItWhenShown)
+{
+    logIn();
+    constexpr uint64_t otherBits = 0x1001;
+    module->setMailFlags(otherBits);
+    const struct
+    {
+        bool show;
+        int16_t code;
+        uint64_t flags;
+        const char* recorded;
+    } steps[] = {
+        {false, 0, otherBits | 0x40, "userinfo 1 67108864 0"},
+        {false, 0, otherBits | 0x40, "userinfo 1 67108864 0"},
+        {true, 7, otherBits | 0x40, "userinfo 1 67108864 1"},
+        {true, 0, otherBits, "userinfo 1 67108864 1"},
+    };
+    size_t replies = 0;
+    for (const auto& step : steps) {
+        script.userInfoCode = step.code;
+        regulator().setPriv3NoLeaderBoard(DialogParentReference(), step.show);
+        ++replies;
+        ASSERT_TRUE(pumpUntil([&] { return log.count("-> MSG_390") == replies; })) << log.text();
+        EXPECT_EQ(module->getMailFlags(), step.flags) << step.show << " " << step.code;
+        EXPECT_EQ(server.all().back(), step.recorded);
+    }
+    EXPECT_TRUE(log.has("<- MSG_389"));
+    EXPECT_TRUE(log.has("MSG_390 error 7 'refused by the test regulator'"));
+    // The error code is the report's kind: 7 shows an error box.
+    std::vector<Dialog*> boxes;
+    ASSERT_EQ(module->collectDialogsById(0, boxes), 1u);
+    EXPECT_EQ(static_cast<MsgBox*>(boxes[0])->getIcon(), msgBoxIconError);
 }

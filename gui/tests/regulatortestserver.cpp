@@ -44,6 +44,24 @@ public:
             post(7207, reply);
             break;
         }
+        case 389: {
+            // The leader-board switch: user id, one item (bit, nested BOOL), W1, W2.
+            const char* userId;
+            int32_t count = 0, bit = 0;
+            CommMsgBody item;
+            parser.parseString(userId).parseINT32(count).parseINT32(bit).parseMsgBody(item);
+            CommMsgParser itemParser(item);
+            bool show;
+            itemParser.parseBOOL(show);
+            object.record.add("userinfo " + std::to_string(count) + " " + std::to_string(bit) + " " +
+                              (show ? "1" : "0"));
+            CommMsgBody reply;
+            reply.composeINT16(object.script.userInfoCode);
+            if (object.script.userInfoCode)
+                reply.composeString(regulatorTestErrorText);
+            post(390, reply);
+            break;
+        }
         case gateTestAsk: {
             const char* name;
             parser.parseString(name);

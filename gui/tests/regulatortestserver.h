@@ -19,6 +19,8 @@ struct RegulatorTestScript
     std::atomic<int16_t> statusCode{0};
     std::atomic<bool> closeOnStatus{false};
     std::atomic<uint16_t> closeCode{0};
+    // 389: answered with this code (the error text after a code other than 0).
+    std::atomic<int16_t> userInfoCode{0};
 };
 inline constexpr const char* regulatorTestErrorText = "refused by the test regulator";
 // The test's second kind of authenticated connection: MSG 101 (STRING name) answered with 102
@@ -28,8 +30,9 @@ inline constexpr uint32_t gateTestAsk = 101;
 inline constexpr uint32_t gateTestReply = 102;
 
 // A regulator object for the authenticated regulator connection ("CLI.regulator_client", NULL guard)
-// on a local thread: 7100 -> 7101 as scripted, 7206 -> 7207 (success for true, the error for false).
-// It records "status <tag>", "casino <0|1>" and "ask <name>".
+// on a local thread: 7100 -> 7101 as scripted, 7206 -> 7207 (success for true, the error for false),
+// 389 with one BOOL item -> 390 as scripted. It records "status <tag>", "casino <0|1>",
+// "userinfo <count> <item bit> <0|1>" and "ask <name>".
 class RegulatorTestServerObject : public CommServerObject
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "rovazuz2a/commmsgbody.h"
 #include "tools/kestrunefarm/regulatorclientreplies_account.h"
+#include "tools/kestrunefarm/regulatorclientreplies_address.h"
 #include "tools/kestrunefarm/regulatorclientscript.h"
 
 namespace
@@ -29,6 +30,13 @@ const RegulatorClientReply replies[] = {
     {7172, 7173, "removal.", composeRemovalReply},
     {7174, 7175, "stopprompt.", composeStopPromptReply},
     {7176, 7177, "cancelprompt.", composeCancelPromptReply},
+    {7104, 7105, "migration.", composeMigrationReply},
+    {7180, 7181, "findaddress.", composeFindAddressReply},
+    {7210, 7211, "addressconfig.", composeAddressConfigReply},
+    {1109, 1110, "consent.", composeConsentReply},
+    {7162, 7163, "promocode.", composePromoCodeReply},
+    {7114, 7115, "linkcode.", composeLinkCodeReply},
+    {7206, 7207, "casino.", composeCasinoReply},
 };
 } // namespace
 

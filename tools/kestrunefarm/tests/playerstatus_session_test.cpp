@@ -1,57 +1,17 @@
 // The player-status check and the terms signing of the regulator connection against the farm's
 // regulator object on a local thread: the replies its settings choose, read and acted on by the
 // sessions in this process.
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "gui/regulatorconnection.h"
-#include "gui/lobbymodule.h"
-#include "gui/wyxpoker_comm.h"
-#include "gui/tests/localserverfixture.h"
-#include "gui/useraccount.h"
-#include "rovazuz2a/commguardpwd.h"
-#include "tools/kestrunefarm/regulatorobject.h"
-#include "tools/serverkit/serverpwdsidguard.h"
+#include "tools/kestrunefarm/tests/regulatorfarmfixture.h"
 
 namespace
 {
-constexpr const char* user = "farm-user";
-constexpr const char* password = "Wq4!farm pass";
-
-class PlayerStatusSessionTest : public LocalServerTest
+class PlayerStatusSessionTest : public RegulatorFarmTest
 {
 protected:
-    // The farm's regulator with the [regulatorclient] section given, and the regulator connection
-    // logging in to it with the farm's user.
-    void startRegulator(const std::string& section)
-    {
-        const std::string file = folder.path("farm.ini");
-        std::ofstream(file) << "[regulatorclient]\n" << section;
-        factory = std::make_unique<RegulatorServerObjectFactory>(
-            RegulatorScript(), RegulatorClientScript::load(file.c_str()), serverGuards, [this] { server.add("serving"); });
-        startServer(RegulatorServerObject::objectName, *factory);
-        start();
-        clientGuards.setAuth(user, password, "1234", nullptr);
-        clientGuards.setLinkEncrypted(true);
-        static_cast<AppModule::CommClientUniformGuardFactory&>(module->getUniformGuardFactory()).setActive(clientGuards);
-        AppModule::getLobbyModule().setServer(LobbyServerKind::regulator, RegulatorServerObject::objectName,
-                                              RegulatorServerObject::objectName);
-        currentUserAccount.clear();
-        currentUserAccount.clearMigration();
-    }
-    void TearDown() override
-    {
-        if (regulator().isRegistered())
-            regulator().disconnect(false);
-        currentUserAccount.clear();
-        currentUserAccount.clearMigration();
-        LocalServerTest::TearDown();
-    }
-    RegulatorConnection& regulator() { return AppModule::getLobbyModule().getRegulatorConnection(); }
-
     // Checks the status and waits until the check is over.
     void check()
     {
@@ -59,11 +19,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return !regulator().isStatusCheckPending() || dialogOpen(4430); }));
         htmltest::pumpMainLoop();
     }
-    bool dialogOpen(int32_t id) { return module->findDialogById(id) != nullptr; }
-
-    ServerPasswordSidGuardFactory serverGuards{user, password};
-    CommClientPlainTextPasswordSidGuardFactory clientGuards;
-    std::unique_ptr<RegulatorServerObjectFactory> factory;
 };
 
 const char* const readyLine = "onAccountStateReady not available";
@@ -71,8 +26,7 @@ const char* const readyLine = "onAccountStateReady not available";
 
 TEST_F(PlayerStatusSessionTest, AReplyWithoutActionsConfirmsAndFillsTheAccount)
 {
-    startRegulator("record=" + folder.path("record.txt") + "\nstatus.userid=Farm User\nstatus.w6=0x80\n"
-                   "status.street=Main 1\nstatus.street2=Back\n");
+    startRegulator("status.userid=Farm User\nstatus.w6=0x80\nstatus.street=Main 1\nstatus.street2=Back\n");
     uint32_t versionNumber = 0;
     PString versionText;
     module->logSystemInfo(versionNumber, versionText);
@@ -85,10 +39,8 @@ TEST_F(PlayerStatusSessionTest, AReplyWithoutActionsConfirmsAndFillsTheAccount)
     EXPECT_TRUE(log.has("<- MSG_7100"));
     EXPECT_TRUE(log.has("-> MSG_7101"));
     EXPECT_TRUE(log.has(readyLine));
-    std::ifstream record(folder.path("record.txt"));
-    std::string line;
-    std::getline(record, line);
-    EXPECT_EQ(line, "7100 5b31303000"); // "[100"
+    ASSERT_FALSE(recorded().empty());
+    EXPECT_EQ(recorded()[0], "7100 5b31303000"); // "[100"
 }
 
 namespace
