@@ -3,12 +3,17 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/weakreferencable.h"
 #include "gui/authserverconn.h"
 #include "gui/dialogparent.h"
+#include "gui/userinfoupdate.h"
 
 class CommClientGuardFactory;
+class CommMsgBody;
+class HtmlSignalInterface;
+class UserAccount;
 
 // The logged-in user's connection to the regulator ("CLI.regulator_client"), and the gate of every
 // other authenticated connection: after a log-in none of them connects before the regulator has
@@ -56,8 +61,36 @@ public:
     void rqSetShowCasinoGames(DialogParentReference parent, bool show);
 
     // Account updates (message 389).
+    // The changed items of the mask (composeUserInfo of the account against the current user) and the
+    // snapshot; the reply goes unread to AppModule::processUpdateUserReply. While no reply was handled,
+    // the session's end posts failureSignal (parameter 0) to the dialog unless it is 0.
+    void updateUserAccount(::HtmlSignalInterface& dialog, DialogParentReference parent, UserAccount& account,
+                           UpdateUserRequest kind, uint32_t mask, int32_t failureSignal, int32_t successSignal);
+    // The real-money details of the account (with the current user's e-mail); flag adds the real-money
+    // item. Success posts successSignal with successParam; the codes the regulator refuses with are
+    // handled as the server asks, failureSignal (parameter 1) following unless it is 0.
+    void updateRealMoneyAccount(::HtmlSignalInterface& dialog, DialogParentReference parent,
+                                const UserAccount& account, int32_t failureSignal, int32_t successSignal,
+                                uint32_t successParam, bool flag);
+    // Sends body (taken over: the caller's is left empty) as message msgId and reports an error of
+    // the reply replyId.
+    void genericModifyAccount(DialogParentReference parent, uint32_t msgId, uint32_t replyId, CommMsgBody& body);
 
     // Log-in options and security questions.
+    // The password option (bit 0x2 of options and mask; nothing is sent without it in the mask);
+    // the result is shown in the log-in options report.
+    void setLoginOptions(DialogParentReference parent, uint32_t options, uint32_t mask);
+    void rqTurnOffPwdReminder(::HtmlSignalInterface& dialog, DialogParentReference parent, bool flag);
+    // Fetches the offered questions and opens the answer dialog (4551) when the user has questions,
+    // else the questions dialog (4550), with the dialog as owner.
+    void rqSetupOrEditChallengeQuestions(::HtmlSignalInterface& dialog, DialogParentReference parent);
+    // The verdict reaches the dialog as signal 1 (right), 2 (wrong) or 3 (too many attempts).
+    void rqValidateChallengeAnswers(DialogParentReference parent, ::HtmlSignalInterface& dialog,
+                                    const std::vector<PString>& answers);
+    void rqRemoveChallengeQuestions(DialogParentReference parent);
+    // The answers "don't ask again" (7174) and "not now" (7176) of the set-up prompt.
+    void rqStopChallengeQuestionsPrompt(DialogParentReference parent);
+    void rqCancelChallengeQuestionsPrompt(DialogParentReference parent);
 
     // Migration, address look-up, consent, promotional code and account switches.
 

@@ -10,6 +10,7 @@
 #include "gui/phonecheck.h"
 #include "gui/regions.h"
 #include "gui/useraccountsettings.h"
+#include "gui/userinfoupdate.h"
 #include "gui/ustring.h"
 #include "gui/wyxpoker.h"
 #include "plib/plog.h"
@@ -42,13 +43,6 @@ bool differs(const CommSrvDate& a, const CommSrvDate& b)
 
 // INT32 bit, then the item's fields as one nested body; the item body is wiped afterwards since
 // some items carry what the user typed as secrets.
-void appendItem(CommMsgBody& out, uint32_t bit, CommMsgBody& item, int32_t& count)
-{
-    out.composeINT32(static_cast<int32_t>(bit)).composeMsgBody(item);
-    commGuardWipe(item);
-    ++count;
-}
-
 void composeFormatted(CommMsgBody& body, const PhoneNumber& phone)
 {
     PString text;
@@ -286,58 +280,58 @@ int32_t composeUserInfo(CommMsgBody& out, const UserAccount& edited, const UserA
         item.composeString(edited.street.c_str()).composeString("").composeString(edited.city.c_str());
         item.composeString(edited.state.c_str()).composeString(edited.country.c_str());
         item.composeString(edited.postalCode.c_str());
-        appendItem(out, userInfoAddress, item, count);
+        appendUserInfoItem(out, userInfoAddress, item, count);
     }
     if ((mask & userInfoEmail) && differs(edited.email, current.email)) {
         item.composeString(edited.email.c_str());
-        appendItem(out, userInfoEmail, item, count);
+        appendUserInfoItem(out, userInfoEmail, item, count);
     }
     if ((mask & userInfoNewPassword) && hasText(edited.newPassword)) {
         item.composeString(edited.newPassword.c_str());
-        appendItem(out, userInfoNewPassword, item, count);
+        appendUserInfoItem(out, userInfoNewPassword, item, count);
     }
     if (mask & userInfoChallengeAnswers) {
         item.composeString(edited.details.challengeAnswer1.c_str());
         item.composeString(edited.details.challengeAnswer2.c_str());
         item.composeString(edited.nationalRegNumber.c_str());
-        appendItem(out, userInfoChallengeAnswers, item, count);
+        appendUserInfoItem(out, userInfoChallengeAnswers, item, count);
     }
     if ((mask & userInfoPicture) &&
         (edited.picture.size() != current.picture.size() ||
          (edited.picture.size() && memcmp(edited.picture.ptr(), current.picture.ptr(), edited.picture.size()) != 0))) {
         item.composeBYTE(edited.picture.size() ? 2 : 0).composePBlock(edited.picture);
-        appendItem(out, userInfoPicture, item, count);
+        appendUserInfoItem(out, userInfoPicture, item, count);
     }
     if ((mask & userInfoHomePhone) && (!(edited.homePhone == current.homePhone) || current.homePhone.form != 1) &&
         isValidPhoneNumber(edited.homePhone)) {
         composeFormatted(item, edited.homePhone);
-        appendItem(out, userInfoHomePhone, item, count);
+        appendUserInfoItem(out, userInfoHomePhone, item, count);
     }
     if ((mask & userInfoMobilePhone) &&
         (!(edited.mobilePhone == current.mobilePhone) || current.mobilePhone.form != 1)) {
         composeFormatted(item, edited.mobilePhone);
-        appendItem(out, userInfoMobilePhone, item, count);
+        appendUserInfoItem(out, userInfoMobilePhone, item, count);
     }
     if ((mask & userInfoMobileFlag) && edited.mobileFlag != current.mobileFlag) {
         item.composeBOOL(edited.mobileFlag);
-        appendItem(out, userInfoMobileFlag, item, count);
+        appendUserInfoItem(out, userInfoMobileFlag, item, count);
     }
     if ((mask & userInfoDateOfBirth) && differs(edited.dateOfBirth, current.dateOfBirth)) {
         item.composeINT16(static_cast<int16_t>(edited.dateOfBirth._year));
         item.composeBYTE(edited.dateOfBirth._month).composeBYTE(edited.dateOfBirth._day);
-        appendItem(out, userInfoDateOfBirth, item, count);
+        appendUserInfoItem(out, userInfoDateOfBirth, item, count);
     }
     if ((mask & userInfoGender) && differs(edited.gender, current.gender)) {
         item.composeString(edited.gender.c_str());
-        appendItem(out, userInfoGender, item, count);
+        appendUserInfoItem(out, userInfoGender, item, count);
     }
     if (mask & userInfoEmpty)
-        appendItem(out, userInfoEmpty, item, count);
+        appendUserInfoItem(out, userInfoEmpty, item, count);
     if (mask & userInfoNames) {
         const bool changed = differs(edited.firstName, current.firstName) || differs(edited.lastName, current.lastName);
         if (changed || (current.namesFlag && hasText(edited.firstName) && hasText(edited.lastName))) {
             item.composeString(edited.firstName.c_str()).composeString(edited.lastName.c_str());
-            appendItem(out, userInfoNames, item, count);
+            appendUserInfoItem(out, userInfoNames, item, count);
         }
     }
     if (mask & userInfoPersonalDetails) {
@@ -346,7 +340,7 @@ int32_t composeUserInfo(CommMsgBody& out, const UserAccount& edited, const UserA
         if (propertyCount > 0) {
             item.composeINT32(propertyCount).appendContent(properties);
             commGuardWipe(properties);
-            appendItem(out, userInfoPersonalDetails, item, count);
+            appendUserInfoItem(out, userInfoPersonalDetails, item, count);
         }
     }
     if (mask & userInfoContactPreferences) {
@@ -354,15 +348,15 @@ int32_t composeUserInfo(CommMsgBody& out, const UserAccount& edited, const UserA
         const bool* theirs = current.contactPreferences;
         if (mine[1] != theirs[1] || mine[2] != theirs[2] || mine[3] != theirs[3]) {
             item.composeBOOL(mine[1]).composeBOOL(mine[2]).composeBOOL(mine[3]);
-            appendItem(out, userInfoContactPreferences, item, count);
+            appendUserInfoItem(out, userInfoContactPreferences, item, count);
         }
     }
     if ((mask & userInfoNationalRegNumber) && differs(edited.nationalRegNumber, current.nationalRegNumber)) {
         item.composeString(edited.nationalRegNumber.c_str());
-        appendItem(out, userInfoNationalRegNumber, item, count);
+        appendUserInfoItem(out, userInfoNationalRegNumber, item, count);
     }
     composeSnapshot(item, edited);
-    appendItem(out, userInfoSnapshot, item, count);
+    appendUserInfoItem(out, userInfoSnapshot, item, count);
     return count;
 }
 

@@ -24,8 +24,8 @@ struct UserAccountDetails
     int32_t detailsNumber59 = 0;
     PString documentNumber; // identity document of a non-resident (property 33)
     PString profession;     // property 43
-    PString challengeAnswer1;
-    PString challengeAnswer2;
+    SecretText challengeAnswer1;
+    SecretText challengeAnswer2;
     int32_t challengeQuestion1 = 0; // property 29
     int32_t challengeQuestion2 = 0; // property 30
 

@@ -14,6 +14,7 @@
 #include "gui/clicktolaunch.h"
 #include "gui/climsgidorstring.h"
 #include "gui/dialogparent.h"
+#include "gui/userinfoupdate.h"
 #include "plib/encinifile.h"
 #include "plib/pblock.h"
 #include "plib/pstring.h"
@@ -874,6 +875,21 @@ public:
     // The money kind (true: play money) of the account that the log-in prompt's "create" starts.
     void setCreateAccountPlayMoney(bool playMoney) { createAccountPlayMoney = playMoney; }
     bool getCreateAccountPlayMoney() const { return createAccountPlayMoney; }
+
+    // Account updates through the lobby's regulator connection (gui/wyxpoker_accountupdates.cpp);
+    // PAssert without a lobby module. updateUserAccount is the account panes' form: failure signal 0,
+    // success signal 1.
+    void updateUserAccount(HtmlSignalInterface& dialog, const DialogParentReference& parent,
+                           class UserAccount& account, UpdateUserRequest kind, uint32_t mask);
+    void updateUserAccountEx(HtmlSignalInterface& dialog, const DialogParentReference& parent, UserAccount& account,
+                             UpdateUserRequest kind, uint32_t mask, int32_t failureSignal, int32_t successSignal);
+    void updateRealMoneyAccount(HtmlSignalInterface& dialog, const DialogParentReference& parent,
+                                const UserAccount& account, int32_t failureSignal, int32_t successSignal,
+                                uint32_t successParam, bool flag);
+    // The reply 390 of an account-detail update, unread, for the lobby module's result handler.
+    void processUpdateUserReply(HtmlSignalInterface& dialog, UpdateUserRequest kind, class CommMsgParser& reply,
+                                const UserAccount& account, uint32_t mask, int32_t failureSignal,
+                                int32_t successSignal);
 
     // Reports.
     void report(const CliMsgIdOrString& text, const CliMsgIdOrString& caption, const DialogParentReference& parent,
