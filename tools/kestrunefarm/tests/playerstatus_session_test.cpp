@@ -124,7 +124,7 @@ TEST_P(PlayerStatusReply, EndsTheCheckAsItsActionsSay)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayerStatusReply,
     ::testing::Values(
-        ReplyCase{"MessageOnly", "status.actions=8,48656c6c6f00\n", true, true, nullptr},
+        ReplyCase{"MessageOnly", "status.actions=8,48656c6c6f00\n", true, true, "shown: text 'Hello'"},
         ReplyCase{"ReconnectAll", "status.actions=3\n", false, true, "reconnectAll", true},
         ReplyCase{"ErrorReply", "status.error=5\nstatus.text=Account suspended\n", false, false,
                   "MSG_7101 error 5 'Account suspended'"},
