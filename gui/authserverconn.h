@@ -350,6 +350,8 @@ protected:
     // The reply step: the front session decides whether it stays, then sendNext.
     void processFrontReply(SessionList::iterator front, uint32_t msgId, const CommMsgBody& body);
     SessionList::iterator frontSession() { return sessions.begin(); }
+    // Clears active and destroys every queued session.
+    void dropSessions();
 
 private:
     void destroyFront();

@@ -147,10 +147,15 @@ void AuthClientConnection::OnConnected()
     sendNext();
 }
 
-void AuthClientConnection::OnClosed(int32_t code, const char* message)
+void AuthClientConnection::dropSessions()
 {
     active = false;
     destroySessions();
+}
+
+void AuthClientConnection::OnClosed(int32_t code, const char* message)
+{
+    dropSessions();
     if (code != 1 || (message && *message))
         onIdle();
 }

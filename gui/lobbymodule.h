@@ -9,6 +9,7 @@
 #include "gui/globalpublishercli.h"
 #include "gui/regulatorconnection.h"
 #include "gui/regulatornullconnection.h"
+#include "gui/reporterconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/simplesignal.h"
 
@@ -109,6 +110,9 @@ public:
     GlobalPublisherData& getGlobalPublisherData() { return *globalPublisherData; }
     GlobalPublisherMinVersion& getGlobalPublisherMinVersion() { return *globalPublisherMinVersion; }
     // The authenticated regulator connection.
+    // The reporter connections, made and destroyed with the lobby module.
+    ReporterConnection& getReporterConnection() { return *reporter; }
+    ReporterNullConnection& getReporterNullConnection() { return *reporterNull; }
     RegulatorConnection& getRegulatorConnection() { return *regulator; }
     // The lobby's log-out on behalf of request (the connection or object asking): the regulator
     // drops its waiting connections, and a logged-in user's stored log-in is cleared (with
@@ -137,6 +141,8 @@ private:
     std::unique_ptr<GlobalPublisherData> globalPublisherData = std::make_unique<GlobalPublisherData>();
     std::unique_ptr<GlobalPublisherMinVersion> globalPublisherMinVersion = std::make_unique<GlobalPublisherMinVersion>();
     // Owned authenticated connections.
+    std::unique_ptr<ReporterConnection> reporter = std::make_unique<ReporterConnection>();
+    std::unique_ptr<ReporterNullConnection> reporterNull = std::make_unique<ReporterNullConnection>();
     std::unique_ptr<RegulatorConnection> regulator = std::make_unique<RegulatorConnection>();
     // The player's country and state, and the migration site.
     PString userCountry;

@@ -490,6 +490,16 @@ public:
     // True while lobby is the module's lobby module.
     bool isLobbyModule(const LobbyModule* lobby) const { return lobby && lobbyModule.get() == lobby; }
 
+    // Reports to the reporting server (gui/wyxpoker_reporter.cpp), through the lobby module's
+    // connections; each takes the body over. 1112 and 1114 go under the lobby's parent while
+    // someone is logged in.
+    void postReporterMessage1112(CommMsgBody& body);
+    void postReporterMessage1114(CommMsgBody& body);
+    void postReporterNullMessage(uint32_t messageId, CommMsgBody& body);
+    // The brand-caption warning box with the text, without parent; deleted when it can't open.
+    static constexpr int32_t brandMessageDialogId = 4251;
+    void showBrandMessage(const char* text);
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }

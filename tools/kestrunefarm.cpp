@@ -2,9 +2,9 @@
 // end-to-end test start it. "kestrunefarm <settings file> [port]": the settings file (section
 // [server]) names the user and password that log-ins must give and the server's certificate and
 // key; section [regulator] the regulator's record file and replies, section [regulatorclient]
-// what the regulator answers a logged-in client; sections [globalpublisher],
-// [globalpublisher.siterules], [globalpublisher.rules] and [systemhealth] what it publishes (read
-// again while it runs). The log goes to standard output; the bound port is also written to
+// what the regulator answers a logged-in client, section [reporter] the reporter's record file;
+// sections [globalpublisher], [globalpublisher.siterules], [globalpublisher.rules] and
+// [systemhealth] what it publishes (read again while it runs). The log goes to standard output; the bound port is also written to
 // descriptor 3 when that is open. Ends on SIGTERM or SIGINT.
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,7 @@ int runFarm(const char* settingsFile, const char* portText)
     config.regulator = RegulatorScript::load(settingsFile);
     config.publications = PublicationScript::load(settingsFile);
     config.regulatorClient = RegulatorClientScript::load(settingsFile);
+    config.reporter = ReporterScript::load(settingsFile);
     settings.wipe();
     const int portFd = fcntl(portDescriptor, F_GETFD) >= 0 ? portDescriptor : -1;
     const int status = KestruneFarm::runUntilSignalled(config, portFd);

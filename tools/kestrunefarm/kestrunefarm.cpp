@@ -40,6 +40,8 @@ void KestruneFarm::start()
                                                                host.servingHook());
     host.addObject(*regulator, RegulatorServerObject::objectName);
     // Objects of the authenticated connections.
+    reporter = std::make_unique<ReporterServerObjectFactory>(config.reporter, *guards, host.servingHook());
+    host.addObject(*reporter, ReporterServerObject::objectName);
     authEcho = std::make_unique<AuthEchoObjectFactory>(*guards, authEchoScript, host.servingHook());
     host.addObject(*authEcho, AuthEchoObject::objectName);
     // Publications.
@@ -57,6 +59,7 @@ void KestruneFarm::stop()
     if (!host.stop())
         return;
     // Dropped: objects of the authenticated connections.
+    reporter.reset();
     authEcho.reset();
     // Dropped: publications.
     lobbyNotice.reset();

@@ -8,6 +8,7 @@
 #include "tools/kestrunefarm/publicationobjects.h"
 #include "tools/kestrunefarm/regulatorclientscript.h"
 #include "tools/kestrunefarm/regulatorscript.h"
+#include "tools/kestrunefarm/reporterobject.h"
 #include "tools/serverkit/loopbackserverhost.h"
 
 class CommServerGuardFactory;
@@ -19,7 +20,8 @@ class RegulatorServerObjectFactory;
 // client's "ip:*:*" rule sends ("ip:<host>:<port>") is served here. Hosts the log-in check object
 // behind "PPWDSID" with the user and password of its configuration, and the regulator's object for
 // requests made without a log-in and, behind "PPWDSID", for the logged-in client, each answering as
-// its script says; publishes the global publication, the minimum client version and the
+// its script says; the reporter's object for both reporter connection types, recording each report;
+// publishes the global publication, the minimum client version and the
 // system-health notice as its publication script says.
 class KestruneFarm
 {
@@ -32,6 +34,7 @@ public:
         RegulatorScript regulator;
         PublicationScript publications;
         RegulatorClientScript regulatorClient; // the logged-in client's regulator
+        ReporterScript reporter;
     };
 
     explicit KestruneFarm(Config config_);
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<LoginCheckObjectFactory> loginCheck;
     std::unique_ptr<RegulatorServerObjectFactory> regulator;
     // Objects of the authenticated connections.
+    std::unique_ptr<ReporterServerObjectFactory> reporter; // both reporter connection types
     AuthEchoScript authEchoScript; // the echo behind the test stand-in: no greeting
     std::unique_ptr<AuthEchoObjectFactory> authEcho;
     // Publications.

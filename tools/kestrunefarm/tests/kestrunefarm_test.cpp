@@ -136,7 +136,7 @@ protected:
     {
         FarmFixture::SetUp();
         const ServerSettings s = settings();
-        farm = std::make_unique<KestruneFarm>(KestruneFarm::Config{0, s.certificateFile, s.keyFile, s.user, s.password, {}, {}, {}});
+        farm = std::make_unique<KestruneFarm>(KestruneFarm::Config{0, s.certificateFile, s.keyFile, s.user, s.password, {}, {}, {}, {}});
         farm->start();
     }
 
