@@ -254,8 +254,7 @@ void RegulatorConnection::updateRealMoneyAccount(::HtmlSignalInterface& dialog, 
                 break;
             case 461:
                 closeRealMoneyDialogs(state);
-                module.reportMsgBox(*module.getModuleSignal(), text, "TXTCLI_Kestrune", DialogParentReference(),
-                                    MsgBoxButtonsOk, msgBoxIconWarning, 4251, 1);
+                module.showBrandMessage(reply.text.c_str());
                 break;
             default:
                 module.report(text, realMoneyCaption, state.parent, 0, 0);

@@ -107,13 +107,9 @@ void RegulatorConnection::setLoginOptions(DialogParentReference parent, uint32_t
                 case 429:
                     destroyRealMoneyDialogs();
                     return;
-                case 461: {
-                    AppModule& module = AppModule::instance();
-                    module.reportMsgBox(*module.getModuleSignal(), CliMsgIdOrString::literal(reply.text.c_str()),
-                                        "TXTCLI_Kestrune", DialogParentReference(), MsgBoxButtonsOk, msgBoxIconWarning,
-                                        4251, 1);
+                case 461:
+                    AppModule::instance().showBrandMessage(reply.text.c_str());
                     return;
-                }
                 default:
                     reportResult(reply.code, reply.text.c_str());
                     return;
