@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "gui/analyticsmanager.h"
 #include "gui/dialogitems.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_utils.h"
 #include "gui/wyxpoker.h"
 #include "plib/plog.h"
+#include "rovazuz2a/commurl.h"
 
 namespace
 {
@@ -63,6 +65,26 @@ void LogInDialog::enableOkIfFilled()
     dialogEnable(*this, "ok", holdsText(name) && holdsText(typed));
 }
 
+// The landing-screen test counts its own log-in page; otherwise the analytics handlers hear of it.
+void LogInDialog::reportShown()
+{
+    if (!landingScreenOpen) {
+        AnalyticsManager::instance().onLoginDialogShown();
+        return;
+    }
+    PString page;
+    CommCgi::urlEncode(page, "kr7-test-login");
+    AppModule::instance().trackView(page.c_str(), "", false);
+}
+
+void LogInDialog::trackEncodedEvent(const char* category, const char* action)
+{
+    PString encodedCategory, encodedAction;
+    CommCgi::urlEncode(encodedCategory, category);
+    CommCgi::urlEncode(encodedAction, action);
+    AppModule::instance().trackEvent(encodedCategory.c_str(), encodedAction.c_str(), "", 0, false);
+}
+
 bool LogInDialog::ProcessDialogEvent(int32_t event, const char* element)
 {
     if (event == 0) {
@@ -73,6 +95,7 @@ bool LogInDialog::ProcessDialogEvent(int32_t event, const char* element)
         const bool filled = holdsText(userName) && holdsText(password);
         dialogFocus(*this, filled ? "ok" : holdsText(userName) ? "password" : "username");
         dialogEnable(*this, "ok", filled);
+        reportShown();
         return false;
     }
     if (event == 8) {
@@ -89,6 +112,7 @@ bool LogInDialog::ProcessDialogEvent(int32_t event, const char* element)
         remember = dialogGetCheck(*this, "remember") > 0;
         normalizeUserName(userName);
         dialogPostResult(*this, 1);
+        trackEncodedEvent("Login_Window", "Login_Attempt");
         return true;
     }
     if (isElement(element, "reset")) {

@@ -38,6 +38,9 @@ public:
 
 private:
     void enableOkIfFilled();
+    void reportShown();
+    // The event with both texts URL-encoded, an empty label and value 0.
+    static void trackEncodedEvent(const char* category, const char* action);
 
     ModalStateGuard modalGuard;
     const bool guestAllowed;

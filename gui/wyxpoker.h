@@ -24,6 +24,7 @@ class HtmlDialogCreateParam;
 class HtmlDialogEngine;
 class HtmlSignalInterface;
 class HtmlSignalMessage;
+class GoogleAnalyticsConnection;
 class I18nPString;
 class LobbyModule;
 class SimpleDialog;
@@ -630,6 +631,31 @@ public:
     // Section Block written anew from the lists and the blocked image ids.
     void storeBlockedImages();
 
+    // Web analytics (gui/wyxpoker_analytics.cpp).
+    // Creates the measurement connection when there is none: registered with the HTTP client
+    // instance, the pending hits of user.ini taken out (saved) and sent, subscribed to the
+    // AnalyticsManager. With no endpoint configured nothing is created and "analytics endpoint not
+    // configured" is logged once. PAssert without the connection-pool holder.
+    void ensureAnalyticsConnection();
+    // Nothing unless category and action are non-empty.
+    void trackEvent(const char* category, const char* action, const char* label, uint32_t value, bool timing);
+    // Null while no connection exists.
+    GoogleAnalyticsConnection* getAnalyticsConnection() const { return analyticsConnection.get(); }
+    const char* analyticsVisitId() const;
+    const char* analyticsInteractionId() const;
+    void clearAnalyticsInteractionId();
+    const PString& getAnalyticsCookie() const { return analyticsCookie; }
+    // Kept and written to user.ini ("Vizu"/"GACookie").
+    void setAnalyticsCookie(const char* cookie);
+    // The start's views: "kr7-installed" on a new installation, else "kr7-test-return" while the
+    // landing-screen test runs; "/Update" for an update check result of 6 or more.
+    void trackStartViews(bool newInstall, int32_t updateResult);
+    void deleteAnalyticsConnection();
+    struct AnalyticsConnectionDeleter
+    {
+        void operator()(GoogleAnalyticsConnection* connection) const;
+    };
+
     // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
     // Table walks: the own windows in list order, then every tournament group's.
     // Appends every window at which the user is seated.
@@ -1072,6 +1098,11 @@ private:
     PString userIniPath, handHistoryPath, tournSummaryPath;
     PString caption;
     char marker = ' ';
+
+    // Web analytics: the one measurement connection, deleted by shutdown.
+    std::unique_ptr<GoogleAnalyticsConnection, AnalyticsConnectionDeleter> analyticsConnection;
+    bool analyticsEndpointMissingLogged = false;
+    void sendPendingAnalyticsHit(const char* key);
 
     // Settings.
     EncIniFile appIni;

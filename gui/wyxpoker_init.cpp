@@ -96,6 +96,7 @@ AppModule::~AppModule()
     signalEngine.reset();
     // The main transport's thread manager goes after the routing table has shut down (it shares
     // the table's lock) and before the table itself.
+    deleteAnalyticsConnection();
     destroyConnectionPoolHolder();
     if (mainTransport) {
         mainTransport->stop();

@@ -101,6 +101,7 @@ int AppModule::shutdown()
         AppExit::exitApplication(exitRoutingTableTimeout);
     }
     logUnavailableOnce("the update manager");
+    deleteAnalyticsConnection();
     destroyConnectionPoolHolder();
     mainTransport.reset();
     return 0;

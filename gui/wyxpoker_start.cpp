@@ -225,8 +225,8 @@ int AppModule::runStartSteps(PString& errorText, const char* startUrl)
     const bool newInstall = _composeInstanceParam();
     if (*userName.c_str())
         readSessionBlock();
-    if (!newInstall && getVizuOptionInt("LandingScreen", 0) != 0)
-        PLog("Landing Screen - continue");
+    // The updater (subsystem 62) keeps no check result yet: no "/Update" view.
+    trackStartViews(newInstall, 0);
     if (*userName.c_str())
         encodedPassword = getUserIniString("User", "PWD", "");
     else

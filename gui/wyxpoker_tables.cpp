@@ -263,12 +263,6 @@ EncIniFile::Section* AppModule::getUserIniThemes(bool create)
     return getUserIniSection("Themes", create);
 }
 
-void AppModule::trackView(const char* pageName, const char*, bool)
-{
-    if (pageName && *pageName)
-        logUnavailableOnce("analytics page views");
-}
-
 void AppModule::playAttentionSound()
 {
     const int64_t now = wallClockSeconds();

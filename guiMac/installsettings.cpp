@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "gui/analyticssettings.h"
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
@@ -28,6 +29,7 @@ const InstallSettingsClass classes[] = {
     {"SiteTableSettings", SiteTableSettings::set},
     {"VipLevelSettings", VipLevelSettings::set},
     {"ServerDirectorySettings", ServerDirectorySettings::set},
+    {"AnalyticsSettings", AnalyticsSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)

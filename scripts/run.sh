@@ -41,10 +41,11 @@ french_out="$run/french.out"
 
 farm_pid=""
 client_pid=""
+recorder_pid=""
 finished=0
 cleanup() {
     local status=$?
-    for pid in $client_pid $farm_pid; do
+    for pid in $client_pid $farm_pid $recorder_pid; do
         kill -KILL "$pid" 2>/dev/null || true
     done
     rm -rf "$keys" "$run/farm.ini"
@@ -120,6 +121,36 @@ farm_pid=$!
 wait_for_line "$farm_log" 'KestruneFarm: listening on 127\.0\.0\.1:[0-9]+' "the farm's listening line"
 farm_port="$(grep -oE 'listening on 127\.0\.0\.1:[0-9]+' "$farm_log" | head -1 | sed 's/.*://')"
 
+# --- The analytics endpoint: the recorder of the tests, which writes down every hit it is sent ---
+analytics_hits="$run/analytics.hits"
+start_analytics_recorder() {
+    python3 "$(dirname "$0")/../gui/tests/analyticsrecorder.py" </dev/null >"$analytics_hits" 2>"$run/analytics.err" &
+    recorder_pid=$!
+    wait_for_line "$analytics_hits" '^listening [0-9]+$' "the analytics recorder's port"
+    analytics_port="$(sed -n 's/^listening //p' "$analytics_hits" | head -1)"
+}
+# The install's analytics settings: the recorder as the measurement endpoint.
+analytics_settings() {
+    printf '[AnalyticsSettings]\nendpoint=127.0.0.1:%s\n' "$analytics_port"
+}
+# Waits until the recorder has answered count hits in all.
+wait_for_analytics_hits() {
+    wait_for_lines "$analytics_hits" '^answered 200$' "$1" "the client's analytics hits"
+}
+# Prints every hit the recorder received: its request line, its tracking id, type and page or event,
+# then its whole body.
+show_analytics_hits() {
+    echo "The analytics hits the client sent (recorded by $analytics_hits):"
+    awk '/^hit / { line = substr($0, 5) }
+         /^body / { body = substr($0, 6); n = split(body, params, "&"); summary = ""
+                    for (i = 1; i <= n; i++) if (params[i] ~ /^(tid|t|cd|ec|ea)=/) summary = summary " " params[i]
+                    printf "  %s%s\n    %s\n", line, summary, body }
+         /^(answered|closed)/ { print "    " $0 }' "$analytics_hits"
+    [ "$(grep -cE '^body v=1&tid=[^&]+&.*&t=screenview&cd=kr7%252Dinstalled&' "$analytics_hits")" -ge 2 ] ||
+        fail "the fresh installation's two screen views of kr7-installed did not reach the recorder"
+}
+start_analytics_recorder
+
 # --- The install ---
 # A signed, scrambled INI file: the Base64 SHA-1 RSA signature line over the text, then the text.
 write_signed_ini() {
@@ -160,6 +191,7 @@ write_signed_ini feature.ini <<EOF
 [User]
 StoreUserIni=1
 EOF
+analytics_settings >>"$resources/settings.ini"
 cp "$keys/ca.pem" "$resources/certs/kestrune-run-ca.pem"
 
 # --- The client, headless, and a second copy with the same link ---
@@ -180,6 +212,7 @@ wait_for_line "$client_log" "$started" "the client's start"
 # The first copy kept its own link for the lobby; the handed one is kept a second time.
 second_status="$("${client[@]}" "$link" >"$second_out" 2>&1; echo $?)" || true
 wait_for_lines "$client_log" 'c2l \{.*\} @ ' 2 "the link handed to the first copy"
+wait_for_analytics_hits 2
 # Ends the client started last; its status (stopped) is the exit code, or 128 + the signal that ended it.
 stop_client() {
     stopped=0
@@ -196,6 +229,7 @@ client_in "$home_fr" fr_FR.UTF-8
 client_pid=$!
 french_log="$(find_client_log "$home_fr" "$french_out")"
 wait_for_line "$french_log" "$started" "the French client's start"
+wait_for_analytics_hits 4
 stop_client
 french_status="$stopped"
 kill -TERM "$farm_pid"
@@ -255,4 +289,5 @@ grep -q 'setting locale to 0\.\.\.' "$client_log" || fail "the client did not sw
 grep -q 'setting locale to 3\.\.\.' "$french_log" || fail "the French client did not switch to French"
 [ "$(saved_locale "$home_fr")" = "Locale=3" ] || fail "the French client did not save its locale"
 [ "$farm_status" = 0 ] || fail "the farm ended with status $farm_status"
+show_analytics_hits
 finished=1

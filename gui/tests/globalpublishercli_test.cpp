@@ -7,6 +7,7 @@
 #include "gui/broadcaster.h"
 #include "gui/globalpublishercli.h"
 #include "gui/msgbox.h"
+#include "gui/tests/analyticstestutil.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "gui/useraccount.h"
 #include "protocols/globalpublisher/globalpublisherclientprot_thin.h"
@@ -392,8 +393,11 @@ TEST_F(GlobalPublisherDataTest, ALeafThatEndsEarlyKeepsWhatWasReadBefore)
 TEST_F(GlobalPublisherDataTest, ClosesTellTheUserOnlyForCodes12And20)
 {
     // The process-wide report happens once, for the first of these closes before any synchronization.
+    AnalyticsEndpoint analytics(*module);
     EXPECT_FALSE(data.closed(16, "no route"));
-    EXPECT_TRUE(log.has("analytics page views is not available"));
+    ASSERT_TRUE(analytics.pumpUntilIdle());
+    for (const std::string& body : analytics.recorder.takeBodies(2))
+        EXPECT_NE(body.find("&t=screenview&cd=%252FClientConnectionError&"), std::string::npos) << body;
     EXPECT_EQ(countDialogs(AppModule::blockingMsgBoxDialogId), 0u);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(data.closed(11, "gone"));
@@ -405,6 +409,8 @@ TEST_F(GlobalPublisherDataTest, ClosesTellTheUserOnlyForCodes12And20)
 
     EXPECT_TRUE(data.closed(12, "no connection"));
     EXPECT_EQ(boxText(AppModule::blockingMsgBoxDialogId), "TXTCLI_Unable_to_establish_a_connecti_ELL");
+    EXPECT_TRUE(analytics.pumpUntilIdle());
+    EXPECT_TRUE(analytics.recorder.nothingMore()) << "reported once per process";
 }
 
 class GlobalPublisherMinVersionTest : public AppModuleTest

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/modalstateguard.h"
+#include "gui/tests/analyticstestutil.h"
 #include "gui/tests/logindialogtestutil.h"
 
 namespace
@@ -278,4 +279,29 @@ TEST_F(LogInDialogBehaviour, ThePasswordNeverReachesTheLog)
     close();
     EXPECT_EQ(log.count("Rem3mbered"), 0u);
     EXPECT_EQ(log.count("Typ3dSecret"), 0u);
+}
+
+TEST_F(LogInDialogBehaviour, TheWindowAndEachAttemptAreReportedToTheAnalytics)
+{
+    AnalyticsEndpoint analytics(*module);
+    module->ensureAnalyticsConnection();
+    showLogIn();
+    type("username", "alice");
+    type("password", "secret");
+    click("ok");
+    ASSERT_TRUE(analytics.pumpUntilIdle());
+    const std::vector<std::string> bodies = analytics.recorder.takeBodies(4);
+    ASSERT_EQ(bodies.size(), 4u);
+    for (int i : {0, 1})
+        EXPECT_NE(bodies[i].find("&t=screenview&cd=%2Flogin&"), std::string::npos) << bodies[i];
+    for (int i : {2, 3})
+        EXPECT_NE(bodies[i].find("&t=event&ec=Login%255FWindow&ea=Login%255FAttempt&cd33="), std::string::npos)
+            << bodies[i];
+
+    ASSERT_TRUE(openOverLobby(new SimpleDialog(nullptr, "LANDING", LogInDialog::landingScreenDialogId)));
+    showLogIn();
+    ASSERT_TRUE(analytics.pumpUntilIdle());
+    for (const std::string& body : analytics.recorder.takeBodies(2))
+        EXPECT_NE(body.find("&t=screenview&cd=kr7%252Dtest%252Dlogin&"), std::string::npos) << body;
+    EXPECT_TRUE(analytics.recorder.nothingMore());
 }
