@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -28,28 +29,6 @@ void appendEscapedByte(PString& out, uint8_t byte, const char* allowed, char esc
     out.appendChar(escape);
     out.appendChar(hexDigits[byte >> 4]);
     out.appendChar(hexDigits[byte & 15]);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Both hexadecimal digits are read leniently, as the C library's base-16 conversion of the pair
-// would: a non-digit counts as the end of the number.
-int hexPair(char high, char low)
-{
-    const int h = hexValue(high);
-    if (h < 0)
-        return 0;
-    const int l = hexValue(low);
-    return l < 0 ? h : h * 16 + l;
 }
 
 void addLiteral(RedirectorUrlHelper::ItemList& items, const char* begin, const char* end)
@@ -136,7 +115,9 @@ void uriUnescape(PString& out, const char* text, const char* end)
         }
         if (stop - p < 3 || !p[1] || !p[2])
             break;
-        const int value = hexPair(p[1], p[2]);
+        // The pair's leading hexadecimal digits; none gives 0.
+        int value = 0;
+        std::from_chars(p + 1, p + 3, value, 16);
         if (value != 0)
             bytes.appendChar(static_cast<char>(value));
         p += 3;
