@@ -151,7 +151,8 @@ void ResolveUrlHandler::resolveUrl(int32_t browserContext, uint32_t locale, cons
 bool isWebTestMode()
 {
     AppModule& module = AppModule::instance();
-    if (!isLoggedIn(module) || (module.getAccountWord5() & testerPrivilege) == 0)
+    // The player-status check keeps the fifth account word (the privileges) as the account flags.
+    if (!isLoggedIn(module) || (module.getAccountFlags() & testerPrivilege) == 0)
         return false;
     const std::optional<uint64_t> modifiers = platform::currentEventModifiers();
     constexpr uint64_t both = platform::modifierShift | platform::modifierControl;
@@ -174,6 +175,12 @@ bool composeUrlParams(PString& out, const char* token, const char* signature, ui
     writer.string("platform", platformParamName(clientPlatformKind));
     writer.string("type", clientKindName());
     writer.string("acid", module.getInstallParam().c_str());
+    const char* visitId = module.analyticsVisitId();
+    if (visitId && *visitId)
+        writer.string("visitid", visitId);
+    const char* interactionId = module.analyticsInteractionId();
+    if (interactionId && *interactionId)
+        writer.string("interactionid", interactionId);
 
     const bool noToken = !token || !*token;
     const bool localeWanted = siteMode || alwaysLocale || !noToken;

@@ -32,11 +32,12 @@ std::string unescaped(const char* text)
 TEST(UriEscape, AsciiKeepsLettersDigitsAndTheNineAllowedCharactersAndEscapesTheRest)
 {
     const std::string kept = "-_.!~*'()";
+    // Each character follows an "a": a first byte 0x10 would mark the UTF-8 form.
     for (int c = 1; c < 128; ++c) {
-        const char text[2] = {static_cast<char>(c), 0};
+        const char text[3] = {'a', static_cast<char>(c), 0};
         const bool stays = isalnum(c) || kept.find(static_cast<char>(c)) != std::string::npos;
-        char expected[4];
-        snprintf(expected, sizeof expected, "%%%02X", c);
+        char expected[5];
+        snprintf(expected, sizeof expected, "a%%%02X", c);
         EXPECT_EQ(escaped(text), stays ? std::string(text) : std::string(expected)) << "character " << c;
     }
 }
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, UriUnescapeCases, testing::ValuesIn(unescapeCase
 
 TEST(UriUnescape, RoundTripsWhatUriEscapeWrote)
 {
-    const char* texts[] = {"caf\xe9 au lait/?&=", "\x10\xe2\x82\xac 100", "-_.!~*'()"};
+    const char* texts[] = {"caf\xe9 au lait/?&=", "\x80 100", "\x10\xe2\x98\x83 snow", "-_.!~*'()"};
     for (const char* text : texts) {
         PString coded;
         uriEscape(coded, text);
@@ -251,6 +252,7 @@ protected:
         currentUserAccount.webId = "W-7";
         currentUserAccount.email = "j@x.example";
         module->confirmAuth(nullptr, 1, false);
+        // The player-status check's block carries the fifth account word.
         PlayerStatusBlock block;
         block.fieldsRead = PlayerStatusBlock::w5Field;
         block.w5 = word5;
