@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "gui/countries.h"
@@ -254,6 +255,15 @@ const char* platformName(int32_t kind)
 const char* clientKindName(int32_t kind)
 {
     return nameOfKind(clientKindNames, kind);
+}
+
+uint32_t machineTimeZone()
+{
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    constexpr long utcCode = 71;
+    return static_cast<uint32_t>(utcCode + local.tm_gmtoff / (15 * 60));
 }
 
 int64_t derivedUpperAmount(int64_t lower, int64_t reference, int32_t kind)

@@ -58,6 +58,9 @@ const char* platformName(int32_t kind = clientPlatformKind);
 // "desktop", "tablet", none, "phone" for the kinds 1..4; null for none.
 const char* clientKindName(int32_t kind = clientKind);
 
+// The machine's own time zone as a fixed-offset zone code (15-minute steps around UTC+0).
+uint32_t machineTimeZone();
+
 // The upper amount of a record that carries none: min(lower * 4 (kind 1) or lower * 3, max(lower,
 // reference)).
 int64_t derivedUpperAmount(int64_t lower, int64_t reference, int32_t kind);

@@ -622,6 +622,51 @@ public:
     static bool passesCountryRule(const char* country, const std::vector<PString>& sortedCountries, bool deny);
     // The rule for the current user's country.
     bool isCountryAllowed(const std::vector<PString>& sortedCountries, bool deny);
+    // URL helpers' inputs (gui/wyxpoker_urls.cpp).
+    // The redirector prefix list (gui/uriparserimpl.h).
+    struct RedirectorPrefix& getRedirectorPrefix() { return *redirectorPrefix; }
+    // When the list is empty: built (kind 0) from Connect/Redirector of the application ini, else
+    // from App/Domain.
+    void fillRedirectorList();
+    // The user's country code: the lobby's, else User/Country of user.ini; empty when unknown.
+    PString getCurrentCountry();
+    // The country of the client's IP address, "--" while unknown.
+    const PString& getIpCountry() const { return ipCountry; }
+    void setIpCountry(const char* country) { ipCountry.assign(country ? country : "--"); }
+    // The targets a deep link asked to migrate or create an account for; 0: none.
+    uint32_t getPendingMigrationTarget() const { return pendingMigrationTarget; }
+    void setPendingMigrationTarget(uint32_t site) { pendingMigrationTarget = site; }
+    uint32_t getPendingCreateAccountTarget() const { return pendingCreateAccountTarget; }
+    void setPendingCreateAccountTarget(uint32_t site) { pendingCreateAccountTarget = site; }
+    // The code of the user's time zone (the TimeZone option, by default the machine's).
+    uint16_t getTimeZoneCode();
+
+    // Deep links and internal links (gui/wyxpoker_links.cpp). The scheme mask: 4 the local scheme
+    // ("local://" or "://"), 2 "kestrunebe://", 1 any scheme beginning with "kestrune".
+    static constexpr uint32_t schemeAnyBrand = 1;
+    static constexpr uint32_t schemeEdition = 2;
+    static constexpr uint32_t schemeLocal = 4;
+    // The text behind the client scheme, or null (also for an empty rest).
+    static const char* stripInternalScheme(const char* url, uint32_t mask);
+    // Runs the text behind the scheme as a click-to-launch command (restricted: only those allowed
+    // from outside); false when there is none or it is no command. A positive result with front
+    // brings the lobby window forward.
+    bool tryInternalUrl(const char* url, bool front, uint32_t mask, bool restricted);
+    // tryInternalUrl with the mask kind + 1; logs "invalid url '%s'" when it returns false.
+    bool openInternalUrl(const char* url, bool front, int32_t kind, bool restricted);
+    // True when the link is one of the client's (even when its action then does nothing).
+    bool resolveLink(const char* link, const DialogParentReference& parent);
+    // The user's default browser opens the address at once (the desktop's opener program).
+    virtual void openUrl(const char* url);
+    // The operations links reach in the lobby and the cashier. Each checks the lobby module (PAssert
+    // without one) and, until the lobby builds it, logs once "<name> not available".
+    virtual void openTablesFromLink(const std::vector<uint64_t>& tableIds);
+    virtual void selectPromoImageFromLink();
+    virtual void openSportsFromLink();
+    virtual void requestBonusStatusFromLink();
+    virtual void openVipStoreFromLink();
+    virtual void findPlayerFromLink(const char* name);
+    virtual void openEmbeddedPage(const char* url, const DialogParentReference& parent);
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
@@ -1161,6 +1206,18 @@ private:
     bool connectLobbyLogged = false;
 
     PString connectionHelpSection;
+    // The URL helpers' inputs.
+    struct RedirectorPrefixDeleter
+    {
+        void operator()(RedirectorPrefix* prefix) const;
+    };
+    static RedirectorPrefix* newRedirectorPrefix();
+    // The desktop's opener program gets the address (logged when it cannot start).
+    void openWithDesktop(const char* url);
+    std::unique_ptr<RedirectorPrefix, RedirectorPrefixDeleter> redirectorPrefix{newRedirectorPrefix()};
+    PString ipCountry{"--"};
+    uint32_t pendingMigrationTarget = 0;
+    uint32_t pendingCreateAccountTarget = 0;
     // Blocked players.
     BlockList chatBlockList{"Chat"};
     BlockList chatBubbleBlockList{"ChatBubble"};

@@ -17,6 +17,7 @@
 #include "gui/i18n/i18n_str.h"
 #include "gui/lobbymodule.h"
 #include "gui/maintransport.h"
+#include "gui/wyxhelper.h"
 #include "gui/wyxpoker_comm.h"
 #include "gui/wyxpoker_signal.h"
 #include "gui/simplesignal.h"
@@ -67,15 +68,6 @@ bool isSizePair(const char* text)
     return *p == 0;
 }
 
-// The machine's own time zone as a fixed-offset zone code (15-minute steps around UTC+0).
-uint32_t machineTimeZone()
-{
-    const time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    constexpr long utcCode = 71;
-    return static_cast<uint32_t>(utcCode + local.tm_gmtoff / (15 * 60));
-}
 }
 
 void AppModule::readSignedIni(EncIniFile& table, const PString& path)
@@ -223,9 +215,7 @@ int AppModule::runStartSteps(PString& errorText, const char* startUrl)
 
     secondTimer = std::make_unique<Timer>(moduleSignal.get(), timerIdSecond);
     moduleSignal->setTimer(secondTimer.get(), secondTimerMs);
-    // The redirector list and the analytics page views come with the application services
-    // (subsystem 11), the update result with the updater (subsystem 62).
-    PLog("redirector list and analytics not available");
+    fillRedirectorList();
     analyticsCookie = getUserIniString("Vizu", "GACookie", "");
     openPrivateFolder(bgPath);
 
