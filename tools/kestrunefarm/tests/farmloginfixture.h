@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "gui/lobbymodule.h"
-#include "gui/logindialog.h"
 #include "gui/regulatorconnection.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/tests/authtestconnection.h"
