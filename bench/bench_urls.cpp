@@ -33,13 +33,6 @@ std::string mixedText()
     return text.substr(0, 1024);
 }
 
-std::string utf8Of(const std::string& clientText)
-{
-    PString out;
-    i18nToUtf8(out, clientText.c_str());
-    return out.c_str();
-}
-
 class FivePairs : public ResolveUrlHandler
 {
 public:
@@ -60,7 +53,12 @@ class UrlSetup : public BenchAppModule
 public:
     UrlSetup()
     {
+        module.createSignalEngine();
+        module.createDialogEngine();
         module.readUserIni();
+        // The log-in is announced to the lobby.
+        if (!module.startLobbyModule())
+            abort();
         module.appIniTable().getOrCreateSection("App")->setValue("Domain", "web.example");
         module.fillRedirectorList();
         module.setUserIniString("User", "Country", "DE");
@@ -86,7 +84,8 @@ void BM_ComposeWebUrl(benchmark::State& state)
     }
     state.counters["allocs_per_call"] =
         static_cast<double>(benchAllocations.load() - before) / static_cast<double>(state.iterations());
-    if (strncmp(url.c_str(), "https://web.example/REDIRECTOR/fr/DE/cashier/deposit?campaign=spring%20sale", 76) != 0 ||
+    const char* const start = "https://web.example/REDIRECTOR/fr/DE/cashier/deposit?campaign=spring%20sale&";
+    if (strncmp(url.c_str(), start, strlen(start)) != 0 ||
         !strstr(url.c_str(), "&token=T0KEN-0123456789abcdef&signature=S1GN%2FATURE%3D") ||
         !strstr(url.c_str(), "&_n=1&amount=10#top"))
         state.SkipWithError("unexpected address");
@@ -112,6 +111,13 @@ void BM_UriEscape(benchmark::State& state)
 }
 
 #if KESTRUNE_HAVE_CURL
+std::string utf8Of(const std::string& clientText)
+{
+    PString out;
+    i18nToUtf8(out, clientText.c_str());
+    return out.c_str();
+}
+
 void BM_CurlEasyEscape(benchmark::State& state)
 {
     const std::string text = utf8Of(mixedText());

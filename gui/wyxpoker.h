@@ -316,6 +316,8 @@ public:
     // The first live dialog with that id under the parent comes to the front: true. False when there
     // is none, which tells the caller to create it.
     bool activateDialog(const DialogParentReference& parent, int32_t dialogId);
+    // Brings the dialog to the front; false for none.
+    static bool bringDialogForward(Dialog* dialog);
     // The lobby shows the link code of a social-network account.
     void showViewLinkCode(uint32_t value);
 

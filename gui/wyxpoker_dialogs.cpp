@@ -258,15 +258,19 @@ Dialog* AppModuleFacade::findDialogById(int32_t dialogId)
     return AppModule::instance().findDialogById(dialogId);
 }
 
-bool AppModuleFacade::activateDialogById(int32_t dialogId)
+bool AppModule::bringDialogForward(Dialog* dialog)
 {
-    Dialog* dialog = AppModule::instance().findDialogById(dialogId);
     if (!dialog)
         return false;
     if (!dialog->getImpl())
         throw PAssert("", "html/htmldialog", 351);
     dialog->getImpl()->show(6);
     return true;
+}
+
+bool AppModuleFacade::activateDialogById(int32_t dialogId)
+{
+    return AppModule::bringDialogForward(AppModule::instance().findDialogById(dialogId));
 }
 
 void AppModuleFacade::restartDialog(SimpleDialog* dialog, bool later)

@@ -8,28 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "gui/challengequestionsdialogs.h"
+#include "gui/tests/signalrecorder.h"
 #include "gui/useraccount.h"
 #include "tools/kestrunefarm/tests/farmloginfixture.h"
 
 namespace
 {
-// The signals a request posts to the dialog that asked.
-class SignalRecorder : public HtmlSignalInterface
-{
-public:
-    bool postSignal(int32_t id, void* data) override
-    {
-        signals.push_back({id, reinterpret_cast<uintptr_t>(data)});
-        return true;
-    }
-    void postMessage(HtmlSignalMessage**) override {}
-    void postDialogSignal(HtmlDialog*, int32_t) override {}
-    void postTimerSignal(HtmlTimer*) override {}
-    void postMenuSignal(HtmlMenu*) override {}
-
-    std::vector<std::pair<int32_t, uintptr_t>> signals;
-};
-
 class AccountRequestEndToEndTest : public FarmLogInFixture
 {
 protected:

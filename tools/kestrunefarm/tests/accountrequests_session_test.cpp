@@ -2,7 +2,6 @@
 // reminder, security questions, generic modifications) against the farm's regulator object on a
 // local thread: each request reaches the farm as the record file shows it, and each reply the
 // farm's settings choose ends as the client should.
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,40 +11,14 @@
 #include "gui/broadcaster.h"
 #include "gui/challengequestionsdialogs.h"
 #include "gui/commsimpleenginemac.h"
-#include "gui/lobbymodule.h"
 #include "gui/msgboxt.h"
-#include "gui/regulatorconnection.h"
-#include "gui/tests/localserverfixture.h"
 #include "gui/tests/currentlocale.h"
-#include "gui/useraccount.h"
+#include "gui/tests/signalrecorder.h"
 #include "gui/wyxpoker.h"
-#include "gui/wyxpoker_comm.h"
-#include "rovazuz2a/commguardpwd.h"
-#include "tools/kestrunefarm/regulatorobject.h"
-#include "tools/kestrunefarm/regulatorscript.h"
-#include "tools/serverkit/serverpwdsidguard.h"
+#include "tools/kestrunefarm/tests/regulatorfarmfixture.h"
 
 namespace
 {
-constexpr const char* user = "farm-user";
-constexpr const char* password = "Wq4!farm pass";
-
-// The signals a request posts to the dialog that asked, as they are posted.
-class SignalRecorder : public HtmlSignalInterface
-{
-public:
-    bool postSignal(int32_t id, void* data) override
-    {
-        signals.push_back({id, reinterpret_cast<uintptr_t>(data)});
-        return true;
-    }
-    void postMessage(HtmlSignalMessage**) override {}
-    void postDialogSignal(HtmlDialog*, int32_t) override {}
-    void postTimerSignal(HtmlTimer*) override {}
-    void postMenuSignal(HtmlMenu*) override {}
-
-    std::vector<std::pair<int32_t, uintptr_t>> signals;
-};
 
 // An open dialog of a given id that records the signals it receives.
 class SignalDialog : public SimpleDialog
@@ -82,38 +55,26 @@ public:
     std::vector<std::string> posted;
 };
 
-class AccountRequestTest : public LocalServerTest
+class AccountRequestTest : public RegulatorFarmTest
 {
 protected:
-    // The farm's regulator with the [regulatorclient] section given (and a record file), and the
-    // regulator connection of a logged-in user.
+    void SetUp() override
+    {
+        RegulatorFarmTest::SetUp();
+        lobbyEngine = std::make_unique<RecordingEngine>();
+    }
+    // The farm's regulator with the [regulatorclient] section given, and the regulator connection
+    // of a logged-in user.
     void startRegulator(const std::string& section)
     {
-        std::ofstream(folder.path("farm.ini")) << "[regulatorclient]\nrecord=" << folder.path("record.txt") << "\n"
-                                               << section;
-        factory = std::make_unique<RegulatorServerObjectFactory>(
-            RegulatorScript(), RegulatorClientScript::load(folder.path("farm.ini").c_str()), serverGuards,
-            [this] { server.add("serving"); });
-        startServer(RegulatorServerObject::objectName, *factory);
-        lobbyEngine = std::make_unique<RecordingEngine>();
-        start();
-        clientGuards.setAuth(user, password, "1234", nullptr);
-        clientGuards.setLinkEncrypted(true);
-        static_cast<AppModule::CommClientUniformGuardFactory&>(module->getUniformGuardFactory()).setActive(clientGuards);
-        AppModule::getLobbyModule().setServer(LobbyServerKind::regulator, RegulatorServerObject::objectName,
-                                              RegulatorServerObject::objectName);
-        currentUserAccount.clear();
+        RegulatorFarmTest::startRegulator(section);
         module->confirmAuth(nullptr, 1, false);
     }
     void TearDown() override
     {
-        if (regulator().isRegistered())
-            regulator().disconnect(false);
-        currentUserAccount.clear();
-        LocalServerTest::TearDown();
+        RegulatorFarmTest::TearDown();
         lobbyEngine.reset();
     }
-    RegulatorConnection& regulator() { return AppModule::getLobbyModule().getRegulatorConnection(); }
 
     // Pumps until the piece is logged count times, then lets the main loop deliver what was posted.
     void waitFor(const std::string& piece, size_t count = 1)
@@ -121,16 +82,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return log.count(piece) >= count; })) << log.text();
         htmltest::pumpMainLoop();
     }
-    // The requests the farm recorded, "<number> <hex body>" each.
-    std::vector<std::string> records()
-    {
-        std::ifstream file(folder.path("record.txt"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    bool dialogOpen(int32_t id) { return module->findDialogById(id) != nullptr; }
     // A dialog of that id opened over the lobby; the registry owns it.
     SignalDialog* openSignalDialog(int32_t id)
     {
@@ -146,9 +97,6 @@ protected:
         return false;
     }
 
-    ServerPasswordSidGuardFactory serverGuards{user, password};
-    CommClientPlainTextPasswordSidGuardFactory clientGuards;
-    std::unique_ptr<RegulatorServerObjectFactory> factory;
     std::unique_ptr<RecordingEngine> lobbyEngine;
     SignalRecorder recorder;
 };
@@ -205,8 +153,8 @@ TEST_F(AccountRequestTest, AnUnchangedAccountSendsTheSnapshotAloneAndHandsTheRep
     waitFor("-> MSG_390");
     EXPECT_TRUE(log.has("<- MSG_389"));
     EXPECT_TRUE(log.has("processUpdateUserReply not available"));
-    ASSERT_EQ(records().size(), 1u);
-    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    ASSERT_EQ(recorded().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(recorded()[0]);
     EXPECT_EQ(update.userId, module->getUserName().c_str());
     ASSERT_EQ(update.items.size(), 1u);
     EXPECT_EQ(update.items[0].first, static_cast<int32_t>(userInfoSnapshot));
@@ -234,8 +182,8 @@ TEST_F(AccountRequestTest, ARealMoneyUpdateCarriesTheCurrentEmailAndTheRealMoney
     edited.firstName = "Ann";
     regulator().updateRealMoneyAccount(recorder, DialogParentReference(), edited, 5, 6, 77, true);
     waitFor("-> MSG_390");
-    ASSERT_EQ(records().size(), 1u);
-    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    ASSERT_EQ(recorded().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(recorded()[0]);
     ASSERT_GE(update.items.size(), 2u);
     const auto& snapshot = update.items[update.items.size() - 2];
     EXPECT_EQ(snapshot.first, static_cast<int32_t>(userInfoSnapshot));
@@ -344,7 +292,7 @@ TEST_F(AccountRequestTest, AGenericModificationSendsItsBodyAndReportsAnError)
     regulator().rqCancelChallengeQuestionsPrompt(DialogParentReference());
     waitFor("-> MSG_replyMsgId", 2);
     EXPECT_EQ(log.count("<- MSG_msgId"), 2u);
-    EXPECT_EQ(records(), (std::vector<std::string>{"7174 00", "7176 "}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"7174 00", "7176 "}));
 
     CommMsgBody body;
     body.composeBOOL(true);
@@ -362,8 +310,8 @@ TEST_F(AccountRequestTest, TheLogInOptionsSendOnlyThePasswordOptionAndStoreIt)
 
     regulator().setLoginOptions(DialogParentReference(), 0x2, 0x3);
     waitFor("-> MSG_390");
-    ASSERT_EQ(records().size(), 1u);
-    const RecordedUpdate update = parseRecordedUpdate(records()[0]);
+    ASSERT_EQ(recorded().size(), 1u);
+    const RecordedUpdate update = parseRecordedUpdate(recorded()[0]);
     ASSERT_EQ(update.items.size(), 1u);
     EXPECT_EQ(update.items[0].first, static_cast<int32_t>(userInfoLoginOptions));
     EXPECT_EQ(update.items[0].second, (std::vector<uint8_t>{0}));
@@ -405,7 +353,7 @@ TEST_F(AccountRequestTest, TheQuestionListOpensTheDialogThatFitsTheAccount)
     ASSERT_EQ(answer->getQuestions().size(), 2u);
     EXPECT_EQ(answer->getQuestions()[1].id, 9u);
     EXPECT_EQ(answer->getQuestions()[1].text, PString("Your town?"));
-    EXPECT_EQ(records(), (std::vector<std::string>{"7138 00000004", "7138 00000004"}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"7138 00000004", "7138 00000004"}));
 }
 
 TEST_F(AccountRequestTest, AQuestionListThatOverRunsItsCountIsCaughtAndOpensNothing)
@@ -436,7 +384,7 @@ TEST_P(AnswerVerdict, ReachesTheAnswerDialog)
     waitFor("-> MSG_7171");
     EXPECT_EQ(recorder.signals, (Signals{{GetParam().signal, 0}}));
     // The answers travel in the request only.
-    EXPECT_EQ(records(), (std::vector<std::string>{"7170 0000000252657800206f6c6420746f776e2000"}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"7170 0000000252657800206f6c6420746f776e2000"}));
     EXPECT_EQ(log.text().find("Rex"), std::string::npos);
     EXPECT_EQ(log.text().find("old town"), std::string::npos);
 }
@@ -465,5 +413,5 @@ TEST_F(AccountRequestTest, TheReminderSendsItsFlagAndShowsARefusal)
     startRegulator("reminder.error=7\nreminder.text=no\n");
     regulator().rqTurnOffPwdReminder(recorder, DialogParentReference(), true);
     waitFor("MSG_7169 error 7 'no'");
-    EXPECT_EQ(records(), (std::vector<std::string>{"7168 01"}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"7168 01"}));
 }
