@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "casino/atf/i18npstring.h"
-#include "gui/commsimpleenginemac.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/ustring.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/recordingengine.h"
 #include "gui/tests/startfixture.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -14,21 +14,6 @@
 
 namespace
 {
-// The process-wide signal engine while the lobby module is made: it notes every signal posted to a
-// receiver attached to it.
-class RecordingEngine : public _CommSimpleEngineMac
-{
-public:
-    bool post(SimpleSignalImpl* signal) override
-    {
-        PString text;
-        signal->describe(text);
-        posted.push_back(text.c_str());
-        return _CommSimpleEngineMac::post(signal);
-    }
-    std::vector<std::string> posted;
-};
-
 // A started module whose lobby module posts through a recording engine.
 class WebCommandTest : public AppModuleTest
 {

@@ -10,9 +10,9 @@
 
 #include "gui/broadcaster.h"
 #include "gui/challengequestionsdialogs.h"
-#include "gui/commsimpleenginemac.h"
 #include "gui/msgboxt.h"
 #include "gui/tests/currentlocale.h"
+#include "gui/tests/recordingengine.h"
 #include "gui/tests/signalrecorder.h"
 #include "gui/wyxpoker.h"
 #include "tools/kestrunefarm/tests/regulatorfarmfixture.h"
@@ -39,20 +39,6 @@ class FlagObserver : public Observer
 public:
     void onUserFlagsChanged(uint64_t changed) override { told.push_back(changed); }
     std::vector<uint64_t> told;
-};
-
-// Notes the signals posted to receivers of the process-wide engine (the lobby module's).
-class RecordingEngine : public _CommSimpleEngineMac
-{
-public:
-    bool post(SimpleSignalImpl* signal) override
-    {
-        PString text;
-        signal->describe(text);
-        posted.push_back(text.c_str());
-        return _CommSimpleEngineMac::post(signal);
-    }
-    std::vector<std::string> posted;
 };
 
 class AccountRequestTest : public RegulatorFarmTest
