@@ -58,6 +58,8 @@ protected:
 TEST_F(UrlOpenerTest, EachAddressIsTheProgramsOnlyArgumentWithoutAShell)
 {
     EXPECT_TRUE(UrlOpener::instance().open("https://x.example/a b;touch pwned$(id)`id`"));
+    // The openers run on their own: each is waited for, so the record keeps their order.
+    UrlOpener::instance().waitAll();
     EXPECT_TRUE(UrlOpener::instance().open("mailto:a@b.example?subject='x'"));
     EXPECT_EQ(recorded(), "1|https://x.example/a b;touch pwned$(id)`id`|\n1|mailto:a@b.example?subject='x'|\n");
 }
