@@ -669,6 +669,37 @@ public:
     virtual void openVipStoreFromLink();
     virtual void findPlayerFromLink(const char* name);
     virtual void openEmbeddedPage(const char* url, const DialogParentReference& parent);
+    // The rewards programme and the VIP status options (gui/wyxpoker_vip.cpp).
+    // Rewards modes: 0 "NotSet", 1 "OrvelRewards"; any other "Undefined".
+    static constexpr int32_t rewardsModeNotSet = 0;
+    static constexpr int32_t rewardsModeOrvel = 1;
+    static const char* rewardsModeName(int32_t mode);
+    int32_t getRewardsMode() const { return rewardsMode; }
+    // Mode 1 needs the programme allowed: refused, the mode falls back to 0. Observers hear of
+    // every change.
+    void setRewardsMode(int32_t mode);
+    // The programme feature on and the account not excluded; logs both conditions.
+    bool isRewardsProgrammeOn();
+    bool isClientFeature2Bit22();
+    bool isFppBundlesOn();
+    bool isClientFeatureBit48();
+    // The account's exclusion from the rewards programme (W4 bit 14).
+    bool isRewardsAccountExcluded() const;
+    // False for an excluded table (bit 4 of its flags).
+    bool isRewardsBarShownAtTable(bool tableExcluded);
+    class MyVipStatus& getMyVipStatus() { return *myVipStatus; }
+    // percent: of the way from the current level's start to the next threshold; value: the counter
+    // as held; tier: of the current level.
+    void getVipProgress(int32_t& percent, uint64_t& value, int32_t& tier);
+    // From the last lobby time to the end of the status period, both in the user's time zone; false
+    // when the end lies in the past. days may be null.
+    bool getVipStatusTimeLeft(int64_t& seconds, int64_t* days);
+    bool isVipStatusExpiring();
+    // Message 381 (while the lobby's client connection is up), option 35 to the server, the lobby's
+    // status redraw, then the table-look notification. PAssert without a lobby module.
+    void saveVipStatusOptions();
+    void getVipCurrentStepText(PString& out);
+    void getVipStepCountText(PString& out);
     // Blocked players and images.
     BlockList& getChatBlockList() { return chatBlockList; }
     BlockList& getChatBubbleBlockList() { return chatBubbleBlockList; }
@@ -1220,6 +1251,16 @@ private:
     PString ipCountry{"--"};
     uint32_t pendingMigrationTarget = 0;
     uint32_t pendingCreateAccountTarget = 0;
+    // The rewards programme and the VIP status options.
+    int32_t rewardsMode = rewardsModeNotSet;
+    struct MyVipStatusDeleter
+    {
+        void operator()(class MyVipStatus* status) const;
+    };
+    static MyVipStatus* newMyVipStatus();
+    std::unique_ptr<MyVipStatus, MyVipStatusDeleter> myVipStatus{newMyVipStatus()};
+    // A stepped status shows five steps.
+    bool isVipStatusStepped();
     // Blocked players.
     BlockList chatBlockList{"Chat"};
     BlockList chatBubbleBlockList{"ChatBubble"};

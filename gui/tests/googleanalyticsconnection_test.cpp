@@ -12,6 +12,7 @@
 #include "gui/sitetablesettings.h"
 #include "gui/tests/analyticstestutil.h"
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/uriparserimpl.h"
 #include "gui/useraccount.h"
 #include "plib/plisteningsocket.h"
 #include "plib/psocket.h"
@@ -475,4 +476,54 @@ TEST_F(GoogleAnalyticsTest, OnlyCloseCodes0AndMinus1ConnectAgainAtOnce)
     EXPECT_EQ(c.getFailureCount(), 1);
     // The connect that was under way still carries it.
     EXPECT_EQ(sent(1), std::vector<std::string>{view(tid3, "screenview", "a")});
+}
+
+namespace
+{
+// The value of a parameter of the address ("" when absent), its dashes unescaped.
+std::string urlParam(const PString& url, const std::string& name)
+{
+    const std::string text = url.c_str();
+    for (const char* lead : {"?", "&"}) {
+        const size_t at = text.find(lead + name + "=");
+        if (at == std::string::npos)
+            continue;
+        const size_t begin = at + name.size() + 2;
+        std::string value = text.substr(begin, text.find('&', begin) - begin);
+        for (size_t dash; (dash = value.find("%2D")) != std::string::npos;)
+            value.replace(dash, 3, "-");
+        return value;
+    }
+    return "";
+}
+
+PString pageParams()
+{
+    PString out("https://h/p?");
+    appendWebUrlParams(out, 0, "", "", 0, nullptr);
+    return out;
+}
+} // namespace
+
+TEST_F(GoogleAnalyticsTest, PageAddressesCarryTheVisitAndTheLatestInteraction)
+{
+    EXPECT_EQ(urlParam(pageParams(), "visitid"), "");
+    EXPECT_EQ(urlParam(pageParams(), "interactionid"), "");
+
+    connection();
+    const std::string visit = module->analyticsVisitId();
+    EXPECT_EQ(urlParam(pageParams(), "visitid"), visit);
+    EXPECT_EQ(urlParam(pageParams(), "interactionid"), "") << "no hosted-application event yet";
+
+    AnalyticsManager::instance().trackEvent("WC2", "Home_Cashier");
+    const std::string interaction = module->analyticsInteractionId();
+    ASSERT_EQ(interaction.size(), 36u);
+    const PString params = pageParams();
+    EXPECT_EQ(urlParam(params, "interactionid"), interaction);
+    EXPECT_LT(strstr(params.c_str(), "visitid="), strstr(params.c_str(), "interactionid=")) << params.c_str();
+
+    module->clearAnalyticsInteractionId();
+    EXPECT_EQ(urlParam(pageParams(), "interactionid"), "");
+    EXPECT_EQ(urlParam(pageParams(), "visitid"), visit);
+    sent(2);
 }

@@ -5,8 +5,7 @@
 #include "casino/atf/i18npstring.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/ustring.h"
-#include "gui/tests/appmoduletestutil.h"
-#include "gui/tests/recordingengine.h"
+#include "gui/tests/lobbyrecordingfixture.h"
 #include "gui/tests/startfixture.h"
 #include "plib/perror.h"
 #include "rovazuz2a/commmsgbody.h"
@@ -14,22 +13,13 @@
 
 namespace
 {
-// A started module whose lobby module posts through a recording engine.
-class WebCommandTest : public AppModuleTest
+class WebCommandTest : public LobbyRecordingTest
 {
 protected:
     void SetUp() override
     {
-        AppModuleTest::SetUp();
-        lobbyEngine = std::make_unique<RecordingEngine>();
-        start();
-        lobbyEngine->posted.clear();
+        LobbyRecordingTest::SetUp();
         AppModule::realMoneyFormCompleted = false;
-    }
-    void TearDown() override
-    {
-        AppModuleTest::TearDown();
-        lobbyEngine.reset();
     }
 
     // A dialog of that id opened over the lobby; the registry owns it.
@@ -40,8 +30,6 @@ protected:
         return dialog;
     }
     bool cashierMissing() const { return log.has("the cashier connection is not available"); }
-
-    std::unique_ptr<RecordingEngine> lobbyEngine;
 };
 
 struct CommandCase
