@@ -321,6 +321,59 @@ public:
     // The lobby shows the link code of a social-network account.
     void showViewLinkCode(uint32_t value);
 
+    // The hand-history store (gui/wyxpoker_history.cpp; the records in gui/localhistoryitem.h). A
+    // hand delivered with the delay flag waits pending for later lines; every hand is stored once,
+    // into the stored set (at most maxStoredHands, smallest hand ids evicted first) and, with
+    // SaveMyHands, appended to the day's file of the user's hand-history folder. Main thread only.
+    struct LocalHistoryItem;
+    struct LocalHistoryItemEx;
+    static constexpr size_t maxStoredHands = 1000;
+    static constexpr uint32_t historyFlushDelayMs = 10000;
+    static constexpr uint32_t historyHoldMs = 8999; // a pending hand older than this is stored
+    static constexpr uint32_t historyCleanerPeriod = 1000; // stores between two folder cleanings
+    // Creates or updates the pending hand of hand.handId. Without the delay flag, or for a hand
+    // already pending, the lines are exchanged with the item's (the caller gets the old ones back)
+    // and the hand is stored at once; a new held hand appends them and waits.
+    void addHistoryItem(const LocalHistoryItem& hand, std::vector<PString>& lines, bool delay);
+    // Stores the pending hand at index (PAssert when there is none).
+    void storeHistoryItem(size_t index);
+    size_t countPendingHistoryItems() const;
+    size_t countStoredHands() const;
+    // Null when the hand is not stored (evicted, never stored, or still pending).
+    const LocalHistoryItemEx* findStoredHand(uint64_t handId) const;
+    // The window of subsystem 43 while it exists (not owned; null when it goes).
+    void setInstantHandHistoryWindow(class InstantHandHistoryWindow* window);
+    // The user's own cards of the running hands, for the hand formatter and the replayer.
+    static constexpr int32_t maxMyCards = 7;
+    struct MyCard
+    {
+        uint32_t card = 0;
+        bool isPublic = false;
+    };
+    struct MyCardsRecord
+    {
+        int32_t count = 0;
+        uint64_t handId = 0;
+        MyCard cards[maxMyCards];
+        std::vector<PBlock> data; // the table's further data of the hand
+    };
+    // Nothing for a count of 0 or below; else the hand's records are replaced by one with the first
+    // (at most 7) cards and no data.
+    void storeMyCards(int32_t count, const MyCard* cards, uint64_t handId);
+    MyCardsRecord* findMyCards(uint64_t handId);
+    // Exchanges data with the record's (nothing without a record).
+    void swapMyCardsData(std::vector<PBlock>& data, uint64_t handId);
+    void dropMyCards(uint64_t handId);
+    // HHLocale / TSLocale of VizuOption when it names a client language, else the current locale.
+    uint32_t getHandHistoryLocale();
+    uint32_t getTournSummaryLocale();
+    // An invalid locale removes the option; a valid one is written when it changes the value read.
+    void setHandHistoryLocale(uint32_t locale);
+    void setTournSummaryLocale(uint32_t locale);
+    // Starts a ClearHistoryFolderThread over the folder (with its trailing "/") with the lobby time;
+    // the thread deletes itself.
+    virtual void startHistoryFolderCleaner(const PString& folder, int32_t days, const char* prefix);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -1155,6 +1208,22 @@ private:
     uint32_t lobbyTimeTicks = 0;
     std::vector<HtmlSignalInterface*> registeredSignals;
     uint32_t dataMiningSettings[2] = {0, 0};
+
+    // The hand-history store's state (gui/wyxpoker_history.cpp).
+    struct HistoryStore;
+    struct HistoryStoreDeleter
+    {
+        void operator()(HistoryStore* store) const;
+    };
+    static HistoryStore* newHistoryStore();
+    std::unique_ptr<HistoryStore, HistoryStoreDeleter> history{newHistoryStore()};
+    // True when the timer is the hand-history flush timer: it is gone and the aged hands stored.
+    bool onHistoryFlushTimer(Timer* timer);
+    void storeAgedHistoryItems();
+    void locateHistoryFile(const LocalHistoryItemEx& item, PString& path);
+    void writeHistoryFile(const LocalHistoryItemEx& item);
+    uint32_t historyLocale(const char* key);
+    void setHistoryLocale(const char* key, uint32_t locale, uint32_t current);
 
     // Folders and files.
     PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
