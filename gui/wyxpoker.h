@@ -555,6 +555,39 @@ public:
     static constexpr int32_t brandMessageDialogId = 4251;
     void showBrandMessage(const char* text);
 
+    // The registered-tournament queue (gui/tournregisterqueue.h), made and destroyed with the module.
+    class TournRegisterQueue;
+    TournRegisterQueue& getTournRegisterQueue() { return *tournRegisterQueue; }
+    // The last lobby time update in seconds on the lobby server's clock; all ones before the first.
+    uint32_t getLobbyTimeSeconds() const;
+    static constexpr uint32_t noLobbyTime = UINT32_MAX;
+
+    // Earn-play-money video offers and the play-money purchase (gui/wyxpoker_epm.cpp). Each asserts
+    // without a lobby module; the cashier's, the lobby's and the browser's steps log once
+    // "<name> not available" until they exist.
+    static constexpr int32_t earnPlayMoneyOfferDialogId = 0x8000068;
+    // The cashier's offer information; null while there is none (then no offer exists).
+    virtual void getEarnPlayMoneyInfo(const struct EarnPlayMoneyInfo*& out);
+    // The rule list "video-ads" (on when unknown) answers 1 and an offer exists.
+    bool isEarnPlayMoneyAvailable();
+    // The offer box (dialog earnPlayMoneyOfferDialogId, OK answers 1) on the lobby's signal.
+    void offerEarnPlayMoney();
+    // The cashier's viewing request with the trigger kind (ePlayMoneyAdTriggerType).
+    virtual void lobbyParentRequest(const DialogParentReference& parent, int32_t trigger, uint64_t value);
+    // The cashier's end of a viewing with the watch result (ePlayMoneyAdWatchResult).
+    virtual void finishEarnPlayMoney(const DialogParentReference& parent, int32_t watchResult);
+    // The server started a viewing: its page opens in the client's browser.
+    void openEarnPlayMoneyPage(uint64_t viewingId, uint64_t cents);
+    // The page's verdict of the command "epm" ("<viewing id>/<result>[/...]"); a verdict that does
+    // not parse does nothing. Always 1.
+    int32_t onEarnPlayMoneyResult(const char* begin, const char* end);
+    void showNoVideosBox(const DialogParentReference& parent);
+    // True when the lobby first moves the account to another regulated site for the action.
+    virtual bool trySiteOffer(const DialogParentReference& parent, int32_t actionKind, bool flag);
+    void offerPlayMoneyPurchase(const DialogParentReference& parent);
+    // Opens the address in the client's browser.
+    virtual void openBrowser(const char* url);
+
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
     EncIniFile& featureIniTable() { return featureIni; }
@@ -1427,6 +1460,14 @@ private:
     void notifyPoolWaitingChange(int32_t code, uint32_t poolId);
     // The Ice title of the current locale (empty before the start read it).
     PString currentIceTitle() const;
+
+    // The registered-tournament queue.
+    struct TournRegisterQueueDeleter
+    {
+        void operator()(TournRegisterQueue* queue) const;
+    };
+    static TournRegisterQueue* newTournRegisterQueue(AppModule& module);
+    std::unique_ptr<TournRegisterQueue, TournRegisterQueueDeleter> tournRegisterQueue{newTournRegisterQueue(*this)};
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;
