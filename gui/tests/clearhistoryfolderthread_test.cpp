@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutoffCase{"SameInstantInUtcIsAlreadyMarchThird", "UTC0", 1488515400, 30, "HH", "HH20170201"},
         CutoffCase{"SummariesPrefix", "UTC0", 1488414600, 1, "TS", "TS20170301"},
         // All ones minus 30 days still lies in 2106.
-        CutoffCase{"UnsetReferenceTime", "UTC0", 0xFFFFFFFFu, 30, "HH", "HH21060106"},
+        CutoffCase{"UnsetReferenceTime", "UTC0", 0xFFFFFFFFu, 30, "HH", "HH21060108"},
         // The subtraction wraps in 32 bits: 0 - 1 day is 2106 too.
         CutoffCase{"WrapsBelowZero", "UTC0", 0, 1, "HH", "HH21060206"}),
     [](const testing::TestParamInfo<CutoffCase>& info) { return info.param.name; });

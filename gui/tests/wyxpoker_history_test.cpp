@@ -12,6 +12,7 @@
 #include "gui/tests/currentlocale.h"
 #include "platform/core/mainrunloop.h"
 #include "platform/core/tests/manualclock.h"
+#include "plib/commsrvtime.h"
 #include "plib/pclock.h"
 #include "plib/perror.h"
 
@@ -360,7 +361,12 @@ class KeepHandsTest : public HandHistoryTest, public testing::WithParamInterface
 TEST_P(KeepHandsTest, CleanerRunsAtTheFirstStoreAndAfterEvery1000MoreWithTheDaysToKeep)
 {
     startSaving(GetParam().option);
-    module->setLobbyTime(CommSrvTime(), 1488456000);
+    CommSrvTime noon;
+    noon._year = 2017;
+    noon._month = 3;
+    noon._day = 2;
+    noon._hour = 12;
+    module->setLobbyTime(noon, 0);
     for (uint64_t id = 1; id <= 1001; ++id)
         add(hand(id, "t"), false);
     const CleanerStart expected{historyFolder + "jo/", GetParam().days, "HH", 1488456000};
