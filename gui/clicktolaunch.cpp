@@ -68,7 +68,7 @@ const ClickToLaunchCommand deepLinkCommandTable[deepLinkCommandCount] = {
     {"connect", nullptr, nullptr, false, true, true},
     {"deposit-after-rmf", &AppModule::onDepositAfterRealMoneyForm, nullptr, false, true, false},
     {"documents", nullptr, nullptr, false, true, false},
-    {"epm", nullptr, nullptr, true, true, false},
+    {"epm", nullptr, &AppModule::onEarnPlayMoneyResult, true, true, false},
     {"exit-client", &AppModule::onExitClient, nullptr, false, false, false},
     {"form", nullptr, &AppModule::onWebForm, false, true, false},
     {"game-tickets", nullptr, nullptr, false, true, false},

@@ -46,6 +46,10 @@ bool Table::ProcessMessage(HtmlSignalMessage* msg)
         ++homeGamesChanged;
         return true;
     }
+    if (msg->id == tableSignalHandStored) {
+        ++handsStored;
+        return true;
+    }
     if (msg->id == tableSignalNotice) {
         notice = static_cast<TableSignalMessage*>(msg)->argument;
         return true;

@@ -15,6 +15,7 @@ enum : int32_t
 {
     tableSignalClose = 2,
     tableSignalAttention = 15,
+    tableSignalHandStored = 63, // a hand entered the hand-history store (to the replay windows)
     tableSignalHomeGamesChange = 74,
     tableSignalNotice = 99,
 };
@@ -123,6 +124,8 @@ public:
     // The notice shown last (signal 99 and the pool errors).
     const PString& getNotice() const { return notice; }
     uint32_t homeGamesChanges() const { return homeGamesChanged; }
+    // Stored-hand notices received (signal 63).
+    uint32_t handStoredNotices() const { return handsStored; }
 
     // Closes the window: its frame goes later on the main loop and leaves the registry then.
     void close();
@@ -149,6 +152,7 @@ private:
     bool seatRequestSent = false;
     PString notice;
     uint32_t homeGamesChanged = 0;
+    uint32_t handsStored = 0;
     bool playMoney = false;
     bool userSeated = false;
     bool closing = false;

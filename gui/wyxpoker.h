@@ -321,6 +321,59 @@ public:
     // The lobby shows the link code of a social-network account.
     void showViewLinkCode(uint32_t value);
 
+    // The hand-history store (gui/wyxpoker_history.cpp; the records in gui/localhistoryitem.h). A
+    // hand delivered with the delay flag waits pending for later lines; every hand is stored once,
+    // into the stored set (at most maxStoredHands, smallest hand ids evicted first) and, with
+    // SaveMyHands, appended to the day's file of the user's hand-history folder. Main thread only.
+    struct LocalHistoryItem;
+    struct LocalHistoryItemEx;
+    static constexpr size_t maxStoredHands = 1000;
+    static constexpr uint32_t historyFlushDelayMs = 10000;
+    static constexpr uint32_t historyHoldMs = 8999; // a pending hand older than this is stored
+    static constexpr uint32_t historyCleanerPeriod = 1000; // stores between two folder cleanings
+    // Creates or updates the pending hand of hand.handId. Without the delay flag, or for a hand
+    // already pending, the lines are exchanged with the item's (the caller gets the old ones back)
+    // and the hand is stored at once; a new held hand appends them and waits.
+    void addHistoryItem(const LocalHistoryItem& hand, std::vector<PString>& lines, bool delay);
+    // Stores the pending hand at index (PAssert when there is none).
+    void storeHistoryItem(size_t index);
+    size_t countPendingHistoryItems() const;
+    size_t countStoredHands() const;
+    // Null when the hand is not stored (evicted, never stored, or still pending).
+    const LocalHistoryItemEx* findStoredHand(uint64_t handId) const;
+    // The window of subsystem 43 while it exists (not owned; null when it goes).
+    void setInstantHandHistoryWindow(class InstantHandHistoryWindow* window);
+    // The user's own cards of the running hands, for the hand formatter and the replayer.
+    static constexpr int32_t maxMyCards = 7;
+    struct MyCard
+    {
+        uint32_t card = 0;
+        bool isPublic = false;
+    };
+    struct MyCardsRecord
+    {
+        int32_t count = 0;
+        uint64_t handId = 0;
+        MyCard cards[maxMyCards];
+        std::vector<PBlock> data; // the table's further data of the hand
+    };
+    // Nothing for a count of 0 or below; else the hand's records are replaced by one with the first
+    // (at most 7) cards and no data.
+    void storeMyCards(int32_t count, const MyCard* cards, uint64_t handId);
+    MyCardsRecord* findMyCards(uint64_t handId);
+    // Exchanges data with the record's (nothing without a record).
+    void swapMyCardsData(std::vector<PBlock>& data, uint64_t handId);
+    void dropMyCards(uint64_t handId);
+    // HHLocale / TSLocale of VizuOption when it names a client language, else the current locale.
+    uint32_t getHandHistoryLocale();
+    uint32_t getTournSummaryLocale();
+    // An invalid locale removes the option; a valid one is written when it changes the value read.
+    void setHandHistoryLocale(uint32_t locale);
+    void setTournSummaryLocale(uint32_t locale);
+    // Starts a ClearHistoryFolderThread over the folder (with its trailing "/") with the lobby time;
+    // the thread deletes itself.
+    virtual void startHistoryFolderCleaner(const PString& folder, int32_t days, const char* prefix);
+
     // Folders (each with its trailing "/").
     const PString& getResourcesPath() const { return resourcesPath; }
     const PString& getUserDataPath() const { return userDataPath; }
@@ -501,6 +554,39 @@ public:
     // The brand-caption warning box with the text, without parent; deleted when it can't open.
     static constexpr int32_t brandMessageDialogId = 4251;
     void showBrandMessage(const char* text);
+
+    // The registered-tournament queue (gui/tournregisterqueue.h), made and destroyed with the module.
+    class TournRegisterQueue;
+    TournRegisterQueue& getTournRegisterQueue() { return *tournRegisterQueue; }
+    // The last lobby time update in seconds on the lobby server's clock; all ones before the first.
+    uint32_t getLobbyTimeSeconds() const;
+    static constexpr uint32_t noLobbyTime = UINT32_MAX;
+
+    // Earn-play-money video offers and the play-money purchase (gui/wyxpoker_epm.cpp). Each asserts
+    // without a lobby module; the cashier's, the lobby's and the browser's steps log once
+    // "<name> not available" until they exist.
+    static constexpr int32_t earnPlayMoneyOfferDialogId = 0x8000068;
+    // The cashier's offer information; null while there is none (then no offer exists).
+    virtual void getEarnPlayMoneyInfo(const struct EarnPlayMoneyInfo*& out);
+    // The rule list "video-ads" (on when unknown) answers 1 and an offer exists.
+    bool isEarnPlayMoneyAvailable();
+    // The offer box (dialog earnPlayMoneyOfferDialogId, OK answers 1) on the lobby's signal.
+    void offerEarnPlayMoney();
+    // The cashier's viewing request with the trigger kind (ePlayMoneyAdTriggerType).
+    virtual void lobbyParentRequest(const DialogParentReference& parent, int32_t trigger, uint64_t value);
+    // The cashier's end of a viewing with the watch result (ePlayMoneyAdWatchResult).
+    virtual void finishEarnPlayMoney(const DialogParentReference& parent, int32_t watchResult);
+    // The server started a viewing: its page opens in the client's browser.
+    void openEarnPlayMoneyPage(uint64_t viewingId, uint64_t cents);
+    // The page's verdict of the command "epm" ("<viewing id>/<result>[/...]"); a verdict that does
+    // not parse does nothing. Always 1.
+    int32_t onEarnPlayMoneyResult(const char* begin, const char* end);
+    void showNoVideosBox(const DialogParentReference& parent);
+    // True when the lobby first moves the account to another regulated site for the action.
+    virtual bool trySiteOffer(const DialogParentReference& parent, int32_t actionKind, bool flag);
+    void offerPlayMoneyPurchase(const DialogParentReference& parent);
+    // Opens the address in the client's browser.
+    virtual void openBrowser(const char* url);
 
     // The settings files beside user.ini (read by the start sequence).
     EncIniFile& appIniTable() { return appIni; }
@@ -1187,6 +1273,22 @@ private:
     std::vector<HtmlSignalInterface*> registeredSignals;
     uint32_t dataMiningSettings[2] = {0, 0};
 
+    // The hand-history store's state (gui/wyxpoker_history.cpp).
+    struct HistoryStore;
+    struct HistoryStoreDeleter
+    {
+        void operator()(HistoryStore* store) const;
+    };
+    static HistoryStore* newHistoryStore();
+    std::unique_ptr<HistoryStore, HistoryStoreDeleter> history{newHistoryStore()};
+    // True when the timer is the hand-history flush timer: it is gone and the aged hands stored.
+    bool onHistoryFlushTimer(Timer* timer);
+    void storeAgedHistoryItems();
+    void locateHistoryFile(const LocalHistoryItemEx& item, PString& path);
+    void writeHistoryFile(const LocalHistoryItemEx& item);
+    uint32_t historyLocale(const char* key);
+    void setHistoryLocale(const char* key, uint32_t locale, uint32_t current);
+
     // Folders and files.
     PString resourcesPath, gxPath, themesPath, casualPath, sndPath;
     PString appIniPath, helpIniPath, featureIniPath, msgFilePath;
@@ -1399,6 +1501,14 @@ private:
     void notifyPoolWaitingChange(int32_t code, uint32_t poolId);
     // The Ice title of the current locale (empty before the start read it).
     PString currentIceTitle() const;
+
+    // The registered-tournament queue.
+    struct TournRegisterQueueDeleter
+    {
+        void operator()(TournRegisterQueue* queue) const;
+    };
+    static TournRegisterQueue* newTournRegisterQueue(AppModule& module);
+    std::unique_ptr<TournRegisterQueue, TournRegisterQueueDeleter> tournRegisterQueue{newTournRegisterQueue(*this)};
 
     // Owned objects.
     std::unique_ptr<SimpleSignalEngine> signalEngine;

@@ -164,6 +164,8 @@ bool AppModule::onModuleTimer(Timer* timer)
         TimeObserver::tickAll();
         return true;
     }
+    if (onHistoryFlushTimer(timer))
+        return true;
     // The CPU tracer does nothing on this platform.
     return timer == cpuTracerTimer.get();
 }
