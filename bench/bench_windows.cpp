@@ -37,11 +37,7 @@ class Setup : public BenchAppModule
 public:
     Setup()
     {
-        module.createSignalEngine();
-        module.createDialogEngine();
-        module.readUserIni();
-        if (!module.startLobbyModule())
-            abort();
+        startLobby();
         for (int n = 1; n <= windowCount; ++n) {
             Table* table = module.createTable(addressOf(n), 0, ObjectCreateReason{}, n, 1, 2, tableTypeOrdinary, false);
             if (!table)
@@ -83,11 +79,7 @@ class PoolSetup : public BenchAppModule
 public:
     PoolSetup()
     {
-        module.createSignalEngine();
-        module.createDialogEngine();
-        module.readUserIni();
-        if (!module.startLobbyModule())
-            abort();
+        startLobby();
         for (uint32_t n = 1; n <= windowCount; ++n) {
             TableGameDescr descr;
             descr.id = n;

@@ -23,6 +23,15 @@ public:
         module.initPaths();
     }
     ~BenchAppModule() { std::filesystem::remove_all(root); }
+    // The signal and dialog engines, user.ini and a started lobby module.
+    void startLobby()
+    {
+        module.createSignalEngine();
+        module.createDialogEngine();
+        module.readUserIni();
+        if (!module.startLobbyModule())
+            abort();
+    }
     BenchAppModule(const BenchAppModule&) = delete;
     BenchAppModule& operator=(const BenchAppModule&) = delete;
 

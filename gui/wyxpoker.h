@@ -943,7 +943,7 @@ public:
     void notifyTournTables(const TournFrame* frame, int32_t code, const PString& argument);
     void notifyTournTablesById(uint32_t tournId, int32_t code, const PString& argument);
     void notifyTournFrame(uint32_t tournId, int32_t code, int32_t value);
-    void notifyAllTournFrames(int32_t code, int32_t value);
+    virtual void notifyAllTournFrames(int32_t code, int32_t value);
     DialogParentReference getTournFrameParent(uint32_t tournId, bool activate);
     void requestTournPlayerInfo(const char* name, uint32_t tournId, const DialogParentReference& parent);
     // Appends every tournament table, group by group.
