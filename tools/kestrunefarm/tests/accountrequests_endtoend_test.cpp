@@ -45,7 +45,7 @@ TEST_F(AccountRequestEndToEndTest, ARealMoneyUpdateAcceptedWithAPhoneStoresItAnd
     EXPECT_EQ(sent.find("656469746564406578616d706c652e6f7267"), std::string::npos);
 }
 
-TEST_F(AccountRequestEndToEndTest, TheQuestionsAreFetchedAnsweredAndRemoved)
+TEST_F(AccountRequestEndToEndTest, TheQuestionsAreFetchedAnsweredRemovedAndThenChosenAnew)
 {
     startFarm("answers.correct.1=0\nanswers.second.1=1\n");
     logIn();
@@ -58,10 +58,21 @@ TEST_F(AccountRequestEndToEndTest, TheQuestionsAreFetchedAnsweredAndRemoved)
     EXPECT_EQ(recorder.signals, (std::vector<std::pair<int32_t, uintptr_t>>{{2, 0}, {3, 0}}));
     EXPECT_EQ(farm->log().find("Leeds"), std::string::npos);
 
+    // The account's questions are removed: the next set-up chooses new ones instead of asking the old.
+    currentUserAccount.details.challengeQuestion1 = 3;
+    currentUserAccount.details.challengeQuestion2 = 9;
     regulator().rqRemoveChallengeQuestions(DialogParentReference());
     ASSERT_TRUE(waitFor("-> MSG_7173"));
     const std::vector<std::string> sent = records();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[sent.size() - 3], "7170 00000002526578004c6565647300");
     EXPECT_EQ(sent.back(), "7172 ");
+    Dialog* first = AppModuleFacade::findDialogById(ChallengeQuestionsDialog::dialogIdValue);
+    Dialog* alive = first;
+    AppModuleFacade::destroyDialogIfAlive(alive);
+    delete first;
+    regulator().rqSetupOrEditChallengeQuestions(recorder, DialogParentReference());
+    ASSERT_TRUE(waitFor("-> MSG_7139", 2));
+    EXPECT_TRUE(dialogOpen(ChallengeQuestionsDialog::dialogIdValue));
+    EXPECT_FALSE(dialogOpen(AnswerChallengeQuestionsDialog::dialogIdValue));
 }

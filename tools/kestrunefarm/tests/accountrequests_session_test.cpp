@@ -13,26 +13,14 @@
 #include "gui/msgboxt.h"
 #include "gui/tests/currentlocale.h"
 #include "gui/tests/recordingengine.h"
+#include "gui/tests/signaldialog.h"
 #include "gui/tests/signalrecorder.h"
 #include "gui/wyxpoker.h"
+#include "tools/kestrunefarm/tests/recordedupdate.h"
 #include "tools/kestrunefarm/tests/regulatorfarmfixture.h"
 
 namespace
 {
-
-// An open dialog of a given id that records the signals it receives.
-class SignalDialog : public SimpleDialog
-{
-public:
-    explicit SignalDialog(int32_t dialogId) : SimpleDialog(nullptr, "TEST", dialogId) {}
-    bool ProcessSignal(int32_t id, void* data) override
-    {
-        signals.push_back({id, reinterpret_cast<uintptr_t>(data)});
-        return true;
-    }
-    std::vector<std::pair<int32_t, uintptr_t>> signals;
-};
-
 // Notes which bits of W2 the observers were told of.
 class FlagObserver : public Observer
 {
@@ -86,48 +74,6 @@ protected:
     std::unique_ptr<RecordingEngine> lobbyEngine;
     SignalRecorder recorder;
 };
-
-// The fields of a recorded 389 body.
-struct RecordedUpdate
-{
-    std::string userId;
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> items;
-    uint32_t w1 = 0;
-    uint64_t w2 = 0;
-};
-
-RecordedUpdate parseRecordedUpdate(const std::string& line)
-{
-    EXPECT_EQ(line.rfind("389 ", 0), 0u) << line;
-    const std::vector<uint8_t> bytes = regulatorHexBytes(line.substr(4));
-    CommMsgBody body;
-    if (!bytes.empty())
-        memcpy(body._append(bytes.size()), bytes.data(), bytes.size());
-    CommMsgParser parser(body);
-    RecordedUpdate out;
-    const char* id;
-    int32_t count = 0;
-    parser.parseString(id).parseINT32(count);
-    out.userId = id;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t bit = 0;
-        CommMsgBody item;
-        parser.parseINT32(bit).parseMsgBody(item);
-        out.items.push_back({bit, std::vector<uint8_t>(item._readPtr(), item._readPtr() + item._size())});
-    }
-    int32_t w1 = 0;
-    int64_t w2 = 0;
-    parser.parseINT32(w1).parseINT64(w2);
-    out.w1 = static_cast<uint32_t>(w1);
-    out.w2 = static_cast<uint64_t>(w2);
-    EXPECT_TRUE(parser.parseEnded());
-    return out;
-}
-
-bool holds(const std::vector<uint8_t>& bytes, const std::string& text)
-{
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
 } // namespace
 
 TEST_F(AccountRequestTest, AnUnchangedAccountSendsTheSnapshotAloneAndHandsTheReplyOn)

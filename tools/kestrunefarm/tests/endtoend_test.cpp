@@ -1,9 +1,6 @@
 // The client against the farm over TLS: the farm in a child process, the module started in this
 // process through Start, a test connection standing in for the lobby's log-in connection.
-#include <sys/stat.h>
-
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +17,6 @@
 #include "rovazuz2a/tests/commcliconntest.h"
 #include "tools/kestrunefarm/logincheckobject.h"
 #include "tools/kestrunefarm/tests/farmchild.h"
-#include "tools/serverkit/servercertificates.h"
-#include "tools/serverkit/serversettings.h"
 
 namespace
 {
@@ -42,23 +37,14 @@ protected:
         AppStartFixture::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string certFolder = folder.path("farmcerts");
-        ASSERT_EQ(mkdir(certFolder.c_str(), 0700), 0);
-        certs = makeServerCertificates(certFolder, "static");
-        ServerSettings settings;
-        settings.user = user;
-        settings.password = password;
-        settings.certificateFile = certs.certificateFile;
-        settings.keyFile = certs.keyFile;
-        settings.save(folder.path("farm.ini").c_str());
+        const FarmTls tls(folder.path("farmcerts"));
+        tls.saveSettings(folder.path("farm.ini"), user, password);
         farm = std::make_unique<FarmChild>(folder.path("farm.ini"), folder.path("farm.log"));
         ASSERT_GT(farm->port(), 0) << farm->log();
 
         // The install: the farm as the only server, its CA as the one trust anchor.
-        install("[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + std::to_string(farm->port()) +
-                "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n");
-        std::filesystem::create_directories(resources() + "/certs");
-        std::filesystem::copy_file(certs.caFile, resources() + "/certs/farm-ca.pem");
+        install(FarmTls::clientAppIni(farm->port()));
+        tls.trustIn(resources());
     }
 
     // Runs the main run loop until the connection has an event; its events, none after the limit.
@@ -70,7 +56,6 @@ protected:
         return conn.take();
     }
 
-    ServerCertificates certs;
     std::unique_ptr<FarmChild> farm;
 };
 

@@ -5,15 +5,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tools/serverkit/servercertificates.h"
+#include "tools/serverkit/serversettings.h"
 
 // The farm program (KESTRUNEFARM_BINARY) as a child process of a test, started with posix_spawn
 // (safe in a process that runs threads): its output goes to a log file, its port comes back on
@@ -93,6 +98,45 @@ private:
     const std::string logFile;
     pid_t pid = -1;
     int boundPort = 0;
+};
+
+// The TLS side of a farm that a test runs: its certificates, made in a new folder, the server
+// section of its settings file, and what a client needs to reach and trust it.
+class FarmTls
+{
+public:
+    explicit FarmTls(const std::string& certFolder)
+    {
+        EXPECT_EQ(mkdir(certFolder.c_str(), 0700), 0) << certFolder;
+        certs = makeServerCertificates(certFolder, "static");
+    }
+
+    // Writes the server section to the file: these certificates, the user and password that the
+    // farm's log-in guards accept.
+    void saveSettings(const std::string& file, const char* user, const char* password) const
+    {
+        ServerSettings settings;
+        settings.user = user;
+        settings.password = password;
+        settings.certificateFile = certs.certificateFile;
+        settings.keyFile = certs.keyFile;
+        settings.save(file.c_str());
+    }
+    // The client's application ini naming the farm at the port as its only server, then the further
+    // sections.
+    static std::string clientAppIni(int port, const std::string& moreSections = "")
+    {
+        return "[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + std::to_string(port) +
+               "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n" + moreSections;
+    }
+    // The farm's CA as the client's one trust anchor in the resources folder.
+    void trustIn(const std::string& resources) const
+    {
+        std::filesystem::create_directories(resources + "/certs");
+        std::filesystem::copy_file(certs.caFile, resources + "/certs/farm-ca.pem");
+    }
+
+    ServerCertificates certs;
 };
 
 #endif

@@ -1,11 +1,8 @@
 #ifndef tools_kestrunefarm_tests_farmloginfixture_h_included
 #define tools_kestrunefarm_tests_farmloginfixture_h_included
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,8 +22,6 @@
 #include "tools/kestrunefarm/regulatorclientscript.h"
 #include "tools/kestrunefarm/regulatorobject.h"
 #include "tools/kestrunefarm/tests/farmchild.h"
-#include "tools/serverkit/servercertificates.h"
-#include "tools/serverkit/serversettings.h"
 
 // The echo stand-in of a later subsystem's connection, asking the regulator connection's gate like
 // every authenticated connection does (the plain stand-in answers the gate itself).
@@ -75,16 +70,9 @@ protected:
     // then the module started. Further farm sections may follow in extraSections.
     void startFarm(const std::string& regulatorClientKeys, const std::string& extraSections = "")
     {
-        const std::string certFolder = folder.path("farmcerts");
-        ASSERT_EQ(mkdir(certFolder.c_str(), 0700), 0);
-        const ServerCertificates certs = makeServerCertificates(certFolder, "static");
-        ServerSettings settings;
-        settings.user = farmUser;
-        settings.password = farmPassword;
-        settings.certificateFile = certs.certificateFile;
-        settings.keyFile = certs.keyFile;
+        const FarmTls tls(folder.path("farmcerts"));
         const std::string farmIni = folder.path("farm.ini");
-        settings.save(farmIni.c_str());
+        tls.saveSettings(farmIni, farmUser, farmPassword);
         recordFile = folder.path("regulatorclient.record");
         // The status names the logged-in user, as the real regulator's does; a key given later wins.
         std::ofstream(farmIni, std::ios::app) << "[" << RegulatorClientScript::sectionName << "]\nrecord=" << recordFile
@@ -93,10 +81,8 @@ protected:
         farm = std::make_unique<FarmChild>(farmIni, folder.path("farm.log"));
         ASSERT_GT(farm->port(), 0) << farm->log();
 
-        install("[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + std::to_string(farm->port()) +
-                "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n");
-        std::filesystem::create_directories(resources() + "/certs");
-        std::filesystem::copy_file(certs.caFile, resources() + "/certs/farm-ca.pem");
+        install(FarmTls::clientAppIni(farm->port()));
+        tls.trustIn(resources());
         ServerDirectorySettings::set("regulatoraddress", regulatorAddress);
         ServerDirectorySettings::set("regulatorobject", RegulatorServerObject::objectName);
         ASSERT_EQ(start(), 1) << errorText;

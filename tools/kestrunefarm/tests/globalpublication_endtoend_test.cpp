@@ -1,11 +1,8 @@
 // The lobby's global-publication subscribers against the farm over TLS: the farm in a child process
 // publishes what its settings file says and follows that file while it runs; the module started in
 // this process subscribes through its lobby module.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +21,6 @@
 #include "html/tests/htmltestutil.h"
 #include "platform/core/runloop.h"
 #include "tools/kestrunefarm/tests/farmchild.h"
-#include "tools/serverkit/servercertificates.h"
-#include "tools/serverkit/serversettings.h"
 
 namespace
 {
@@ -39,9 +34,7 @@ protected:
         AppStartFixture::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string certFolder = folder.path("farmcerts");
-        ASSERT_EQ(mkdir(certFolder.c_str(), 0700), 0);
-        certs = makeServerCertificates(certFolder, "static");
+        tls = std::make_unique<FarmTls>(folder.path("farmcerts"));
     }
     void TearDown() override
     {
@@ -53,13 +46,8 @@ protected:
     // The farm's settings file: the server section, then the publication sections given.
     void writeFarmSettings(const std::string& publications)
     {
-        ServerSettings settings;
-        settings.user = "gp-user";
-        settings.password = "gp secret";
-        settings.certificateFile = certs.certificateFile;
-        settings.keyFile = certs.keyFile;
         const std::string temporary = folder.path("farm.ini.new");
-        settings.save(temporary.c_str());
+        tls->saveSettings(temporary, "gp-user", "gp secret");
         const std::string text = htmltest::readFile(temporary) + "\n" + publications;
         htmltest::writeFile(temporary, text);
         // Renamed into place: the running farm never reads half a file.
@@ -70,12 +58,9 @@ protected:
         writeFarmSettings(publications);
         farm = std::make_unique<FarmChild>(folder.path("farm.ini"), folder.path("farm.log"));
         ASSERT_GT(farm->port(), 0) << farm->log();
-        const std::string port = std::to_string(farm->port());
-        install("[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + port +
-                "\n[Connect]\nhost=127.0.0.1\nport=" + port +
-                "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n");
-        std::filesystem::create_directories(resources() + "/certs");
-        std::filesystem::copy_file(certs.caFile, resources() + "/certs/farm-ca.pem");
+        install(FarmTls::clientAppIni(farm->port(), "[Connect]\nhost=127.0.0.1\nport=" + std::to_string(farm->port()) +
+                                                        "\n"));
+        tls->trustIn(resources());
         ASSERT_EQ(start(), 1) << errorText;
     }
     // Runs the main loop until the condition holds; false after the limit.
@@ -95,7 +80,7 @@ protected:
             ++rulesStored;
     }
 
-    ServerCertificates certs;
+    std::unique_ptr<FarmTls> tls;
     std::unique_ptr<FarmChild> farm;
     std::vector<std::pair<uint64_t, uint64_t>> featureMasks;
     int rulesStored = 0;

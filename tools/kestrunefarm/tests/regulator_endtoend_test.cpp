@@ -1,10 +1,7 @@
 // The unauthenticated regulator connection against the farm over TLS: the farm in a child process
 // answers as its script says and records every request; the module started in this process sends
 // the requests and shows the replies in the headless dialog engine.
-#include <sys/stat.h>
-
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,8 +24,7 @@
 #include "platform/core/runloop.h"
 #include "tools/kestrunefarm/regulatorobject.h"
 #include "tools/kestrunefarm/tests/farmchild.h"
-#include "tools/serverkit/servercertificates.h"
-#include "tools/serverkit/serversettings.h"
+#include "tools/kestrunefarm/tests/wirebytes.h"
 
 namespace
 {
@@ -42,57 +38,14 @@ constexpr const char* helpSections = "<MAGIC.RESETPASSWORD.MSG>reset sent</MAGIC
                                      "<MAGIC.RECOVER-PIN-SUCCESS-SMS>pin sent to *<SPELL.phone></MAGIC."
                                      "RECOVER-PIN-SUCCESS-SMS>\n";
 
-// Message bytes written out field by field, as the wire carries them.
-class Bytes
-{
-public:
-    Bytes& str(const std::string& s)
-    {
-        text += hex(s) + "00";
-        return *this;
-    }
-    Bytes& u8(uint8_t v) { return raw(v, 1); }
-    Bytes& u16(uint16_t v) { return raw(v, 2); }
-    Bytes& u32(uint32_t v) { return raw(v, 4); }
-    Bytes& body(const CommMsgBody& nested)
-    {
-        CommMsgBody outer;
-        outer.composeMsgBody(nested);
-        text += hex(std::string(reinterpret_cast<const char*>(outer._readPtr()), outer._size()));
-        return *this;
-    }
-    Bytes& locale() { return u32(i18nCurrentLocale); }
-    Bytes& site() { return u32(512); }
-    const std::string& hexText() const { return text; }
-
-private:
-    Bytes& raw(uint64_t v, int n)
-    {
-        for (int i = n - 1; i >= 0; --i)
-            text += hex(std::string(1, static_cast<char>((v >> (8 * i)) & 0xFF)));
-        return *this;
-    }
-    static std::string hex(const std::string& s)
-    {
-        static const char digits[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned char c : s) {
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        }
-        return out;
-    }
-    std::string text;
-};
-
 // A reply's head: code 0, or another code with the server's text.
-Bytes ok()
+WireBytes ok()
 {
-    return Bytes().u16(0);
+    return WireBytes().u16(0);
 }
-Bytes refused(int16_t code, const std::string& text)
+WireBytes refused(int16_t code, const std::string& text)
 {
-    return Bytes().u16(static_cast<uint16_t>(code)).str(text);
+    return WireBytes().u16(static_cast<uint16_t>(code)).str(text);
 }
 
 class RegulatorEndToEndTest : public AppStartFixture
@@ -108,25 +61,16 @@ protected:
     // install that names it as the regulator.
     void startWith(const std::string& replies)
     {
-        const std::string certFolder = folder.path("farmcerts");
-        ASSERT_EQ(mkdir(certFolder.c_str(), 0700), 0);
-        ServerCertificates certs = makeServerCertificates(certFolder, "static");
-        ServerSettings settings;
-        settings.user = "unused";
-        settings.password = "unused secret";
-        settings.certificateFile = certs.certificateFile;
-        settings.keyFile = certs.keyFile;
+        const FarmTls tls(folder.path("farmcerts"));
         const std::string farmIni = folder.path("farm.ini");
-        settings.save(farmIni.c_str());
+        tls.saveSettings(farmIni, "unused", "unused secret");
         recordFile = folder.path("regulator.record");
         std::ofstream(farmIni, std::ios::app) << "[regulator]\nrecord=" << recordFile << "\n" << replies;
         farm = std::make_unique<FarmChild>(farmIni, folder.path("farm.log"));
         ASSERT_GT(farm->port(), 0) << farm->log();
 
-        install("[App]\nModule=KestruneBE\n[ConnectR]\nhost0=127.0.0.1\nport0=" + std::to_string(farm->port()) +
-                "\n[Theme]\nLobby=default\nTable=default\n[Config]\nBackSize=60x80\n");
-        std::filesystem::create_directories(resources() + "/certs");
-        std::filesystem::copy_file(certs.caFile, resources() + "/certs/farm-ca.pem");
+        install(FarmTls::clientAppIni(farm->port()));
+        tls.trustIn(resources());
         std::ofstream(resources() + "/help.html") << helpSections;
         ServerDirectorySettings::set("regulatoraddress", "ip:regulator.kestrune.test:26002");
         ServerDirectorySettings::set("regulatorobject", RegulatorServerObject::objectName);
@@ -182,11 +126,11 @@ TEST_F(RegulatorEndToEndTest, PasswordResetRequestsReachTheFarmByteForByteAndThe
 {
     // 7140: no questions and no proof (7134 follows at once), then the address without the SMS
     // choice, then one question; 7134: success, the site switch of 504, the refused answer.
-    const Bytes noQuestions = Bytes(ok()).u8(0).u16(0).u32(0).str("").u32(0).str("");
-    const Bytes addressOnly = Bytes(ok()).u8(1).u16(0).u32(0).str("").u32(0).str("");
-    const Bytes oneQuestion = Bytes(ok()).u8(0).u16(1).u32(5).str("Pet?").u32(6).str("").u8(1);
+    const WireBytes noQuestions = WireBytes(ok()).u8(0).u16(0).u32(0).str("").u32(0).str("");
+    const WireBytes addressOnly = WireBytes(ok()).u8(1).u16(0).u32(0).str("").u32(0).str("");
+    const WireBytes oneQuestion = WireBytes(ok()).u8(0).u16(1).u32(5).str("Pet?").u32(6).str("").u8(1);
     startWith("reply.7140=" + noQuestions.hexText() + "," + addressOnly.hexText() + "," + oneQuestion.hexText() +
-              "\nreply.7134=" + ok().hexText() + "," + Bytes(refused(504, "elsewhere")).u32(0x400).hexText() + "," +
+              "\nreply.7134=" + ok().hexText() + "," + WireBytes(refused(504, "elsewhere")).u32(0x400).hexText() + "," +
               refused(291, "wrong answer").hexText() + "\nreply.7136=" + refused(405, "no phone").hexText() + "\n");
 
     connection().rqPasswordResetQuestions(lobbySignal(), lobbyParent(), "alice", "a@x.test");
@@ -233,13 +177,13 @@ TEST_F(RegulatorEndToEndTest, PasswordResetRequestsReachTheFarmByteForByteAndThe
     EXPECT_TRUE(waitFor("shown: text 'sms refused'"));
 
     const std::vector<std::string> expected = {
-        "7140 " + Bytes().str("alice").str("a@x.test").locale().hexText(),
-        "7134 " + Bytes().str("alice").str("").str("").str("a@x.test").u8(0).str("").str("").str("").hexText(),
-        "7140 " + Bytes().str("bob").str("b@x.test").locale().hexText(),
-        "7140 " + Bytes().str("carol").str("c@x.test").locale().hexText(),
-        "7134 " + Bytes().str("carol").str("").str("").str("c@x.test").u8(1).str("").str("Rex").str("").hexText(),
-        "7134 " + Bytes().str("dave").str("AB 12").str("1 Road").str("d@x.test").u8(0).str("").str("").str("").hexText(),
-        "7136 " + Bytes().str("erin").str("e@x.test").str("3212345").hexText(),
+        "7140 " + WireBytes().str("alice").str("a@x.test").locale().hexText(),
+        "7134 " + WireBytes().str("alice").str("").str("").str("a@x.test").u8(0).str("").str("").str("").hexText(),
+        "7140 " + WireBytes().str("bob").str("b@x.test").locale().hexText(),
+        "7140 " + WireBytes().str("carol").str("c@x.test").locale().hexText(),
+        "7134 " + WireBytes().str("carol").str("").str("").str("c@x.test").u8(1).str("").str("Rex").str("").hexText(),
+        "7134 " + WireBytes().str("dave").str("AB 12").str("1 Road").str("d@x.test").u8(0).str("").str("").str("").hexText(),
+        "7136 " + WireBytes().str("erin").str("e@x.test").str("3212345").hexText(),
     };
     EXPECT_EQ(records(), expected);
     // The farm logs numbers only.
@@ -250,13 +194,13 @@ TEST_F(RegulatorEndToEndTest, PasswordResetRequestsReachTheFarmByteForByteAndThe
 
 TEST_F(RegulatorEndToEndTest, RecoveryAndRevalidationRequestsCarryTheirFieldsAndKeepOpenHoldsTheConnection)
 {
-    const Bytes cards = Bytes(ok()).u32(0);
-    startWith("reply.7118=" + ok().hexText() + "\nreply.7232=" + Bytes(ok()).u32(7).str("a***@x.test").hexText() +
+    const WireBytes cards = WireBytes(ok()).u32(0);
+    startWith("reply.7118=" + ok().hexText() + "\nreply.7232=" + WireBytes(ok()).u32(7).str("a***@x.test").hexText() +
               "\nreply.455=" + refused(468, "quiet").hexText() + "\nreply.7150=" + ok().hexText() +
-              "\nreply.7142=" + Bytes(ok()).u16(0).u32(0).str("").u32(0).str("").hexText() +
-              "\nreply.7182=" + Bytes(ok()).u32(5).str("***12").hexText() + "\nreply.7190=" + cards.hexText() +
+              "\nreply.7142=" + WireBytes(ok()).u16(0).u32(0).str("").u32(0).str("").hexText() +
+              "\nreply.7182=" + WireBytes(ok()).u32(5).str("***12").hexText() + "\nreply.7190=" + cards.hexText() +
               "\nreply.7188=" + ok().hexText() + "\nreply.7186=" + ok().hexText() +
-              "\nreply.234=" + Bytes(ok()).str("0123456789").u8(1).hexText() + "\n");
+              "\nreply.234=" + WireBytes(ok()).str("0123456789").u8(1).hexText() + "\n");
     module->setAuthUserName("pinuser", "");
 
     connection().getTmpPwdForSocialMediaUser(lobbySignal(), lobbyParent(), "sam", "s@x.test");
@@ -309,7 +253,7 @@ TEST_F(RegulatorEndToEndTest, RecoveryAndRevalidationRequestsCarryTheirFieldsAnd
     EXPECT_EQ(log->count("IncubatorNullConnection::connect\n"), 2u);
 
     const std::vector<std::string> expected = {
-        "7118 " + Bytes()
+        "7118 " + WireBytes()
                       .str("sam")
                       .str("s@x.test")
                       .str("")
@@ -318,16 +262,16 @@ TEST_F(RegulatorEndToEndTest, RecoveryAndRevalidationRequestsCarryTheirFieldsAnd
                       .u32(2)
                       .body(module->getInstanceParam())
                       .hexText(),
-        "7232 " + Bytes().str("sam").locale().site().str("").u32(1).body(module->getInstanceParam()).hexText(),
-        "455 " + Bytes().str("s@x.test").locale().site().hexText(),
-        "7150 " + Bytes().str("s@x.test").str("A1").str("A2").str("").locale().site().hexText(),
-        "7142 " + Bytes().str("sam").locale().u32(0).hexText(),
-        "7182 " + Bytes().str("sam").locale().site().u32(0).hexText(),
-        "7188 " + Bytes().str("sam").locale().site().hexText(),
-        "7186 " + Bytes().str("sam").locale().site().hexText(),
-        "234 " + Bytes().str("pinuser").hexText(),
-        "7190 " + Bytes().str("sam").locale().site().u32(0).hexText(),
-        "7186 " + Bytes().str("sam").locale().site().hexText(),
+        "7232 " + WireBytes().str("sam").locale().site().str("").u32(1).body(module->getInstanceParam()).hexText(),
+        "455 " + WireBytes().str("s@x.test").locale().site().hexText(),
+        "7150 " + WireBytes().str("s@x.test").str("A1").str("A2").str("").locale().site().hexText(),
+        "7142 " + WireBytes().str("sam").locale().u32(0).hexText(),
+        "7182 " + WireBytes().str("sam").locale().site().u32(0).hexText(),
+        "7188 " + WireBytes().str("sam").locale().site().hexText(),
+        "7186 " + WireBytes().str("sam").locale().site().hexText(),
+        "234 " + WireBytes().str("pinuser").hexText(),
+        "7190 " + WireBytes().str("sam").locale().site().u32(0).hexText(),
+        "7186 " + WireBytes().str("sam").locale().site().hexText(),
     };
     EXPECT_EQ(records(), expected);
     struct stat info{};
@@ -356,15 +300,15 @@ public:
 
 TEST_F(RegulatorEndToEndTest, ErrorCodesAndBadRepliesEndEachSessionAsItsRequestSays)
 {
-    const Bytes badBool = Bytes(ok()).u8(2);
+    const WireBytes badBool = WireBytes(ok()).u8(2);
     startWith("reply.7140=" + badBool.hexText() + "\nreply.7134=" + refused(405, "not for resets").hexText() +
               "\nreply.7144=" + refused(457, "answers wrong").hexText() + "," + refused(464, "not here").hexText() +
-              "," + ok().hexText() + "\nreply.7182=" + Bytes(ok()).u32(1).str("").hexText() +
+              "," + ok().hexText() + "\nreply.7182=" + WireBytes(ok()).u32(1).str("").hexText() +
               "\nreply.7184=" + ok().hexText() + "," + ok().hexText() + "," + refused(79, "proof refused").hexText() +
-              "\nreply.7190=" + Bytes(ok()).u32(1).str("x").hexText() +
+              "\nreply.7190=" + WireBytes(ok()).u32(1).str("x").hexText() +
               "\nreply.7232=" + refused(2, "no account").hexText() +
-              "\nreply.7142=" + Bytes(ok()).u16(1).u32(0).str("Pet?").u32(0).str("").hexText() +
-              "\nreply.234=" + Bytes(ok()).str("12").u8(1).hexText() + "," + Bytes(ok()).str("98765").u8(0).hexText() +
+              "\nreply.7142=" + WireBytes(ok()).u16(1).u32(0).str("Pet?").u32(0).str("").hexText() +
+              "\nreply.234=" + WireBytes(ok()).str("12").u8(1).hexText() + "," + WireBytes(ok()).str("98765").u8(0).hexText() +
               "\n");
     // The refused connection is only carried as the success signal's parameter.
     int refusedConnection = 0;
@@ -431,7 +375,7 @@ TEST_F(RegulatorEndToEndTest, ErrorCodesAndBadRepliesEndEachSessionAsItsRequestS
         EXPECT_EQ(farmLog.find(secret), std::string::npos) << secret;
         EXPECT_EQ(log->text().find(secret), std::string::npos) << secret;
     }
-    EXPECT_EQ(records()[3], "7144 " + Bytes().str("alice").str("first").str("second").str("").hexText());
-    EXPECT_EQ(records()[8], "7184 " + Bytes().str("alice").locale().site().u32(2).str("123456").str("").u32(0).hexText());
+    EXPECT_EQ(records()[3], "7144 " + WireBytes().str("alice").str("first").str("second").str("").hexText());
+    EXPECT_EQ(records()[8], "7184 " + WireBytes().str("alice").locale().site().u32(2).str("123456").str("").u32(0).hexText());
 }
 } // namespace
