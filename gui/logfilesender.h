@@ -4,15 +4,12 @@
 #include <cstdint>
 
 #include "gui/wyxpoker.h"
+#include "platform/core/mainrunloop.h"
 #include "plib/pcriticalsection.h"
 #include "plib/pstring.h"
 #include "plib/pthread.h"
 
 class CommMail;
-namespace platform
-{
-class Clock;
-}
 
 // Mails the log archive to support on a thread of its own, started by the constructor. The main
 // thread reads the state; the owner joins the thread once the state is final, before deleting the
@@ -33,7 +30,7 @@ public:
     // The pauses between attempts wait on the clock (a test drives them). PSystemError when the
     // thread cannot be started.
     LogFileSenderThread(const char* message, const char* archivePath, const char* mailHost, int32_t port,
-                        const char* recipient, const char* userName, platform::Clock& clock);
+                        const char* recipient, const char* userName, platform::Clock& clock = platform::mainClock());
     // Does not wait for the thread.
     ~LogFileSenderThread() override;
 

@@ -6,7 +6,6 @@
 #include "gui/logmailsettings.h"
 #include "gui/simplesignal.h"
 #include "gui/wyxpoker_signal.h"
-#include "platform/core/mainrunloop.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
 
@@ -58,8 +57,7 @@ void AppModule::OnPostLogFiles(const char* message)
         moduleSignal->setTimer(logPollTimer.get(), logPollPeriodMs);
 
         logSender.reset(new LogFileSenderThread(message ? message : "", logArchivePath.c_str(), host.c_str(), port,
-                                                recipient.c_str(), authLevel > 0 ? userName.c_str() : "",
-                                                platform::mainClock()));
+                                                recipient.c_str(), authLevel > 0 ? userName.c_str() : ""));
         PLog("PostLogFiles: started sending...");
         return;
     } catch (PError& err) {
