@@ -62,8 +62,6 @@ public:
     static constexpr int32_t tournRegResultDialogId = 4328;
     static constexpr int32_t functionalityBlockedDialogId = 0x8000064;
     static constexpr int32_t functionalityBlockedOtherDialogId = 4128;
-    // The brand's mail-domain suffix cut from old package options.
-    static constexpr const char* mailDomainSuffix = "@kestrune.local";
 
     // Becomes the process-wide module.
     AppModule();
@@ -1010,6 +1008,18 @@ public:
     // data first. The request is the connection or object asking.
     bool logOut(const class Observable* request, bool clearUserData, bool later);
 
+    // Log-file mailing (gui/wyxpoker_logmail.cpp, gui/logfilesender.h). The log-files dialog's send:
+    // packs the log files into the user data folder and mails them on a worker thread; a poll once
+    // a second tells the user the outcome. A request while a send runs is refused with a warning.
+    class LogFileSenderThread;
+    static constexpr const char* logZipFileName = "KRMacLogZip.zip";
+    void OnPostLogFiles(const char* message);
+    // [Mail] port of the application ini: hexadecimal after "x" or "0x", else decimal; 25 when the
+    // value is empty or missing.
+    int32_t getLogMailPort();
+    // The log-files dialog's save: packs the log files into the user's file; a failure is shown.
+    void zipLogFiles(const PString& path);
+
     // Exit and upgrade messages (gui/wyxpoker_exit.cpp): their answers end the process.
     static constexpr int32_t blockingMsgBoxDialogId = 4256;
     static constexpr int32_t exitMessageDialogId = 4257;
@@ -1410,6 +1420,17 @@ private:
     static void tellHotKeysOpened(Table* table);
     void recordTableOpening();
     Table* createEngineTable(const class TableInfo& info, bool show);
+
+    // Log-file mailing: the sender is joined before it is deleted.
+    struct LogSenderDelete
+    {
+        void operator()(LogFileSenderThread* sender) const;
+    };
+    bool onLogPollTimer(Timer* timer);
+    void failPostLogFiles();
+    PString logArchivePath;
+    std::unique_ptr<LogFileSenderThread, LogSenderDelete> logSender;
+    std::unique_ptr<Timer> logPollTimer;
 
     // Table windows.
     Table* createTableWindow(const class TableInfo& info, bool show);

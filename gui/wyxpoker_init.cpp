@@ -91,6 +91,7 @@ AppModule::~AppModule()
     cpuTracerTimer.reset();
     secondTimer.reset();
     countdownTimer.reset();
+    logPollTimer.reset();
     singleInstance.reset();
     moduleSignal.reset();
     signalEngine.reset();

@@ -15,7 +15,7 @@
 namespace
 {
 constexpr size_t copyChunk = 1024;
-constexpr int32_t archiveLevel = 9;
+constexpr int32_t archiveLevel = 100; // the writer's strongest (9)
 
 const char* fileNameOf(const char* path)
 {

@@ -151,6 +151,8 @@ bool AppModule::onModuleTimer(Timer* timer)
 {
     if (!Timer::isAlive(timer))
         return true;
+    if (timer == logPollTimer.get())
+        return onLogPollTimer(timer);
     if (timer == countdownTimer.get()) {
         if (!moduleSignal)
             throw PAssert("", sourceName, 1366);

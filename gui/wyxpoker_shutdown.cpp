@@ -91,6 +91,7 @@ int AppModule::shutdown()
     cpuTracerTimer.reset();
     secondTimer.reset();
     countdownTimer.reset();
+    logPollTimer.reset();
     dialogEngine.reset();
     moduleSignal.reset();
     if (mainTransport)

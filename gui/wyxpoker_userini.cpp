@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/lobbymodule.h"
+#include "gui/logmailsettings.h"
 #include "gui/msgbox.h"
 #include "casino/atf/i18npstring.h"
 #include "gui/userinicodec.h"
@@ -389,14 +390,14 @@ void AppModule::migrateUpdateOptions()
     if (userIni.getSection("packages") || !userIni.getSection("update"))
         return;
     userIni.getOrCreateSection("packages");
+    const std::string mailDomainSuffix = std::string("@") + LogMailSettings::mailDomain();
     std::vector<std::string> names;
     for (const PNameValue& item : userIni.getSection("update")->items) {
         if (!PIniText::sameNameAscii(item.name.c_str(), "option"))
             continue;
         std::string name(item.value.c_str());
-        const size_t suffixLength = strlen(mailDomainSuffix);
-        if (name.size() >= suffixLength && name.compare(name.size() - suffixLength, suffixLength, mailDomainSuffix) == 0)
-            name.resize(name.size() - suffixLength);
+        if (name.ends_with(mailDomainSuffix))
+            name.resize(name.size() - mailDomainSuffix.size());
         names.push_back(name);
     }
     for (const std::string& name : names)

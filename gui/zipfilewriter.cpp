@@ -18,6 +18,8 @@ ZipFileWriter::~ZipFileWriter()
         close();
     } catch (PError& err) {
         PLog("%s", err.message());
+    } catch (...) {
+        PLog("ZIP: error closing file");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "gui/appconnectsettings.h"
 #include "gui/appstartsettings.h"
 #include "gui/i18n/i18n_settings.h"
+#include "gui/logmailsettings.h"
 #include "gui/serverdirectorysettings.h"
 #include "gui/sitetablesettings.h"
 #include "gui/tablelink.h"
@@ -30,6 +31,7 @@ const InstallSettingsClass classes[] = {
     {"VipLevelSettings", VipLevelSettings::set},
     {"ServerDirectorySettings", ServerDirectorySettings::set},
     {"AnalyticsSettings", AnalyticsSettings::set},
+    {"LogMailSettings", LogMailSettings::set},
 };
 
 const InstallSettingsClass* classOf(const char* section)

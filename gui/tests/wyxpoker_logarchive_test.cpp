@@ -1,10 +1,10 @@
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gui/tests/appmoduletestutil.h"
+#include "gui/tests/unziplisting.h"
 #include "plib/tests/pcompresstestutil.h"
 
 namespace
@@ -28,27 +28,10 @@ protected:
     std::string archivePath() const { return folder.path("archives/logs.zip"); }
     std::string run(const std::vector<std::string>& args) const
     {
-        const std::string out = folder.path("tool.out");
-        EXPECT_EQ(runTool(args, out), 0) << htmltest::readFile(out);
-        return htmltest::readFile(out);
+        return unzipOutput(args, folder.path("tool.out"));
     }
-    // The entry names as `unzip -l` lists them, in archive order.
-    std::vector<std::string> listed() const
-    {
-        std::istringstream lines(run({"unzip", "-l", archivePath()}));
-        std::vector<std::string> names;
-        int rulers = 0;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with("---------")) {
-                ++rulers;
-                continue;
-            }
-            if (rulers == 1)
-                names.push_back(line.substr(line.find_last_of(' ') + 1));
-        }
-        return names;
-    }
-    std::string entry(const std::string& name) const { return run({"unzip", "-p", archivePath(), name}); }
+    std::vector<std::string> listed() const { return unzipListed(archivePath(), folder.path("tool.out")); }
+    std::string entry(const std::string& name) const { return run({"-p", archivePath(), name}); }
 };
 
 TEST_F(LogArchiveTest, ListsTheLogFolderInItsOrderThenUserIni)
@@ -86,7 +69,7 @@ TEST_F(LogArchiveTest, ArchiveHoldsThePresentFilesInListOrderDeflatedAtLevelNine
                                                   "KestruneBrowse.log.0", userIniName}));
     EXPECT_EQ(entry("Kestrune.log"), log);
     EXPECT_EQ(entry("KestruneBrowse.log.0"), "browser\n");
-    EXPECT_NE(run({"unzip", "-v", archivePath(), "Kestrune.log"}).find("Defl:X"), std::string::npos);
+    EXPECT_NE(run({"-v", archivePath(), "Kestrune.log"}).find("Defl:X"), std::string::npos);
 }
 
 TEST_F(LogArchiveTest, ArchivedUserIniLeavesOutTheEncodedPasswordAndTheFileStays)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/tests/unziplisting.h"
+#include "plib/pfilestream.h"
+#include "plib/pinitext.h"
 #include "plib/tests/pcompresstestutil.h"
 
 namespace
@@ -117,4 +120,44 @@ TEST(ZipFileWriter, DestructionClosesAnOpenArchive)
     EXPECT_EQ(le32(sink.data, sink.data.size() - 22), 0x06054B50u); // the end record
     EXPECT_EQ(le16(sink.data, sink.data.size() - 22 + 10), 1);      // one entry
 }
+}
+
+namespace
+{
+struct UnzipCase
+{
+    const char* name;
+    int32_t level;
+    const char* method; // as `unzip -v` names it
+};
+
+class ZipFileWriterUnzip : public testing::TestWithParam<UnzipCase>
+{
+};
+
+TEST_P(ZipFileWriterUnzip, ToolReadsTheEntryWithItsMethod)
+{
+    htmltest::TempFolder folder;
+    const std::string zip = folder.path("levels.zip");
+    const std::string text = sampleText(20000);
+    {
+        PIniText::FilePtr file(fopen(zip.c_str(), "wb"));
+        ASSERT_TRUE(file);
+        PFileOutputStream out(file.get());
+        ZipFileWriter writer(out, GetParam().level);
+        writer.openSubFile("a.log", nullptr);
+        writer.write(text.data(), static_cast<int32_t>(text.size()));
+        writer.closeSubFile();
+    }
+    const std::string listing = unzipOutput({"-v", zip}, folder.path("unzip.out"));
+    EXPECT_NE(listing.find(std::string(" ") + GetParam().method + " "), std::string::npos) << listing;
+    EXPECT_EQ(unzipOutput({"-p", zip, "a.log"}, folder.path("unzip.out")), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ZipFileWriterUnzip,
+                         testing::Values(UnzipCase{"HundredDeflatesAtNine", 100, "Defl:X"},
+                                         UnzipCase{"NineDeflatesAtNine", 9, "Defl:X"},
+                                         UnzipCase{"OneDeflatesSuperFast", 1, "Defl:S"},
+                                         UnzipCase{"ZeroStores", 0, "Stored"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }

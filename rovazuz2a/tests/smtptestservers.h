@@ -20,8 +20,8 @@
 #include "plib/tests/plogtestutil.h"
 #include "rovazuz2a/tests/loopbacklistener.h"
 
-// A mail server of our own on 127.0.0.1 that answers one connection from a script and records
-// every byte it receives. Each command's reply is looked up by its first word; RCPT replies may be
+// A mail server of our own on 127.0.0.1 that answers its connections one after the other from a
+// script and records every byte it receives. Each command's reply is looked up by its first word; RCPT replies may be
 // given one per RCPT in order; the data ends at its "." line.
 class ScriptedSmtpServer
 {
@@ -33,6 +33,7 @@ public:
     std::vector<std::string> rcptReplies; // by RCPT number over the connection; "RCPT" after them
     std::vector<std::string> dataReplies; // by mail number; "250 queued\r\n" after them
     bool silent = false;                  // accepts and never answers
+    int connections = 1;                  // served one after the other
 
     ~ScriptedSmtpServer() { stop(); }
 
@@ -57,12 +58,19 @@ private:
 
     void serve()
     {
-        pollfd pfd{listener.fd(), POLLIN, 0};
-        if (poll(&pfd, 1, 10000) != 1)
-            return;
-        const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        for (int n = 0; n < connections; ++n) {
+            pollfd pfd{listener.fd(), POLLIN, 0};
+            if (poll(&pfd, 1, 10000) != 1)
+                return;
+            const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            serveConnection(fd);
+        }
+    }
+
+    void serveConnection(int fd)
+    {
         if (!silent)
             send(fd, greeting);
         std::string line;
