@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,21 @@ TEST_F(OptionAccessorsTest, SixtyFourBitSettersWriteDecimalAlwaysZeroAndReturnTh
         EXPECT_EQ(module->setTabFilter64("opt", row.value), row.returned);
         EXPECT_EQ(stored("VizuTabFilter", "opt"), row.after);
     }
+    // The file is replaced by rename on every write: a new inode tells that it was written.
+    auto inode = [&] {
+        struct stat info = {};
+        stat(userIniPath().c_str(), &info);
+        return info.st_ino;
+    };
+    startWith("Options", nullptr, "VizuOption", "0");
+    ino_t before = inode();
+    module->setVizuOption64("opt", 0);
+    EXPECT_NE(inode(), before) << "0 is written even when 0 is stored";
+    module->setVizuOption64("opt", 9);
+    before = inode();
+    module->setVizuOption64("opt", 9);
+    EXPECT_EQ(inode(), before) << "an equal value other than 0 writes nothing";
+
     startWith("Filter", "3", "VizuTabFilter", nullptr);
     module->setTabFilter("opt", -2);
     EXPECT_EQ(stored("VizuTabFilter", "opt"), "-2");
