@@ -38,10 +38,10 @@ public:
             return;
         out.accountFlags = module->getLogInFlags();
         out.accountFlagsEx = module->getUserFlags();
-        out.accountFlags3 = module->getAccountFlags();
-        out.privileges = module->getAccountWord5();
-        out.privilegesEx = module->getAccountWord6();
-        out.privileges3 = module->getAccountWord7();
+        out.accountFlags3 = module->getAccountWord3();
+        out.privileges = module->getAccountFlags();
+        out.privilegesEx = module->getAccountFlags64();
+        out.privileges3 = module->getMailFlags();
         out.userId = module->getUserName().c_str();
         out.mailPoker = module->getUserIniInt(userSection, mailKeys[0], 0) != 0;
         out.mailCasino = module->getUserIniInt(userSection, mailKeys[1], 0) != 0;

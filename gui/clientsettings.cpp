@@ -62,7 +62,6 @@ struct AppInputs
         showSports = module->getVizuOptionInt("ShowSports", 1) != 0;
         showCasinoGames = module->getVizuOptionInt("ShowCasinoGames", 1) != 0;
         features = module->getClientFeatures();
-        // The player status keeps W7 there.
         lastAccountWord = module->getMailFlags();
     }
     bool hasFeature(uint64_t mask) const { return (features & mask) == mask; }

@@ -211,7 +211,7 @@ bool composeUrlParams(PString& out, const char* token, const char* signature, ui
         if (!siteMode)
             writer.string("email", currentUserAccount.email.c_str());
         writer.string("theme", themeParam(module).c_str());
-        if (module.getAccountFlags() & identityVerified)
+        if (module.getAccountWord3() & identityVerified)
             writer.string("netverify", "on");
     }
     writer.string("intid", getInstallBucket());

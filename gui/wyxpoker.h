@@ -373,8 +373,10 @@ public:
     int32_t getUserOption(const char* key) const;
     const PString& getUserTextOption(const char* key) const;
     int32_t getTextSize() const { return getUserOption("TextSize"); }
+    // The privileges word W5 (bit 7 the tester, bit 27 the test cashier).
     uint32_t getAccountFlags() const { return accountFlags; }
     void setAccountFlags(uint32_t flags) { accountFlags = flags; }
+    // The third privileges word W7, the mail flags (contact preferences, sports exclusion).
     uint64_t getMailFlags() const { return mailFlags; }
     void setMailFlags(uint64_t flags) { mailFlags = flags; }
     uint32_t getAutoRebuyThreshold(int index) const { return autoRebuyThreshold[index & 1]; }
@@ -539,10 +541,12 @@ public:
     };
     const UserStatusRecord& getUserStatus() const { return userStatus; }
     void setUserStatus(const UserStatusRecord& status) { userStatus = status; }
-    // The account flag words W5, W6 and W7 of the log-in data (W1 to W3 have getters above).
-    uint32_t getAccountWord5() const { return accountWord32; }
-    uint64_t getAccountWord6() const { return accountFlags64; }
-    uint64_t getAccountWord7() const { return accountWord64; }
+    // The third and fourth flag words W3 and W4 of the log-in data (W5 is getAccountFlags, W6
+    // getAccountFlags64, W7 getMailFlags).
+    uint32_t getAccountWord3() const { return accountWord3; }
+    void setAccountWord3(uint32_t word) { accountWord3 = word; }
+    uint64_t getAccountWord4() const { return accountWord4; }
+    void setAccountWord4(uint64_t word) { accountWord4 = word; }
 
     // Country and user-name visibility rules (gui/wyxpoker_phonefeatures.cpp,
     // gui/wyxpoker_itemvisibility.cpp).
@@ -1201,9 +1205,11 @@ private:
     uint8_t instanceModeBytes[3] = {0, 0, 0};
     uint32_t logInFlags = 0;
     uint64_t userFlags = 0;
-    uint64_t accountFlags64 = 0;
-    uint32_t accountWord32 = 0; // with accountFlags and mailFlags the further account words
-    uint64_t accountWord64 = 0;
+    // The account flag words W1 to W7 of the log-in data, one member each: logInFlags, userFlags,
+    // accountWord3, accountWord4, accountFlags, accountFlags64, mailFlags.
+    uint64_t accountFlags64 = 0; // W6, the extended privileges
+    uint32_t accountWord3 = 0;
+    uint64_t accountWord4 = 0;
     std::vector<PNameValue> systemInfoList; // key material of the credential cipher
     static uint32_t dateOfBirth;
     bool routingTableStarted = false;
@@ -1379,8 +1385,8 @@ private:
     // User options.
     std::map<std::string, int32_t> options;
     std::map<std::string, PString> textOptions;
-    uint32_t accountFlags = 0; // the third 32-bit account word; bit 27 the test cashier
-    uint64_t mailFlags = 0;    // the fourth 64-bit account word
+    uint32_t accountFlags = 0; // W5, the privileges; bit 27 the test cashier
+    uint64_t mailFlags = 0;    // W7, the third privileges word
     uint32_t autoRebuyThreshold[2] = {0, 0};
     uint32_t autoRebuy[2] = {0, 0};
     int32_t betSliderShortcuts[16] = {};

@@ -328,8 +328,8 @@ void AppModule::clearAuth(const Observable* connection, int32_t code)
     userFlags = 0;
     accountFlags = 0;
     accountFlags64 = 0;
-    accountWord32 = 0;
-    accountWord64 = 0;
+    accountWord3 = 0;
+    accountWord4 = 0;
     mailFlags = 0;
     postToModuleSignal(new HtmlSignalMessage(logInChangedCode));
     const bool passwordMode = isPasswordMode();

@@ -23,6 +23,6 @@ bool AppModule::isPhoneLoginOptionOn() const
     if (authLevel <= 0 || authLevel == logInStateLimited)
         return false;
     const bool accountAllows =
-        logInReplyFlags[1] || (userFlags & userFlagPhoneLogIn) != 0 || (accountFlags & accountFlagPhoneLogIn) != 0;
+        logInReplyFlags[1] || (userFlags & userFlagPhoneLogIn) != 0 || (accountWord3 & accountFlagPhoneLogIn) != 0;
     return accountAllows && isNameAllowedInCountry(userName.c_str(), currentUserAccount.country.c_str());
 }

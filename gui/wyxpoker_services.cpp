@@ -42,7 +42,7 @@ bool switchByte(uint8_t& byte, bool on)
 
 bool liveChatVisible(AppModule& module, uint64_t featureBit, const char* ruleList)
 {
-    return module.getAuthLevel() > 0 && !(module.getAccountWord6() & liveChatHiddenBit) &&
+    return module.getAuthLevel() > 0 && !(module.getAccountFlags64() & liveChatHiddenBit) &&
            module.isClientFeature2On(featureBit) && module.evaluateUserRule(ruleList, 0) == 1;
 }
 }

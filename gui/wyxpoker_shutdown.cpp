@@ -63,9 +63,9 @@ void AppModule::writeSessionBlock()
     CommSSLSystemInfo::encryptPassword(sealed, systemInfoList, userName.c_str());
     CommMsgBody block;
     block.composePBlock(sealed.ptr(), sealed.size());
-    block.composeUINT32(logInFlags).composeINT64(static_cast<int64_t>(userFlags)).composeUINT32(accountFlags);
-    block.composeINT64(static_cast<int64_t>(mailFlags)).composeUINT32(accountWord32);
-    block.composeINT64(static_cast<int64_t>(accountFlags64)).composeINT64(static_cast<int64_t>(accountWord64));
+    block.composeUINT32(logInFlags).composeINT64(static_cast<int64_t>(userFlags)).composeUINT32(accountWord3);
+    block.composeINT64(static_cast<int64_t>(accountWord4)).composeUINT32(accountFlags);
+    block.composeINT64(static_cast<int64_t>(accountFlags64)).composeINT64(static_cast<int64_t>(mailFlags));
     writeUserProfileBlockFromBody("User", "File", block);
 }
 

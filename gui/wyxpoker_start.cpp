@@ -285,11 +285,11 @@ void AppModule::readSessionBlock()
             return;
         logInFlags = words32[0];
         userFlags = static_cast<uint64_t>(words64[0]);
-        accountFlags = words32[1];
-        mailFlags = static_cast<uint64_t>(words64[1]);
-        accountWord32 = words32[2];
+        accountWord3 = words32[1];
+        accountWord4 = static_cast<uint64_t>(words64[1]);
+        accountFlags = words32[2];
         accountFlags64 = static_cast<uint64_t>(words64[2]);
-        accountWord64 = static_cast<uint64_t>(words64[3]);
+        mailFlags = static_cast<uint64_t>(words64[3]);
     } catch (PError&) {
         PLog("UserFile");
     }

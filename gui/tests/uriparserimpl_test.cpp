@@ -341,13 +341,13 @@ TEST_F(UrlComposeTest, UnknownUserCountryGivesUnderscoreInThePathAndNoCountryPar
 TEST_F(UrlComposeTest, TokenCarryingAddressGoesOverHttpsWithTheUserParameters)
 {
     logIn(0);
-    module->setAccountFlags(1u << 1);
+    module->setAccountWord3(1u << 1);
     module->appIniTable().getOrCreateSection("Theme")->setValue("Lobby", "dark@2x");
     EXPECT_EQ(url(0, "account", "T0K", "S/G"),
               std::string(prefix) + "account?" + head() +
                   "&language=fr&country=DE&u=W-7&userId=john&token=T0K&signature=S%2FG&email=j%40x.example"
                   "&theme=vizudark&netverify=on&" + tail());
-    module->setAccountFlags(0);
+    module->setAccountWord3(0);
     module->appIniTable().getOrCreateSection("Theme")->setValue("Lobby", "@dark");
     EXPECT_EQ(url(4101, "account", "T0K", ""),
               std::string(prefix) + "account?" + head() +

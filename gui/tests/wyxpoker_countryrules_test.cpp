@@ -194,7 +194,7 @@ TEST_F(PhoneFeatureTest, TheLogInOptionNeedsTheStateTheNameAndOneAccountConditio
         logIn(c.user, "GB", c.state);
         module->setLogInReplyFlags(!c.replyFlag2, c.replyFlag2);
         module->setUserFlags(c.word2);
-        module->setAccountFlags(c.word3);
+        module->setAccountWord3(c.word3);
         EXPECT_EQ(module->isPhoneLoginOptionOn(), c.on) << c.name;
     }
 }

@@ -233,13 +233,16 @@ struct SessionRow
     const char* writtenFor;
     uint32_t logInFlags;
     uint64_t userFlags;
-    uint32_t accountFlags;
-    uint64_t mailFlags;
+    uint32_t w3;
+    uint64_t w4;
+    uint32_t w5;
+    uint64_t w6;
+    uint64_t w7;
 };
 
 const SessionRow sessionRows[] = {
-    {"SameUserTakesTheValuesOver", "alice", 7, 11, 13, 17},
-    {"AnotherUserLeavesThemAtZero", "bob", 0, 0, 0, 0},
+    {"SameUserTakesTheValuesOver", "alice", 7, 11, 13, 17, 19, 23, 29},
+    {"AnotherUserLeavesThemAtZero", "bob", 0, 0, 0, 0, 0, 0, 0},
 };
 
 class AppStartSession : public AppStartTest, public testing::WithParamInterface<SessionRow>
@@ -256,8 +259,11 @@ TEST_P(AppStartSession, SavedBlockCountsOnlyForItsOwnUser)
     ASSERT_EQ(start(), 1) << errorText;
     EXPECT_EQ(module->getLogInFlags(), row.logInFlags);
     EXPECT_EQ(module->getUserFlags(), row.userFlags);
-    EXPECT_EQ(module->getAccountFlags(), row.accountFlags);
-    EXPECT_EQ(module->getMailFlags(), row.mailFlags);
+    EXPECT_EQ(module->getAccountWord3(), row.w3);
+    EXPECT_EQ(module->getAccountWord4(), row.w4);
+    EXPECT_EQ(module->getAccountFlags(), row.w5);
+    EXPECT_EQ(module->getAccountFlags64(), row.w6);
+    EXPECT_EQ(module->getMailFlags(), row.w7);
 }
 
 INSTANTIATE_TEST_SUITE_P(, AppStartSession, testing::ValuesIn(sessionRows),
