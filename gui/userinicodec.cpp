@@ -25,7 +25,7 @@ bool userIniNumber(const char* text, int64_t& value)
         digits += 2;
         base = 16;
     }
-    value = static_cast<int64_t>(base == 16 ? strtoull(digits, nullptr, 16) : strtoll(digits, nullptr, 10));
+    value = static_cast<int64_t>(strtoull(digits, nullptr, base));
     return true;
 }
 

@@ -15,7 +15,8 @@ constexpr uint64_t userIniMaxBlock = 16 * 1024 * 1024;
 // Blocks up to this size are stored as plain Base64, longer ones packed.
 constexpr size_t userIniPlainBlockLimit = 64;
 
-// A number: decimal, or hexadecimal after a leading "x" or "0x"; text that is no number reads as 0.
+// A number: unsigned decimal (all 64 bits; a leading "-" wraps as the C library does), or hexadecimal
+// after a leading "x" or "0x"; text that is no number reads as 0.
 // False, value untouched, for a missing (null) or empty value.
 bool userIniNumber(const char* text, int64_t& value);
 

@@ -226,8 +226,9 @@ public:
     // The answer of the server's user targeting list (AppFeatureVisibility's user rules): 1 applies,
     // 0 or -1 does not, def for a list the server did not send.
     virtual int32_t evaluateUserRule(const char* listName, int32_t def);
-    // The stored on-masks written as the lobby server sent them (hexadecimal, all 64 bits).
-    void setUserIniUInt64(const char* section, const char* key, uint64_t value);
+    // "0" for 0 (always written), else the decimal value unless the stored number equals it; the
+    // number stored before.
+    uint64_t setUserIniUInt64(const char* section, const char* key, uint64_t value);
 
     // Accessors (gui/wyxpoker_accessors.cpp). The server directory answers the lobby module's
     // texts ("" while unknown); a known test is true when both texts are set. Each asserts without a
@@ -821,6 +822,70 @@ public:
         void operator()(GoogleAnalyticsConnection* connection) const;
     };
 
+    // Option accessors (gui/wyxpoker_optionaccessors.cpp). Numbers follow user.ini's number rule.
+    // 64-bit option: "VizuOption" over "Options"; the default when neither holds a non-empty value.
+    uint64_t getVizuOption64(const char* name, uint64_t def);
+    // setUserIniUInt64 on "VizuOption"; the number stored before.
+    uint64_t setVizuOption64(const char* name, uint64_t value);
+    // Appends the option's block to the body, "VizuOption" first, then "Options"; false when neither
+    // holds it.
+    bool getVizuOptionBlock(const char* name, CommMsgBody& body);
+    void setVizuOptionBlock(const char* name, const PBlock& bytes);
+    // Tab filters: "VizuTabFilter" over "Filter"; written to "VizuTabFilter".
+    int32_t getTabFilter(const char* name, int32_t def);
+    uint64_t getTabFilter64(const char* name, uint64_t def);
+    void setTabFilter(const char* name, int32_t value);
+    uint64_t setTabFilter64(const char* name, uint64_t value);
+    // Width and height of the window placement saved under the key in "Vizu", at most 800 x 570;
+    // 0 x 0 when none is saved.
+    std::pair<int32_t, int32_t> getSavedLobbySize(const char* key);
+    // A change is kept, written to "VizuOption" and announced.
+    void setDisableTableSideGames(bool disable);
+
+    // Small services (gui/wyxpoker_services.cpp).
+    // Keeps max(value, 0) / 100 as the displayed balance and announces the value as passed.
+    void setPointsBalance(int64_t value);
+    int64_t getPointsBalance() const { return pointsBalance; }
+    // Raise the notification of that observer slot, nothing else.
+    void broadcastObserverSlot5(uint64_t changed);
+    void broadcastObserverSlot6(uint32_t changed);
+    void broadcastObserverSlot7(uint64_t changed);
+    void broadcastObserverSlot9(uint64_t changed);
+    // Creates and removes a probe folder in the folder (which ends with its separator); when that
+    // fails the read-only message shows over the owner and the answer is false.
+    bool checkFolderWritable(HtmlSignalInterface& owner, const char* folder, const DialogParentReference& parent);
+    bool isLiveChatSupportVisible();
+    bool isPublicLiveChatSupportVisible();
+    // A message of the support team, HTML-escaped, in a box over the lobby. PAssert without a lobby
+    // module.
+    void showSupportMessage(const char* text, int32_t dialogId);
+    // Web pages over the lobby (browser contexts 9 and 16). PAssert without a lobby module.
+    void openRewardsInfo();
+    void openCrmLink(const char* sc, const char* z);
+    // The three locate links of the code, each on its own line, to the clipboard.
+    void copyLocateLinks(const char* code);
+    // Until the platform and the embedded browser offer them, each logs once that it is not available.
+    virtual void copyTextToClipboard(const char* text);
+    virtual void openBrowserRequest(const DialogParentReference& parent, int32_t context, const char* page);
+    // The analytics page name of a tournament registration (gui/wyxpoker_lobbyselection.cpp).
+    void trackLobbyView(bool playMoney, bool sitGo, bool knockOut, bool fromTournLobby);
+    // Whether the saved password of a logged-in (not limited) user begins with "tmp".
+    bool isTemporaryPassword();
+    // The instance parameters' two further mode bytes; a change composes them again.
+    void setInstanceFlagA(bool on);
+    void setInstanceFlagB(bool on);
+    // Own windows first, then the tournament groups'; null when none has that view handle.
+    Table* findTableByViewHandle(uint64_t handle) const;
+    // The lobby window's selection; false (logged once) until the lobby window answers it. PAssert
+    // without a lobby module, as every query below.
+    virtual bool getLobbySelection(struct LobbySelection& out);
+    bool lobbyStatusQuery();
+    bool isAllGamesTab2();
+    bool isAllGamesSitGo();
+    bool isAllGamesTourney();
+    bool isAllGamesEvents();
+    bool isFavourites();
+
     // Application services: table kinds, waiting lists, countdowns, lobby forwarders.
     // Table walks: the own windows in list order, then every tournament group's.
     // Appends every window at which the user is seated.
@@ -1317,6 +1382,9 @@ private:
     std::unique_ptr<GoogleAnalyticsConnection, AnalyticsConnectionDeleter> analyticsConnection;
     bool analyticsEndpointMissingLogged = false;
     void sendPendingAnalyticsHit(const char* key);
+
+    // The displayed points balance (whole points).
+    int64_t pointsBalance = 0;
 
     // Settings.
     EncIniFile appIni;

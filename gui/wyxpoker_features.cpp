@@ -162,9 +162,13 @@ int32_t AppModule::evaluateUserRule(const char* listName, int32_t def)
     return AppFeatureVisibility::instance().getUserRules().evaluate(listName, def);
 }
 
-void AppModule::setUserIniUInt64(const char* section, const char* key, uint64_t value)
+uint64_t AppModule::setUserIniUInt64(const char* section, const char* key, uint64_t value)
 {
+    const uint64_t previous = static_cast<uint64_t>(getUserIniInt64(section, key, 0));
+    if (value != 0 && value == previous)
+        return previous;
     char text[24];
-    snprintf(text, sizeof text, "0x%" PRIX64, value);
+    snprintf(text, sizeof text, "%" PRIu64, value);
     setUserIniString(section, key, text);
+    return previous;
 }

@@ -141,7 +141,9 @@ TEST_F(ClientFeaturesTest, ServerMasksAreStoredAndAnnounced)
     EXPECT_EQ(module->getUserIniInt64("ClientFeature", "ClientFeature2On", 0), static_cast<int64_t>(bit(8)));
 
     serverSends(bit(63), 0);
-    EXPECT_NE(userIniFile().find("ClientFeatureOn=0x8000000000000000"), std::string::npos) << userIniFile();
+    // Unsigned decimal, read back whole with the top bit.
+    EXPECT_NE(userIniFile().find("ClientFeatureOn=9223372036854775808\n"), std::string::npos) << userIniFile();
+    EXPECT_EQ(static_cast<uint64_t>(module->getUserIniInt64("ClientFeature", "ClientFeatureOn", 0)), bit(63));
 }
 
 TEST_F(ClientFeaturesTest, NamedTestsFollowTheirBits)

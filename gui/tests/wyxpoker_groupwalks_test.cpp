@@ -75,3 +75,11 @@ TEST_F(TournGroupWalksTest, WalksTakeTheOwnWindowsFirstThenTheTournamentGroups)
         EXPECT_EQ(found, row.expected) << row.ownFlag << row.tournFlag;
     }
 }
+
+TEST_F(TournGroupWalksTest, AViewHandleFindsItsTableAmongOwnAndTournamentWindows)
+{
+    for (Table* table : {own[0], own[1], tourn[0], tourn[1]})
+        EXPECT_EQ(module->findTableByViewHandle(table->getViewHandle()), table);
+    EXPECT_EQ(module->findTableByViewHandle(0), nullptr);
+    EXPECT_EQ(module->findTableByViewHandle(own[0]->getViewHandle() + 1), nullptr);
+}
