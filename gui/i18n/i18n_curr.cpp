@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "gui/i18n/htmlescape.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_str.h"
 #include "plib/perror.h"
@@ -209,6 +210,31 @@ int32_t PCurrency::getIndexUnlessEur() const
 bool PCurrency::equalsCode(const char* code) const
 {
     return strcmp(data->code.c_str(), code ? code : "") == 0;
+}
+
+namespace
+{
+// The template variables of a currency ("CURR." and the name in a template).
+const struct
+{
+    const char* name;
+    PString PCurrencyData::*text;
+} templateVariables[] = {
+    {"CODE", &PCurrencyData::codeText},
+    {"NAME", &PCurrencyData::name},
+    {"SIGN", &PCurrencyData::sign},
+    {"TSIGN", &PCurrencyData::tableSign},
+};
+} // namespace
+
+bool PCurrency::getTemplateVariable(PString& out, const char* name) const
+{
+    for (const auto& variable : templateVariables)
+        if (PString::compareIgnoreCase(name, variable.name) == 0) {
+            htmlEscapeMultiline(out, (data->*variable.text).c_str());
+            return true;
+        }
+    return false;
 }
 
 void PCurrency::decorate(PString& out, unsigned mode, const char* number) const

@@ -239,4 +239,26 @@ TEST_F(CurrencyTest, DecorateDressesAnyNumberTextInTheCurrentLocale)
     i18nDecorateAmount(i18nFindCurrency(i18nLocaleIndependentCurrencies(), "CAD", 0), direct, english, 6, "7");
     EXPECT_STREQ(direct.c_str(), "TC$7");
 }
+
+TEST_F(CurrencyTest, TemplateVariablesAreMatchedIgnoringCaseAndEscaped)
+{
+    const struct
+    {
+        const char* code;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"USD", "CODE", "=USD"},     {"USD", "name", "=US Dollars"}, {"USD", "sign", "=$"},
+        {"USD", "TSign", "=T$"},     {"A<B", "CODE", "=A&lt;B"},     {"A&B", "Name", "=A&amp;B"},
+    };
+    for (const auto& c : cases) {
+        PString out("=");
+        EXPECT_TRUE(PCurrency(c.code).getTemplateVariable(out, c.name)) << c.name;
+        EXPECT_STREQ(out.c_str(), c.text);
+    }
+    PString out("=");
+    EXPECT_FALSE(PCurrency("USD").getTemplateVariable(out, "SYMBOL"));
+    EXPECT_FALSE(PCurrency("USD").getTemplateVariable(out, "SIGN2"));
+    EXPECT_STREQ(out.c_str(), "=");
+}
 } // namespace
