@@ -94,8 +94,9 @@ void i18nFormatScaledWithUnit(PString& out, const I18nScaleUnit& unit, uint64_t 
     const uint64_t divisor = static_cast<uint64_t>(unit.divisor);
     PString number;
     number.appendUint64(value / divisor);
-    if (decimals == -1 || decimals > 0)
-        appendFraction(number, value % divisor, divisor, decimals == -1 ? std::numeric_limits<int32_t>::max() : decimals);
+    const int32_t limit = decimals == -1 ? std::numeric_limits<int32_t>::max() : decimals;
+    if (limit > 0)
+        appendFraction(number, value % divisor, divisor, limit);
     i18nFormat(out, i18nCurrentLocale, unit.symbol->get(), number.c_str());
 }
 

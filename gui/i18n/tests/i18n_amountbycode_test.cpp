@@ -39,7 +39,10 @@ TEST_P(ByCode, AppendsItsText)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ByCode,
     testing::Values(
-        ByCodeCase{"SignBare", [](PString& o, const LocaleTable& t) { i18nCurrencySignByCode(o, t, english, "EUR", 0); },
+        ByCodeCase{"SignBare",
+                   [](PString& o, const LocaleTable& t) {
+                       i18nCurrencySignByCode(o, t, english, "EUR", 0);
+                   },
                    "=" EURO},
         ByCodeCase{"SignOfAnEmptyCodeIsTheDollars",
                    [](PString& o, const LocaleTable& t) { i18nCurrencySignByCode(o, t, english, "", 0); }, "=$"},
@@ -51,13 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         ByCodeCase{"SignTableWrap",
                    [](PString& o, const LocaleTable& t) { i18nCurrencySignByCode(o, t, english, "GBP", 1); },
                    "=T\xA3"},
-        ByCodeCase{"SignWWrap", [](PString& o, const LocaleTable& t) { i18nCurrencySignByCode(o, t, english, "CAD", 2); },
+        ByCodeCase{"SignWWrap",
+                   [](PString& o, const LocaleTable& t) {
+                       i18nCurrencySignByCode(o, t, english, "CAD", 2);
+                   },
                    "=W$"},
         ByCodeCase{"SignOfAnotherCodeIsTheCode",
                    [](PString& o, const LocaleTable& t) { i18nCurrencySignByCode(o, t, english, "XYZ", 1); }, "=TXYZ"},
         ByCodeCase{"CodeTableWrap",
                    [](PString& o, const LocaleTable& t) { i18nCurrencyCodeByCode(o, t, english, "USD", 1); }, "=T-USD"},
-        ByCodeCase{"CodeWWrap", [](PString& o, const LocaleTable& t) { i18nCurrencyCodeByCode(o, t, english, "EUR", 2); },
+        ByCodeCase{"CodeWWrap",
+                   [](PString& o, const LocaleTable& t) {
+                       i18nCurrencyCodeByCode(o, t, english, "EUR", 2);
+                   },
                    "=W-EUR"},
         ByCodeCase{"CodeOtherWrapKindIsBare",
                    [](PString& o, const LocaleTable& t) { i18nCurrencyCodeByCode(o, t, english, "EUR", 7); }, "=EUR"},
@@ -66,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         ByCodeCase{"NameOfAnotherCode",
                    [](PString& o, const LocaleTable& t) { i18nCurrencyNameByCode(o, t, english, "XYZ", 2); }, "=W-XYZ"},
         ByCodeCase{"KindCode",
-                   [](PString& o, const LocaleTable& t) { i18nCurrencyTextByKind(o, t, english, "USD", 0, 1); }, "=USD"},
+                   
+                              [](PString& o, const LocaleTable& t) {
+                                  i18nCurrencyTextByKind(o, t, english, "USD", 0, 1);
+                              }, "=USD"},
         ByCodeCase{"KindCodeAndSign",
                    [](PString& o, const LocaleTable& t) { i18nCurrencyTextByKind(o, t, english, "USD", 1, 2); },
                    "=T-USDT$"},
@@ -95,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "=1.234,56 Euro"},
         ByCodeCase{"AmountWithSign",
-                   [](PString& o, const LocaleTable& t) { i18nFormatAmountWithSign(o, t, english, 500, "$", true, true); },
+                   
+                              [](PString& o, const LocaleTable& t) {
+                                  i18nFormatAmountWithSign(o, t, english, 500, "$", true, true);
+                              },
                    "=$5.00"},
         ByCodeCase{"ByCodeSign",
                    [](PString& o, const LocaleTable& t) {
@@ -103,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "=\xA3" "1,234.56"},
         ByCodeCase{"ByCodeEmptyCodeIsTheDollars",
-                   [](PString& o, const LocaleTable& t) { i18nFormatAmountByCode(o, t, english, 1250, "", 0, 0, false, true); },
+                   
+                              [](PString& o, const LocaleTable& t) {
+                                  i18nFormatAmountByCode(o, t, english, 1250, "", 0, 0, false, true);
+                              },
                    "=$12.50"},
         ByCodeCase{"ByCodeAnotherCodeInPlaceOfTheSign",
                    [](PString& o, const LocaleTable& t) {

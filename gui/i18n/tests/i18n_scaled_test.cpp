@@ -133,10 +133,17 @@ TEST_F(ScaledTest, TheUnitIsChosenFromTheValue)
         bool exact;
         int64_t divisor;
     } cases[] = {
-        {999, english, false, 1},           {1000, english, false, 1000},       {1050000, english, true, 1000},
-        {1050000, english, false, 1000000}, {1100000, english, true, 1000000},  {5000000000, english, false, 1000000000},
-        {1001, english, true, 1},           {-5000, english, false, 1},         {250000, englishIndia, false, 100000},
-        {99999, englishIndia, false, 1000}, {10000000, englishIndia, true, 10000000},
+        {999, english, false, 1},
+        {1000, english, false, 1000},
+        {1050000, english, true, 1000},
+        {1050000, english, false, 1000000},
+        {1100000, english, true, 1000000},
+        {5000000000, english, false, 1000000000},
+        {1001, english, true, 1},
+        {-5000, english, false, 1},
+        {250000, englishIndia, false, 100000},
+        {99999, englishIndia, false, 1000},
+        {10000000, englishIndia, true, 10000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(i18nScaleUnitFor(c.value, c.locale, c.exact).divisor, c.divisor) << c.value;
