@@ -1,6 +1,9 @@
 #include "gui/facadeutils.h"
 
+#include "gui/i18n/htmlescape.h"
+#include "gui/i18n/i18n_curr.h"
 #include "gui/i18n/i18n_enc.h"
+#include "gui/i18n/i18n_str.h"
 #include "gui/i18n/ustring.h"
 #include "gui/wyxpoker.h"
 #include "plib/commsrvtime.h"
@@ -9,6 +12,8 @@
 namespace
 {
 constexpr time_t secondsPerDay = 86400;
+// The limits show the currency's sign.
+constexpr unsigned limitMode = 1;
 
 time_t atTimeOfDay(CommSrvTime date, uint16_t zone, int32_t hour, int32_t minute)
 {
@@ -32,6 +37,34 @@ std::pair<time_t, time_t> getDailyTimeWindow(int32_t zone, int32_t startHour, in
     if (endHour < startHour || (endHour == startHour && endMinute < startMinute))
         PTimeZone::utcToLocal(start + secondsPerDay, endDate, localZone, nullptr);
     return {start, atTimeOfDay(endDate, localZone, endHour, endMinute)};
+}
+
+void formatLimitText(PString& out, const PCurrency& currency, uint32_t perTransaction, uint32_t day, uint32_t week,
+                     uint32_t month, bool newLine)
+{
+    if (perTransaction == 0 || (perTransaction == day && day == week && week == month)) {
+        currency.formatAmountWithCents(out, perTransaction, limitMode, false, true);
+        return;
+    }
+    const auto amount = [&currency](uint32_t units) {
+        PString text;
+        currency.formatAmountForLocale(text, i18nCurrentLocale, units, limitMode, false, true);
+        return text;
+    };
+    const PString perTransactionText = amount(perTransaction);
+    const PString dayText = amount(day);
+    const PString weekText = amount(week);
+    const PString monthText = amount(month);
+    if (perTransaction < day) {
+        formatMessageHtml(out, CliMsgId("TXTCLI_N0_per_transaction"), perTransactionText.c_str());
+        out.append("; ");
+    }
+    if (newLine)
+        out.appendChar('\n');
+    formatMessageHtml(out,
+                      CliMsgId(newLine ? "TXTCLI_N0_24_hoursX_N1_7_daysX_N2_30__ELL_1"
+                                       : "TXTCLI_N0_24_hoursX_N1_7_daysX_N2_30__ELL"),
+                      dayText.c_str(), weekText.c_str(), monthText.c_str());
 }
 
 void formatMaskedText(PString& out, const char* text, uint32_t keep)

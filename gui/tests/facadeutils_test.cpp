@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "gui/i18n/i18n_curr.h"
+#include "gui/i18n/tests/i18ntextsinstaller.h"
 #include "gui/tests/appmoduletestutil.h"
 
 namespace
@@ -124,3 +126,49 @@ TEST(MaskedText, KeepsTheFirstAndTheLastCharactersAndTheLength)
         EXPECT_EQ(std::string(out.c_str()), expected) << row.text << " keeping " << row.keep;
     }
 }
+
+namespace
+{
+struct LimitCase
+{
+    const char* name;
+    uint32_t perTransaction, day, week, month;
+    bool newLine;
+    const char* text;
+};
+
+const LimitCase limitCases[] = {
+    {"NoPerTransactionAmountIsOneAmountWithCents", 0, 100, 200, 300, false, "$0.00"},
+    {"FourEqualAmountsAreOneAmountWithCents", 250, 250, 250, 250, true, "$250.00"},
+    {"PerTransactionBelowTheDay", 50, 100, 700, 3000, false,
+     "$50 per transaction; &lt;$100&gt; a day, $700 a week, $3,000 a month"},
+    {"NewLineBeforeThePeriods", 50, 100, 700, 3000, true,
+     "$50 per transaction; \n$100 / 24 hours<br>$700 / 7 days<br>$3,000 / 30 days"},
+    {"PerTransactionAboveTheDayIsNotWritten", 500, 100, 700, 3000, false,
+     "&lt;$100&gt; a day, $700 a week, $3,000 a month"},
+    {"PerTransactionEqualToTheDayIsNotWritten", 100, 100, 700, 700, false,
+     "&lt;$100&gt; a day, $700 a week, $700 a month"},
+};
+
+class LimitTextCases : public testing::TestWithParam<LimitCase>
+{
+protected:
+    // The three messages, one with mark-up characters of its own to show that it is escaped.
+    I18nTextsInstaller texts{{
+        {0, "TXTCLI_N0_per_transaction", 0, "%0 per transaction"},
+        {0, "TXTCLI_N0_24_hoursX_N1_7_daysX_N2_30__ELL", 0, "<%0> a day, %1 a week, %2 a month"},
+        {0, "TXTCLI_N0_24_hoursX_N1_7_daysX_N2_30__ELL_1", 0, "%0 / 24 hours\n%1 / 7 days\n%2 / 30 days"},
+    }};
+};
+}
+
+TEST_P(LimitTextCases, AppendsTheLimitsInTheCurrency)
+{
+    const LimitCase& c = GetParam();
+    PString out("=");
+    formatLimitText(out, PCurrency("USD"), c.perTransaction, c.day, c.week, c.month, c.newLine);
+    EXPECT_EQ(std::string(out.c_str()), std::string("=") + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LimitTextCases, testing::ValuesIn(limitCases),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
