@@ -12,6 +12,7 @@
 #include "bench/benchallocations.h"
 #include "bench/benchappmodule.h"
 #include "gui/i18n/i18n_enc.h"
+#include "gui/i18n/uriescape.h"
 #include "gui/uriparserimpl.h"
 #include "gui/useraccount.h"
 #include "gui/wyxpoker.h"

@@ -1,12 +1,13 @@
 // Client texts of a file or a peer: the text-file reader's two forms, the conversions, the 16-bit
-// string built from them and its editing, the text utilities (mark-up stripping among them) and
-// the integer reader.
+// string built from them and its editing, the text utilities, the text forms (cutting, mark-up
+// stripping, long-word breaks, XML escaping, file URLs, percent decoding) and the integer reader.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzzinput.h"
 #include "gui/i18n/i18n_enc.h"
+#include "gui/i18n/i18n_textforms.h"
 #include "gui/i18n/i18n_utils.h"
 #include "gui/i18n/ustring.h"
 #include "plib/pstring.h"
@@ -53,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PString stripped;
         i18nStripTags(stripped, text, (base & 1) != 0);
         i18nStripTags(stripped, client.c_str(), false);
+        PString cut(text);
+        i18nCut(cut, static_cast<int32_t>(base) - 2, (base & 1) != 0);
+        PString broken(client);
+        i18nBreakLongWords(broken, base);
+        PString xml;
+        i18nXmlEscape(xml, text);
+        i18nFileUrl(client, xml);
+        urlDecode(text);
         parseIntegerChars(text, base == 1 ? 0 : base, ',');
         i18nCompareText(text, client.c_str(), 3);
         stringCharSum(text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzzinput.h"
+#include "gui/i18n/uriescape.h"
 #include "gui/uriparserimpl.h"
 #include "gui/wyxpoker.h"
 #include "platform/core/urlopener.h"

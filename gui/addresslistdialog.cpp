@@ -4,9 +4,9 @@
 
 #include "gui/countries.h"
 #include "gui/dialogitems.h"
+#include "gui/i18n/htmlescape.h"
 #include "gui/msgbox.h"
 #include "gui/regions.h"
-#include "html/htmlescape.h"
 #include "plib/perror.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "gui/authserverconn_closetable.h"
 
+#include "gui/i18n/htmlescape.h"
 #include "gui/sitetable.h"
-#include "html/htmlescape.h"
 #include "plib/perror.h"
 #include "plib/plog.h"
 #include "rovazuz2a/commmsgbody.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "gui/dialogitems.h"
+#include "gui/i18n/htmlescape.h"
 #include "gui/msgbox.h"
 #include "gui/regulatorconnection.h"
 #include "gui/useraccount.h"
 #include "gui/ustring.h"
 #include "gui/wyxpoker.h"
-#include "html/htmlescape.h"
 #include "rovazuz2a/commguard.h"
 #include "rovazuz2a/commmsgbody.h"
 

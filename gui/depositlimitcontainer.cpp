@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "gui/i18n/i18n_currency.h"
+#include "gui/i18n/i18n_curr.h"
 #include "gui/i18n/i18n_str.h"
 #include "gui/wyxpoker.h"
 #include "plib/plog.h"

@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "gui/i18n/i18n_enc.h"
-#include "gui/i18n/i18n_utils.h"
+#include "gui/i18n/i18n_textforms.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -310,7 +311,7 @@ public:
 
     // A modal state began (true) or the last one ended (false), as ModalStateGuard counts them: the
     // flag goes to the lobby window, which dims itself while one is active.
-    void setModalState(bool active);
+    virtual void setModalState(bool active);
 
     // The first live dialog with that id under the parent comes to the front: true. False when there
     // is none, which tells the caller to create it.
@@ -1239,6 +1240,13 @@ public:
     // respectively 0 or 1.
     bool isHelpSupportPortal();
     bool isPlainHelpSupportPortal();
+    // The module's current time in UTC seconds (its wall clock).
+    int64_t getCurrentTime() const;
+    // Empties the list, then appends every live dialog with that id in registry order; the second
+    // form keeps only those opened under the reference's target (a dialog whose parent has gone
+    // counts as having none). Whether any was found.
+    bool listDialogsOfType(std::list<Dialog*>& out, int32_t dialogId) const;
+    bool listDialogsOfType(std::list<Dialog*>& out, const DialogParentReference& parent, int32_t dialogId) const;
     // The dialog registry.
     bool openDialog(Dialog* dialog, const DialogParentReference& parent, int32_t firstOption, uint8_t flags,
                     void* opaque, int32_t showMode, int32_t placement);
@@ -1636,6 +1644,10 @@ public:
     // Rebuilds the dialog's window now, or (later) once the main loop has finished its current
     // work, when the dialog still lives then.
     static void restartDialog(SimpleDialog* dialog, bool later);
+    // The live dialog with that id opened under the parent the reference resolves to, or null.
+    static Dialog* findDialog(const DialogParentReference& parent, int32_t dialogId);
+    // Appends every live dialog with that id; the vector's size.
+    static size_t findDialogsById(int32_t dialogId, std::vector<Dialog*>& out);
 };
 
 #endif

@@ -17,11 +17,18 @@ class _RestartDialogHelper
 {
 public:
     explicit _RestartDialogHelper(Dialog* dialog_) : life(dialog_), dialog(dialog_) {}
+    // Runs long after the caller's stack is gone: an error of the rebuild is logged and the client
+    // goes on; any other exception ends the process.
     ~_RestartDialogHelper()
     {
         AppModule* module = AppModule::instanceOrNull();
-        if (module && life.isAlive() && module->isDialogAlive(dialog))
+        if (!module || !life.isAlive() || !module->isDialogAlive(dialog))
+            return;
+        try {
             module->reconstructDialog(dialog);
+        } catch (PError& err) {
+            PLog("catch '%s' in restartDialog", err.message());
+        }
     }
 
 private:

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/i18n/i18n_currency.h"
+#include "gui/i18n/i18n_curr.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_hooks.h"
 #include "gui/i18n/i18n_keyhash.h"
@@ -431,6 +431,6 @@ bool i18nSetLocale(uint32_t locale, bool force)
     else
         PLog("loaded %i localized messages", static_cast<int>(lines));
     // The rupee's signs are client texts: the records are refilled from the texts just loaded.
-    i18nReloadCurrencies(locale);
+    i18nReloadCurrencies();
     return lines >= 1;
 }

@@ -1,6 +1,5 @@
 #include "gui/i18n/i18n_utils.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -461,37 +460,6 @@ int32_t i18nCompareCodes(int32_t a, int32_t b, int32_t mode)
     if (mode != characterMode)
         throw PAssert("", "gui/i18n_str", 2);
     return (a & 0xFFFF) - (b & 0xFFFF);
-}
-
-void i18nStripTags(PString& out, const char* text, bool html)
-{
-    const auto addBreak = [&] {
-        if (html)
-            out.append("<br>");
-        else
-            i18nAddCharVia(i18nClientEncoding, out, ' ');
-    };
-    PString tag;
-    bool inTag = false;
-    i18nForEachChar(i18nClientEncoding, text, nullptr, I18nBadChar::stop, [&](int c) {
-        if (c == '\t')
-            i18nAddCharVia(i18nClientEncoding, out, ' ');
-        else if (c == '\n')
-            addBreak();
-        else if (c == '\r')
-            return;
-        else if (c == '<') {
-            inTag = true;
-            tag.clear();
-        } else if (c == '>') {
-            inTag = false;
-            if (strcasecmp(tag.c_str(), "br") == 0)
-                addBreak();
-        } else if (inTag)
-            i18nAddCharVia(i18nClientEncoding, tag, static_cast<uint32_t>(c));
-        else
-            i18nAddCharVia(i18nClientEncoding, out, static_cast<uint32_t>(c));
-    });
 }
 
 uint32_t stringCharSum(const char* text)

@@ -82,11 +82,6 @@ int32_t i18nCompareText(const char* a, const char* b, int32_t mode);
 // Mode 3: the difference of the low 16 bits; any other mode is an assertion of gui/i18n_str.
 int32_t i18nCompareCodes(int32_t a, int32_t b, int32_t mode);
 
-// Appends the client text without its mark-up tags: a br tag (any case) and a line feed become
-// "<br>" in html mode and a space otherwise, a tab a space; a ">" outside a tag repeats the last
-// tag's effect. An unreadable sequence ends the text.
-void i18nStripTags(PString& out, const char* text, bool html);
-
 // The sum of the bytes as signed 8-bit values; 0 for null.
 uint32_t stringCharSum(const char* text);
 

@@ -162,31 +162,3 @@ TEST(I18nUtilsTest, ComparisonAndFingerprint)
     EXPECT_EQ(42, record.fingerprint);
 }
 }
-
-TEST(I18nUtilsTest, StripTagsKeepsTextAndBreaks)
-{
-    struct Case
-    {
-        const char* text;
-        bool html;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"<b>one</b><br>two", false, "one two"},
-        {"<b>one</b><br>two", true, "one<br>two"},
-        {"a<BR>b<br/>c", true, "a<br>bc"},
-        {"<br>a>b", false, " a b"},
-        {"<i>a</i>>b", false, "ab"},
-        {"a\tb\r\nc", true, "a b<br>c"},
-        {"a<b\nc>d", false, "a d"},
-        {"", true, ""},
-    };
-    for (const Case& c : cases) {
-        PString out("x");
-        i18nStripTags(out, c.text, c.html);
-        EXPECT_EQ(std::string(out.c_str()), std::string("x") + c.expected) << c.text;
-    }
-    PString none;
-    i18nStripTags(none, nullptr, false);
-    EXPECT_STREQ(none.c_str(), "");
-}

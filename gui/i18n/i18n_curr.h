@@ -1,5 +1,5 @@
-#ifndef gui_i18n_i18n_currency_h_included
-#define gui_i18n_i18n_currency_h_included
+#ifndef gui_i18n_i18n_curr_h_included
+#define gui_i18n_i18n_curr_h_included
 
 #include <cstdint>
 #include <map>
@@ -37,16 +37,20 @@ PCurrencyData& i18nFindCurrency(PCurrencySet& set, const char* code, uint32_t lo
 void i18nDecorateAmount(const PCurrencyData& currency, PString& out, uint32_t locale, unsigned mode,
                         const char* number);
 
-// Refills the current-locale records with the texts of the locale. Called by the locale switch
-// once the new client texts are in place.
-void i18nReloadCurrencies(uint32_t locale);
+// Refills the current-locale records with the texts of the current locale. Called by the locale
+// switch once the new locale and its client texts are in place.
+void i18nReloadCurrencies();
 
-// A currency: a handle on its record. An empty or null code means "EUR".
+// A currency: a handle on its record, copied as a pointer. An empty or null code means "EUR".
+// Amount operations format in the current locale unless a locale is passed.
 class PCurrency
 {
 public:
     explicit PCurrency(const char* code);
+    explicit PCurrency(const PString& code);
     PCurrency(const char* code, bool localeIndependent);
+    PCurrency(const PCurrency& other);
+    PCurrency& operator=(const PCurrency& other);
 
     const char* getCode() const { return data->code.c_str(); }
     const char* getCodeText() const { return data->codeText.c_str(); }
@@ -54,15 +58,38 @@ public:
     const char* getSign() const { return data->sign.c_str(); }
     const char* getTableSign() const { return data->tableSign.c_str(); }
     int32_t getNumber() const { return data->number; }
+    // -1 for dollars (euros), else the list index.
+    int32_t getIndexUnlessUsd() const;
+    int32_t getIndexUnlessEur() const;
+
+    // Same record.
     bool operator==(const PCurrency& other) const { return data == other.data; }
+    // By currency number: two codes the table does not know never differ.
     bool isSameNumber(const PCurrency& other) const { return data->number == other.data->number; }
+    bool operator!=(const PCurrency& other) const { return !isSameNumber(other); }
+    bool operator<(const PCurrency& other) const { return data->number < other.data->number; }
+    bool operator>(const PCurrency& other) const { return data->number > other.data->number; }
+    bool equalsCode(const char* code) const;
+
+    // "CODE", "NAME", "SIGN" and "TSIGN" (any letter case): the text HTML-escaped and appended,
+    // true; any other name appends nothing.
+    bool getTemplateVariable(PString& out, const char* name) const;
 
     // The number text dressed by the mode in the current locale, appended.
     void decorate(PString& out, unsigned mode, const char* number) const;
-    // In the current locale: with compact, an amount above 999,999,999 in the short form without
-    // currency; otherwise the amount without currency (compact) or with its sign, cents shown
-    // only when not zero. An amount in units unless isCents.
+
+    // The amount forms (i18n_amount.h has their free twins on a record).
+    void formatAmount(PString& out, int64_t cents, unsigned mode, bool forceCents, bool grouping) const;
+    void formatAmountWithCents(PString& out, int64_t amount, unsigned mode, bool isCents, bool grouping) const;
+    void formatAmountForLocale(PString& out, uint32_t locale, int64_t amount, unsigned mode, bool isCents,
+                               bool grouping) const;
+    void formatAmountOptSign(PString& out, int64_t amount, bool noSign, bool isCents, bool grouping) const;
     void formatAmountAutoShort(PString& out, int64_t amount, bool compact, bool isCents, bool grouping) const;
+    void formatAmountOrShort(PString& out, int64_t amount, bool isShort, bool isCents, bool grouping) const;
+    void formatShortAmount(PString& out, uint32_t locale, int64_t amount, unsigned mode, bool isCents, bool mid,
+                           bool high) const;
+    void formatCompact(PString& out, int64_t amount, bool isShort, bool isCents, bool showZero) const;
+    void formatCoins(PString& out, int64_t cents, int64_t coins, bool plain) const;
 
 private:
     PCurrencyData* data;

@@ -1,4 +1,4 @@
-#include "html/htmlescape.h"
+#include "gui/i18n/htmlescape.h"
 
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_str.h"
@@ -8,17 +8,41 @@ namespace
 {
 constexpr unsigned char utf8Marker = 0x10;
 
-void appendEscapedMultiline(PString& out, int32_t c)
+// The replacement of a character in one form: null keeps the character, "" drops it.
+using EscapeRule = const char* (*)(int32_t c);
+
+const char* singleLine(int32_t c)
 {
     switch (c) {
-    case '&': i18nAppendAscii(out, "&amp;"); break;
-    case '"': i18nAppendAscii(out, "&quot;"); break;
-    case '\'': i18nAppendAscii(out, "&apos;"); break;
-    case '<': i18nAppendAscii(out, "&lt;"); break;
-    case '>': i18nAppendAscii(out, "&gt;"); break;
-    case '\n': i18nAppendAscii(out, "<br>"); break;
-    case '\r': break;
-    default: i18nAppendUniCharAware(out, c);
+    case '&': return "&amp;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+    }
+}
+
+const char* multiline(int32_t c)
+{
+    switch (c) {
+    case '\n': return "<br>";
+    case '\r': return "";
+    default: return singleLine(c);
+    }
+}
+
+const char* scriptStringInHtml(int32_t c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "\\\"";
+    case '\'': return "\\'";
+    case '\n': return " ";
+    case '\r': return "";
+    default: return nullptr;
     }
 }
 
@@ -78,11 +102,32 @@ void decodeClientText(const char* text, const char* end, Put put)
             put(unit);
     }
 }
+
+template<EscapeRule rule>
+void escapeClientText(PString& out, const char* text, const char* end)
+{
+    decodeClientText(text, end, [&out](int32_t c) {
+        if (const char* replacement = rule(c))
+            i18nAppendAscii(out, replacement);
+        else
+            i18nAppendUniCharAware(out, c);
+    });
+}
+}
+
+void htmlEscape(PString& out, const char* text, const char* end)
+{
+    escapeClientText<singleLine>(out, text, end);
 }
 
 void htmlEscapeMultiline(PString& out, const char* text, const char* end)
 {
-    decodeClientText(text, end, [&out](int32_t c) { appendEscapedMultiline(out, c); });
+    escapeClientText<multiline>(out, text, end);
+}
+
+void htmlEscapeScriptString(PString& out, const char* text, const char* end)
+{
+    escapeClientText<scriptStringInHtml>(out, text, end);
 }
 
 void formatMessageHtml(PString& out, const CliMsgId& id, const char* a0, const char* a1, const char* a2,

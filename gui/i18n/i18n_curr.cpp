@@ -1,9 +1,13 @@
-#include "gui/i18n/i18n_currency.h"
+#include "gui/i18n/i18n_curr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
+#include "gui/i18n/htmlescape.h"
+#include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_str.h"
+#include "plib/perror.h"
 
 namespace
 {
@@ -103,10 +107,10 @@ PCurrencyData& i18nFindCurrency(PCurrencySet& set, const char* code, uint32_t lo
     return entry->second;
 }
 
-void i18nReloadCurrencies(uint32_t locale)
+void i18nReloadCurrencies()
 {
     for (auto& [code, data] : i18nCurrentLocaleCurrencies())
-        fill(data, locale);
+        fill(data, i18nCurrentLocale);
 }
 
 namespace
@@ -153,18 +157,84 @@ void i18nDecorateAmount(const PCurrencyData& c, PString& out, uint32_t locale, u
         dress(signedNumber, locale, moneySign, c.tableSign, number);
         dress(out, locale, moneySignWithCode, c.codeText, signedNumber.c_str());
         return;
-    default: out.append(number); return;
+    default: i18nAppendString(out, number); return;
     }
 }
 
-PCurrency::PCurrency(const char* code) : data(&i18nFindCurrency(i18nCurrentLocaleCurrencies(), code, i18nCurrentLocale))
+namespace
+{
+// Assertions name the currency unit of the system's sources.
+constexpr const char* assertSource = "gui/i18n_curr";
+
+PCurrencyData* checked(PCurrencyData* data, int line)
+{
+    if (!data)
+        throw PAssert("", assertSource, line);
+    return data;
+}
+
+PCurrencyData* currentLocaleRecord(const char* code, int line)
+{
+    return checked(&i18nFindCurrency(i18nCurrentLocaleCurrencies(), code, i18nCurrentLocale), line);
+}
+} // namespace
+
+PCurrency::PCurrency(const char* code) : data(currentLocaleRecord(code, 538)) {}
+
+PCurrency::PCurrency(const PString& code) : data(currentLocaleRecord(code.c_str(), 575)) {}
+
+PCurrency::PCurrency(const char* code, bool localeIndependent)
+    : data(localeIndependent ? checked(&i18nFindCurrency(i18nLocaleIndependentCurrencies(), code, 0), 525)
+                             : currentLocaleRecord(code, 525))
 {
 }
 
-PCurrency::PCurrency(const char* code, bool localeIndependent)
-    : data(localeIndependent ? &i18nFindCurrency(i18nLocaleIndependentCurrencies(), code, 0)
-                             : &i18nFindCurrency(i18nCurrentLocaleCurrencies(), code, i18nCurrentLocale))
+PCurrency::PCurrency(const PCurrency& other) : data(checked(other.data, 519)) {}
+
+PCurrency& PCurrency::operator=(const PCurrency& other)
 {
+    data = checked(other.data, 531);
+    return *this;
+}
+
+int32_t PCurrency::getIndexUnlessUsd() const
+{
+    return equalsCode("USD") ? -1 : data->index;
+}
+
+int32_t PCurrency::getIndexUnlessEur() const
+{
+    return equalsCode("EUR") ? -1 : data->index;
+}
+
+bool PCurrency::equalsCode(const char* code) const
+{
+    return strcmp(data->code.c_str(), code ? code : "") == 0;
+}
+
+namespace
+{
+// The template variables of a currency ("CURR." and the name in a template).
+const struct
+{
+    const char* name;
+    PString PCurrencyData::*text;
+} templateVariables[] = {
+    {"CODE", &PCurrencyData::codeText},
+    {"NAME", &PCurrencyData::name},
+    {"SIGN", &PCurrencyData::sign},
+    {"TSIGN", &PCurrencyData::tableSign},
+};
+} // namespace
+
+bool PCurrency::getTemplateVariable(PString& out, const char* name) const
+{
+    for (const auto& variable : templateVariables)
+        if (PString::compareIgnoreCase(name, variable.name) == 0) {
+            htmlEscapeMultiline(out, (data->*variable.text).c_str());
+            return true;
+        }
+    return false;
 }
 
 void PCurrency::decorate(PString& out, unsigned mode, const char* number) const
