@@ -7,6 +7,7 @@
 #include "gui/clearhistoryfolderthread.h"
 #include "gui/i18n/i18n_enc.h"
 #include "gui/i18n/i18n_locale.h"
+#include "gui/i18n/i18n_markup.h"
 #include "gui/i18n/i18n_str.h"
 #include "gui/instanthandhistorywindow.h"
 #include "gui/localhistoryitem.h"
@@ -249,8 +250,10 @@ void AppModule::writeHistoryFile(const LocalHistoryItemEx& item)
         PLog("Open file error: '%s'", path.c_str());
         return;
     }
+    PString marked;
+    assignWithCurrencyMarkup(marked, item.text.c_str(), i18nCurrentLocale);
     PString text;
-    i18nToUtf8(text, item.text.c_str());
+    i18nToUtf8(text, marked.c_str());
     text.append(handSeparator);
     if (fseek(file.get(), 0, SEEK_END) == 0 && ftell(file.get()) == 0)
         fwrite(utf8ByteOrderMark, 1, sizeof utf8ByteOrderMark, file.get());

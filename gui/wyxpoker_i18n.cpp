@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gui/i18n/i18n_hooks.h"
+#include "gui/uriparserimpl.h"
 #include "plib/plog.h"
 
 namespace
@@ -23,7 +24,7 @@ void localeChanged(uint32_t locale)
         PLog("%s not available", "the embedded browsers' locale notice");
 }
 
-const I18nHooks moduleHooks{currentMessageFilePath, localeChanged, nullptr};
+const I18nHooks moduleHooks{currentMessageFilePath, localeChanged, appendResolveLinkText};
 }
 
 PString AppModule::messageFilePath() const

@@ -7,15 +7,17 @@ class PString;
 
 // What the text core needs from the application above it. The application module installs one
 // record at its start and removes it when it goes; without a record the locale switch finds no
-// message file and skips telling anyone of the new locale. Main thread only.
+// message file, skips telling anyone of the new locale and resolves mark-up to nothing. Main
+// thread only.
 struct I18nHooks
 {
     // The path of the localised message file "i18n.msg_cli.txt".
     const char* (*messageFilePath)() = nullptr;
     // The locale is now locale: save the option "Locale", tell the embedded browsers.
     void (*localeChanged)(uint32_t locale) = nullptr;
-    // Appends the text of the link mark-up's target (the link resolver).
-    void (*resolveLinkText)(PString& out, const char* link) = nullptr;
+    // The link resolver: appends the text that the content of "[#" ... "#]" mark-up stands for (a
+    // brand text, an application setting or a deep link), in the locale's language.
+    void (*resolveLinkText)(PString& out, const char* link, uint32_t locale) = nullptr;
 };
 
 // The installed record, or null. The record is not copied: it must outlive its installation.

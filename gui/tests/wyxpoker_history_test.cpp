@@ -5,6 +5,7 @@
 
 #include "gui/i18n/i18n_locale.h"
 #include "gui/i18n/i18n_str.h"
+#include "gui/i18n/tests/i18ntextsinstaller.h"
 #include "gui/instanthandhistorywindow.h"
 #include "gui/localhistoryitem.h"
 #include "gui/table.h"
@@ -317,6 +318,15 @@ TEST_F(HandHistoryTest, FileTitleStaysOneFileNameInTheTargetFolder)
     startSaving();
     add(hand(1, "escaped", "../..\\x/Table.txt"), false);
     EXPECT_EQ(htmltest::readFile(dayFile("jo", ".._.._x_Table.txt")), "\xEF\xBB\xBF" "escaped\n\n\n");
+}
+
+TEST_F(HandHistoryTest, RupeeSignOfAStoredHandIsWrittenAsTheCurrentLocalesRupeeText)
+{
+    I18nTextsInstaller texts{{{0, "TXTCLI_CurrSign_INR", 0, "Rs."}, {3, "TXTCLI_CurrSign_INR", 0, "INR"}}};
+    CurrentLocale locale(3);
+    startSaving();
+    add(hand(1, "\x10Won \xe2\x82\xb9" "5 \xc3\xa9"), false);
+    EXPECT_EQ(htmltest::readFile(dayFile()), "\xEF\xBB\xBFWon INR5 \xc3\xa9\n\n\n");
 }
 
 struct UserFolderCase

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gui/i18n/i18n_markup.h"
 #include "gui/i18n/i18n_msgfile.h"
 #include "gui/i18n/tests/i18nmsgfilefixture.h"
 #include "gui/tests/appmoduletestutil.h"
@@ -27,5 +28,19 @@ TEST_F(AppModuleTest, EachSuccessfulSwitchSavesTheLocaleOption)
 
     EXPECT_FALSE(i18nSetLocale(30, false));
     EXPECT_EQ(0, module->getVizuOptionInt("Locale", -1)) << "a refused switch saves nothing";
+}
+
+TEST_F(AppModuleTest, InstalledHooksResolveMarkupThroughTheModulesLinkResolver)
+{
+    start();
+    module->appIniTable().getOrCreateSection("Cashier")->setValue("Url", "https://cash.example");
+    AppModule::installI18nHooks(true);
+    PString text;
+    appendWithCurrencyMarkup(text, "go [#page#] / [#?Cashier:Url#]", 3);
+    EXPECT_STREQ("go kestrunebe://resolve/3/page / https://cash.example", text.c_str());
+    AppModule::installI18nHooks(false);
+    PString none;
+    appendWithCurrencyMarkup(none, "go [#page#]", 3);
+    EXPECT_STREQ("go ", none.c_str());
 }
 }
