@@ -1410,8 +1410,6 @@ private:
     virtual void playSound(int32_t soundId);
     // Seconds of wall-clock time (a test moves it by hand).
     virtual int64_t wallClockSeconds() const;
-    // Logs once per process and name that a neighbour's service is not there yet.
-    void logUnavailableOnce(const char* service);
     // The lobby module's waiting-list change notice (codes 0 to 3 for tables).
     void notifyLobbyWaitingList(int32_t code, uint64_t id);
 

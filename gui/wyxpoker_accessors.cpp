@@ -130,14 +130,14 @@ uint32_t AppModule::getPlayerImageId(const char* userName)
 void AppModule::shareOnSocialNetwork(const DialogParentReference&, int32_t, const char*)
 {
     getLobbyModule();
-    logUnavailableOnce("the lobby's social-network sharing");
+    logNotAvailableOnce("the lobby's social-network sharing");
 }
 
 void AppModule::openContactSupport(const char*, const char*)
 {
     getLobbyModule();
     trackView("ContactSupport", nullptr, false);
-    logUnavailableOnce("the lobby's contact-support page");
+    logNotAvailableOnce("the lobby's contact-support page");
 }
 
 void AppModule::openContactSupportFor(const char* category)
@@ -149,7 +149,7 @@ void AppModule::handleLogInRefusal3848(CommClientConnection*, const DialogParent
 {
     getLobbyModule();
     if (!flag)
-        logUnavailableOnce("the lobby's handling of log-in refusal 3848");
+        logNotAvailableOnce("the lobby's handling of log-in refusal 3848");
 }
 
 void AppModule::sendInstallValidationCode(uint32_t code)

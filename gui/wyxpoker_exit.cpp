@@ -122,7 +122,7 @@ void AppModule::exitWithMessageEx(const CliMsgIdOrString& message, const CliMsgI
     }
     CliMsgIdOrString text(message);
     if (text.isInternalError())
-        logUnavailableOnce("the template server's translation");
+        logNotAvailableOnce("the template server's translation");
     moduleSignal->postSignal(moduleMessageCloseAll, nullptr);
     lobbyModule->getSignal().postSignal(lobbyStopSignal, nullptr);
     auto box = std::make_unique<MsgBoxWithConfirm>("TXTCLI_Please_indicate_that_you_have__ELL", moduleSignal.get(),

@@ -43,20 +43,20 @@ void AppModule::recreateLobbyModule([[maybe_unused]] int32_t mode)
     closeParentlessDialogs();
     getLobbyModule();
     // The mode goes to the lobby's language switch, which comes with the lobby's own Parts.
-    logUnavailableOnce("the lobby's language switch");
-    logUnavailableOnce("the image caches");
-    logUnavailableOnce("the font caches");
+    logNotAvailableOnce("the lobby's language switch");
+    logNotAvailableOnce("the image caches");
+    logNotAvailableOnce("the font caches");
     recreateLobbyWindow("failed to recreate lobby module", exitLobbyModuleRefused);
     destroyChildDialogsOfFrames();
-    logUnavailableOnce("the table windows' rebuild for new settings");
-    logUnavailableOnce("the platform's refresh steps");
+    logNotAvailableOnce("the table windows' rebuild for new settings");
+    logNotAvailableOnce("the platform's refresh steps");
     Broadcaster::instance().notifyLobbyModuleRecreated();
 }
 
 void AppModule::recreateLobbyFrame()
 {
     closeParentlessDialogs();
-    logUnavailableOnce("the style-sheet templates");
+    logNotAvailableOnce("the style-sheet templates");
     recreateLobbyWindow("failed to recreate lobby frame", exitLobbyFrameRefused);
     destroyChildDialogsOfFrames();
 }
@@ -65,6 +65,6 @@ void AppModule::applyTimeZoneAndRecreateLobbyFrame([[maybe_unused]] bool flag)
 {
     getLobbyModule();
     // The flag goes to the lobby's time-zone switch, which comes with the lobby's own Parts.
-    logUnavailableOnce("the lobby's time-zone switch");
+    logNotAvailableOnce("the lobby's time-zone switch");
     recreateLobbyFrame();
 }

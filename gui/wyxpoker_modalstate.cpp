@@ -4,5 +4,5 @@ void AppModule::setModalState(bool)
 {
     // The lobby window's dimming comes with the lobby frame.
     if (lobbyModule)
-        logUnavailableOnce("the lobby window's modal state");
+        logNotAvailableOnce("the lobby window's modal state");
 }

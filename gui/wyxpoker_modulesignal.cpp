@@ -64,7 +64,7 @@ bool AppModule::onModuleSignal(int32_t id, void* data)
     case moduleMessageTargetedNews:
         if (!lobbyModule)
             throw PAssert("", sourceName, 1149);
-        logUnavailableOnce("the lobby's targeted news");
+        logNotAvailableOnce("the lobby's targeted news");
         return true;
     default:
         return false;

@@ -4,11 +4,11 @@
 void AppModule::requestClientPersistentOptions(uint32_t, CliPersistentStorage&)
 {
     getLobbyModule();
-    logUnavailableOnce("requestClientPersistentOptions");
+    logNotAvailableOnce("requestClientPersistentOptions");
 }
 
 void AppModule::sendClientPersistentOptions(uint32_t, const CommMsgBody&)
 {
     getLobbyModule();
-    logUnavailableOnce("sendClientPersistentOptions");
+    logNotAvailableOnce("sendClientPersistentOptions");
 }

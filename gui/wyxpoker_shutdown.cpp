@@ -54,7 +54,7 @@ void AppModule::close()
     std::unique_ptr<LobbyModule> lobby = std::move(lobbyModule);
     if (!lobby)
         return;
-    logUnavailableOnce("the player notes");
+    logNotAvailableOnce("the player notes");
 }
 
 void AppModule::writeSessionBlock()
@@ -76,7 +76,7 @@ int AppModule::shutdown()
     close();
     Broadcaster::instance().notifyApplicationShutdown();
     resetAuthServerConnection();
-    logUnavailableOnce("the time zone option");
+    logNotAvailableOnce("the time zone option");
     while (!liveDialogs.empty()) {
         Dialog* dialog = liveDialogs.begin()->first;
         PLog("%s dialog is still running!", dialog->getTemplateId());
@@ -85,7 +85,7 @@ int AppModule::shutdown()
     }
     getLocalHistoryItems().clear();
     storeBlockedImages();
-    logUnavailableOnce("the image cache");
+    logNotAvailableOnce("the image cache");
     if (!moduleSignal)
         throw PAssert("", "gui/WyxPoker.cpp", 3232);
     cpuTracerTimer.reset();
@@ -101,7 +101,7 @@ int AppModule::shutdown()
         PLog("routingTable.waitUntilTerminated() timeout, exiting process...");
         AppExit::exitApplication(exitRoutingTableTimeout);
     }
-    logUnavailableOnce("the update manager");
+    logNotAvailableOnce("the update manager");
     deleteAnalyticsConnection();
     destroyConnectionPoolHolder();
     mainTransport.reset();

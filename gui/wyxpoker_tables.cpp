@@ -86,16 +86,10 @@ bool AppModule::isTournKindSet(uint32_t kind)
     return listed(tournSetKinds, kind);
 }
 
-void AppModule::logUnavailableOnce(const char* service)
-{
-    if (unavailableLogged.insert(service).second)
-        PLog("%s is not available", service);
-}
-
 void AppModule::notifyLobbyWaitingList(int32_t, uint64_t)
 {
     if (lobbyModule)
-        logUnavailableOnce("the lobby's waiting-list notice");
+        logNotAvailableOnce("the lobby's waiting-list notice");
 }
 
 void AppModule::addWaitingList(uint64_t tableId)
@@ -234,7 +228,7 @@ void AppModule::executeMenuCommand(const char*)
 {
     if (!lobbyModule)
         throw PAssert("", sourceName, 1503);
-    logUnavailableOnce("the lobby's menu commands");
+    logNotAvailableOnce("the lobby's menu commands");
 }
 
 bool AppModule::isLobbyCapable(uint64_t)
@@ -242,7 +236,7 @@ bool AppModule::isLobbyCapable(uint64_t)
     if (!lobbyModule)
         throw PAssert("", sourceName, 1514);
     // The lobby slice keeps no restricted state and no blocked capabilities yet.
-    logUnavailableOnce("the lobby's capability mask");
+    logNotAvailableOnce("the lobby's capability mask");
     return true;
 }
 
@@ -250,7 +244,7 @@ void AppModule::lobbyNotify(int32_t)
 {
     if (!lobbyModule)
         throw PAssert("", sourceName, 3670);
-    logUnavailableOnce("the lobby's notifications");
+    logNotAvailableOnce("the lobby's notifications");
 }
 
 PString AppModule::getAppIniTheme(bool table)
@@ -275,7 +269,7 @@ void AppModule::playAttentionSound()
 
 void AppModule::playSound(int32_t)
 {
-    logUnavailableOnce("sound channels");
+    logNotAvailableOnce("sound channels");
 }
 
 int64_t AppModule::wallClockSeconds() const
@@ -294,6 +288,6 @@ PString AppModule::getInstallParam() const
 void AppModule::logAndReportErrorText(const char* text)
 {
     if (lobbyModule)
-        logUnavailableOnce("the lobby's report connection");
+        logNotAvailableOnce("the lobby's report connection");
     PLog("%s", text ? text : "");
 }

@@ -120,7 +120,7 @@ TournFrame* AppModule::createTourn(const ObjectCreateReason& reason, const Tourn
         }
         if (!*address.server.c_str()) {
             getLobbyModule();
-            logUnavailableOnce("the lobby's tournament address request");
+            logNotAvailableOnce("the lobby's tournament address request");
             return;
         }
         if (!moduleSignal)
@@ -348,7 +348,7 @@ void AppModule::closeTournFrame(TournFrame* frame)
 {
     if (!lobbyModule)
         throw PAssert("", sourceName, 5436);
-    logUnavailableOnce("the lobby's tournament services");
+    logNotAvailableOnce("the lobby's tournament services");
     if (TournGroup* group = findTournGroup(frame)) {
         std::vector<Table*> tables;
         tables.swap(group->tables);

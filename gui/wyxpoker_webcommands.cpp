@@ -28,7 +28,7 @@ bool AppModule::realMoneyFormCompleted = false;
 int32_t AppModule::onAwardStatus(const char*)
 {
     getLobbyModule();
-    logUnavailableOnce(cashierConnection);
+    logNotAvailableOnce(cashierConnection);
     return 1;
 }
 
@@ -37,7 +37,7 @@ int32_t AppModule::onVipStore(const char*)
     // The lobby takes no loyalty-store request over while no gate of the user is pending.
     getLobbyModule();
     if (!AppModuleFacade::activateDialogById(loyaltyStoreDialogId))
-        logUnavailableOnce(cashierConnection);
+        logNotAvailableOnce(cashierConnection);
     return 1;
 }
 
@@ -97,33 +97,33 @@ void AppModule::postExitRequest()
 void AppModule::getUserLimit(int32_t, int32_t)
 {
     getLobbyModule();
-    logUnavailableOnce(cashierConnection);
+    logNotAvailableOnce(cashierConnection);
 }
 
 void AppModule::startUpdateRealMoneyAccount(HtmlSignalInterface&, const DialogParentReference&, int32_t, int32_t,
                                             uint32_t)
 {
     getLobbyModule();
-    logUnavailableOnce(cashierConnection);
+    logNotAvailableOnce(cashierConnection);
 }
 
 LobbyModule& AppModule::clearRealMoneyFormMark()
 {
     LobbyModule& lobby = getLobbyModule();
-    logUnavailableOnce(cashierConnection);
+    logNotAvailableOnce(cashierConnection);
     return lobby;
 }
 
 void AppModule::setTableStarterJoined(uint64_t, bool, uint32_t, const PString&)
 {
     getLobbyModule();
-    logUnavailableOnce("the lobby's table-starter requests");
+    logNotAvailableOnce("the lobby's table-starter requests");
 }
 
 void AppModule::seatFinderCheckChips(uint32_t, const char*)
 {
     getLobbyModule();
-    logUnavailableOnce("the lobby's seat finder");
+    logNotAvailableOnce("the lobby's seat finder");
 }
 
 // The lobby has no promo image until its image service exists: nothing to show or open.
@@ -177,30 +177,30 @@ DialogParentReference AppModule::getLobbyParent()
 void AppModule::findTournamentRequestURL(uint32_t)
 {
     getLobbyModule();
-    logUnavailableOnce("the lobby's tournament requests");
+    logNotAvailableOnce("the lobby's tournament requests");
 }
 
 void AppModule::shareHomeClubTable(const DialogParentReference&, uint32_t, uint64_t)
 {
     getLobbyModule();
-    logUnavailableOnce(homeGamesManager);
+    logNotAvailableOnce(homeGamesManager);
 }
 
 void AppModule::shareHomeClubTourn(const DialogParentReference&, uint32_t, uint32_t)
 {
     getLobbyModule();
-    logUnavailableOnce(homeGamesManager);
+    logNotAvailableOnce(homeGamesManager);
 }
 
 void AppModule::showHomeGamesShare(const DialogParentReference&, const char*, const char*)
 {
     getLobbyModule();
-    logUnavailableOnce(homeGamesManager);
+    logNotAvailableOnce(homeGamesManager);
 }
 
 bool AppModule::isHomeGamesFlagSet()
 {
     getLobbyModule();
-    logUnavailableOnce(homeGamesManager);
+    logNotAvailableOnce(homeGamesManager);
     return false;
 }

@@ -223,7 +223,7 @@ void AppModule::bringUpLobbyIfNoWindow(uint32_t clubId)
     if (LayoutManager::windowCount() != 0)
         return;
     if (clubId != 0)
-        logUnavailableOnce("the club windows");
+        logNotAvailableOnce("the club windows");
     lobbyVirtualAction();
 }
 
@@ -463,5 +463,5 @@ void AppModule::notifyTableByData(const TablePublishedData* data, int32_t code, 
 void AppModule::onTableSitReply(uint64_t)
 {
     getLobbyModule();
-    logUnavailableOnce("the lobby's table preview");
+    logNotAvailableOnce("the lobby's table preview");
 }

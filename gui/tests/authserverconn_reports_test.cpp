@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCodeCase{"Code3847ShowsTheMessage", 3847, "Read this", nullptr,
                       {AuthReportsTest::appMessage("Read this")}, {{3847, "Read this"}}, 0},
         CloseCodeCase{"Code3848StartsTheCashierEntry", 3848, "", nullptr,
-                      {"the lobby's handling of log-in refusal 3848 is not available"}, {}, 0},
+                      {"the lobby's handling of log-in refusal 3848 not available"}, {}, 0},
         CloseCodeCase{"Code3849AsksForTheDateOfBirth", 3849, "", nullptr,
                       {AuthReportsTest::shown(4110, "DATE-OF-BIRTH")}, {}, 0},
         CloseCodeCase{"Code3850AsksForTheDateOfBirthAgain", 3850, "", nullptr,

@@ -185,6 +185,6 @@ TEST_F(CliPersistentStorageTest, WithoutTheAuxiliaryConnectionTheRequestsAreLogg
     base.AppModule::sendClientPersistentOptions(200, body);
     base.AppModule::sendClientPersistentOptions(200, body);
     base.AppModule::requestClientPersistentOptions(200, CliPersistentStorage::instance(false));
-    EXPECT_EQ(log.count("sendClientPersistentOptions is not available"), 1u);
-    EXPECT_EQ(log.count("requestClientPersistentOptions is not available"), 1u);
+    EXPECT_EQ(log.count("sendClientPersistentOptions not available"), 1u);
+    EXPECT_EQ(log.count("requestClientPersistentOptions not available"), 1u);
 }

@@ -267,7 +267,7 @@ TEST_F(LogInDialogBehaviour, AModalPromptCountsOneModalStateForItsLifetime)
     EXPECT_EQ(ModalStateGuard::activeCount(), before);
     showLogIn();
     EXPECT_EQ(ModalStateGuard::activeCount(), before);
-    EXPECT_EQ(log.count("the lobby window's modal state is not available"), 1u);
+    EXPECT_EQ(log.count("the lobby window's modal state not available"), 1u);
 }
 
 TEST_F(LogInDialogBehaviour, ThePasswordNeverReachesTheLog)

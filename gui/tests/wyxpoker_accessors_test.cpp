@@ -204,7 +204,7 @@ TEST_F(AccessorsTest, ForwardersNeedTheLobbyModule)
     start();
     module->openContactSupport("a", "b");
     module->openContactSupportFor("a");
-    EXPECT_EQ(log.count("the lobby's contact-support page is not available"), 1u);
+    EXPECT_EQ(log.count("the lobby's contact-support page not available"), 1u);
     module->handleLogInRefusal3848(nullptr, DialogParentReference(), true);
     EXPECT_EQ(log.count("log-in refusal 3848"), 0u);
 }

@@ -97,7 +97,7 @@ TEST_F(AccountMirrorsTest, UserFlag36IsAnnouncedOnlyWhenItChanges)
 TEST_F(AccountMirrorsTest, LobbyNewsIsTheModulesSignalSix)
 {
     module->showLobbyNews();
-    EXPECT_FALSE(log.has("the lobby's targeted news is not available"));
+    EXPECT_FALSE(log.has("the lobby's targeted news not available"));
     htmltest::pumpMainLoop();
-    EXPECT_TRUE(log.has("the lobby's targeted news is not available"));
+    EXPECT_TRUE(log.has("the lobby's targeted news not available"));
 }

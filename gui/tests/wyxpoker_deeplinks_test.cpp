@@ -118,7 +118,7 @@ protected:
                                 table.server.c_str() + " " + table.serverObject.c_str());
             }
         }
-        if (log.text().find("the lobby's tournament address request is not available") != std::string::npos)
+        if (log.text().find("the lobby's tournament address request not available") != std::string::npos)
             parts.push_back("tournament address request");
         std::string out;
         for (const std::string& part : parts)

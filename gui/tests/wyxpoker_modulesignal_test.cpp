@@ -138,7 +138,7 @@ TEST_F(ModuleSignalTest, CloseAllKeepsTheLobbyTheFatalBoxAndFramesOfOtherKinds)
 TEST_F(ModuleSignalTest, TargetedNewsNeedsTheLobbyThatMessageOneDeletes)
 {
     post(AppModule::moduleMessageTargetedNews);
-    EXPECT_TRUE(log.has("the lobby's targeted news is not available"));
+    EXPECT_TRUE(log.has("the lobby's targeted news not available"));
     post(AppModule::moduleMessageDeleteLobby);
     EXPECT_THROW(AppModule::getLobbyModule(), PAssert);
     post(AppModule::moduleMessageTargetedNews);
@@ -154,7 +154,7 @@ TEST_F(ModuleSignalTest, LobbyFrameAnswersRebuildTheWindowOrTheModule)
     KindDialog* parentless = openTopMost(4200);
 
     answer(lobbyFrame(), 259); // the time zone without the flag, then only the window
-    EXPECT_TRUE(log.has("the lobby's time-zone switch is not available"));
+    EXPECT_TRUE(log.has("the lobby's time-zone switch not available"));
     EXPECT_FALSE(alive(overTourn));
     EXPECT_FALSE(alive(parentless));
     EXPECT_TRUE(alive(tournFrame));
@@ -162,7 +162,7 @@ TEST_F(ModuleSignalTest, LobbyFrameAnswersRebuildTheWindowOrTheModule)
     EXPECT_EQ(observer.recreated, 0);
 
     answer(lobbyFrame(), 257);
-    EXPECT_TRUE(log.has("the lobby's language switch is not available"));
+    EXPECT_TRUE(log.has("the lobby's language switch not available"));
     EXPECT_EQ(observer.recreated, 1);
     EXPECT_NE(lobbyFrame(), nullptr);
 

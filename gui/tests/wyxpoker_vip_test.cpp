@@ -317,7 +317,7 @@ TEST_F(VipTest, SaveWithoutTheLobbysConnectionsStillRedrawsLobbyAndTables)
     module->saveVipStatusOptions();
     module->saveVipStatusOptions();
     EXPECT_EQ(log.count("the lobby's publish-status message 381 not available"), 1u);
-    EXPECT_EQ(log.count("sendClientPersistentOptions is not available"), 1u);
+    EXPECT_EQ(log.count("sendClientPersistentOptions not available"), 1u);
     EXPECT_EQ(lobbyEngine->posted,
               (std::vector<std::string>{"( LobbyModule ) Signal: 15", "( LobbyModule ) Signal: 15"}));
     EXPECT_EQ(observer.lookChanges, 2);

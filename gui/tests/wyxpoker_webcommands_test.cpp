@@ -29,7 +29,7 @@ protected:
         EXPECT_TRUE(openOverLobby(dialog));
         return dialog;
     }
-    bool cashierMissing() const { return log.has("the cashier connection is not available"); }
+    bool cashierMissing() const { return log.has("the cashier connection not available"); }
 };
 
 struct CommandCase
@@ -168,7 +168,7 @@ TEST_F(AppModuleTest, MissingNeighboursAnswerNothingAndAreLoggedOnce)
     EXPECT_FALSE(module->isHomeGamesFlagSet());
     module->shareHomeClubTable(parent, 1, 2);
     module->shareHomeClubTourn(parent, 1, 3);
-    EXPECT_EQ(log.count("the home-games manager is not available"), 1u);
+    EXPECT_EQ(log.count("the home-games manager not available"), 1u);
     module->setUserFlags(AppModule::userFlagNameNotRemembered);
     EXPECT_TRUE(module->isUserFlag36Set());
     module->setUserFlags(~AppModule::userFlagNameNotRemembered);
