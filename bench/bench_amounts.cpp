@@ -79,11 +79,7 @@ public:
     }
 
 private:
-    I18nTextsInstaller texts{{
-        {0, "TXTCLI_THOUSAND_SYMBOL", 0, "%0K"},
-        {0, "TXTCLI_MILLION_SYMBOL", 0, "%0M"},
-        {0, "TXTCLI_BILLION_SYMBOL", 0, "%0B"},
-    }};
+    I18nTextsInstaller texts{I18nTextsInstaller::withMagnitudeSymbols()};
     uint32_t saved;
 };
 

@@ -23,13 +23,7 @@ class ScaledTest : public testing::Test
 protected:
     void TearDown() override { i18nCurrentLocale = savedLocale; }
 
-    I18nTextsInstaller texts{{
-        {english, "TXTCLI_THOUSAND_SYMBOL", 0, "%0K"},
-        {english, "TXTCLI_MILLION_SYMBOL", 0, "%0M"},
-        {english, "TXTCLI_BILLION_SYMBOL", 0, "%0B"},
-        {english, "TXTCLI_LAKH_SYMBOL", 0, "%0L"},
-        {english, "TXTCLI_CRORE_SYMBOL", 0, "%0C"},
-    }};
+    I18nTextsInstaller texts{I18nTextsInstaller::withMagnitudeSymbols()};
     uint32_t savedLocale = i18nCurrentLocale;
 };
 

@@ -2,6 +2,7 @@
 #define gui_i18n_tests_i18ntextsinstaller_h_included
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ public:
         i18nClientTable = {slots.data(), count, false};
     }
     ~I18nTextsInstaller() { i18nClientTable = saved; }
+    // The magnitude symbols in English as "<number><letter>" (K, M, B, L for lakh, C for crore), then
+    // more rows.
+    static std::vector<Row> withMagnitudeSymbols(std::initializer_list<Row> more = {})
+    {
+        std::vector<Row> rows = {
+            {0, "TXTCLI_THOUSAND_SYMBOL", 0, "%0K"},
+            {0, "TXTCLI_MILLION_SYMBOL", 0, "%0M"},
+            {0, "TXTCLI_BILLION_SYMBOL", 0, "%0B"},
+            {0, "TXTCLI_LAKH_SYMBOL", 0, "%0L"},
+            {0, "TXTCLI_CRORE_SYMBOL", 0, "%0C"},
+        };
+        rows.insert(rows.end(), more);
+        return rows;
+    }
     I18nTextsInstaller(const I18nTextsInstaller&) = delete;
     I18nTextsInstaller& operator=(const I18nTextsInstaller&) = delete;
 
