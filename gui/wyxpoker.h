@@ -165,9 +165,6 @@ public:
     class AuthServerConnection& getAuthServerConnection();
     // The body sent with every password log-in (composed by _composeInstanceParam).
     const CommMsgBody& getInstanceParam() const;
-    // The stored bodies of the hand records kept locally; replayFixUserName writes the log-in name into
-    // each.
-    std::vector<CommMsgBody>& getLocalHistoryItems();
     // out = the kept hand record with the player's name replaced; PError when it does not parse.
     static void rewriteHandRecordName(const CommMsgBody& record, CommMsgBody& out, const char* name);
 
@@ -1373,6 +1370,11 @@ private:
     // True when the timer is the hand-history flush timer: it is gone and the aged hands stored.
     bool onHistoryFlushTimer(Timer* timer);
     void storeAgedHistoryItems();
+    // Every kept hand's message body, pending hands first, then the stored ones by hand id.
+    void forEachKeptHandBody(const std::function<void(CommMsgBody&)>& visit);
+    // At shutdown: the pending and stored hands, and the flush timer.
+    void deleteHistoryItems();
+    void deleteHistoryFlushTimer();
     void locateHistoryFile(const LocalHistoryItemEx& item, PString& path);
     void writeHistoryFile(const LocalHistoryItemEx& item);
     uint32_t historyLocale(const char* key);

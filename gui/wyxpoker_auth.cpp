@@ -574,22 +574,17 @@ void AppModule::replayFixUserName()
 {
     const char* name = authLevel != 0 ? userName.c_str() : "";
     try {
-        for (CommMsgBody& record : comm->localHistoryItems) {
+        forEachKeptHandBody([name](CommMsgBody& record) {
             if (record._size() == 0)
-                continue;
+                return;
             CommMsgBody rewritten;
             rewriteHandRecordName(record, rewritten, name);
             record = std::move(rewritten);
-        }
+        });
     }
     catch (const PError& e) {
         PLog("catch '%s' in replayFixUserName()", e.message());
     }
-}
-
-std::vector<CommMsgBody>& AppModule::getLocalHistoryItems()
-{
-    return comm->localHistoryItems;
 }
 
 void AppModule::instanceParamChanged()

@@ -63,7 +63,6 @@ struct AppModule::CommObjects
 
     AuthCallback callback;
     CommMsgBody instanceParam;
-    std::vector<CommMsgBody> localHistoryItems;
     CommClientConnectionPoolList connectionPools;
     CommRoutingTable routingTable;
     std::unique_ptr<CommClientThreadManagerSSL> clientThreadManager;

@@ -161,6 +161,25 @@ bool AppModule::onHistoryFlushTimer(Timer* timer)
     return true;
 }
 
+void AppModule::forEachKeptHandBody(const std::function<void(CommMsgBody&)>& visit)
+{
+    for (const auto& item : history->pending)
+        visit(item->body);
+    for (const auto& item : history->stored)
+        visit(item->body);
+}
+
+void AppModule::deleteHistoryItems()
+{
+    history->pending.clear();
+    history->stored.clear();
+}
+
+void AppModule::deleteHistoryFlushTimer()
+{
+    history->flushTimer.reset();
+}
+
 size_t AppModule::countPendingHistoryItems() const
 {
     return history->pending.size();

@@ -83,11 +83,12 @@ int AppModule::shutdown()
         destroyDialog(dialog);
         delete dialog;
     }
-    getLocalHistoryItems().clear();
+    deleteHistoryItems();
     storeBlockedImages();
     logNotAvailableOnce("the image cache");
     if (!moduleSignal)
         throw PAssert("", "gui/WyxPoker.cpp", 3232);
+    deleteHistoryFlushTimer();
     cpuTracerTimer.reset();
     secondTimer.reset();
     countdownTimer.reset();

@@ -5,6 +5,7 @@
 #include "gui/authserverconn.h"
 #include "gui/broadcaster.h"
 #include "gui/commclientprocessor.h"
+#include "gui/localhistoryitem.h"
 #include "gui/tests/appmoduletestutil.h"
 #include "rovazuz2a/commmsgbody.h"
 #include "rovazuz2a/tests/commcliconntest.h"
@@ -328,18 +329,22 @@ TEST_F(AppModuleAuthTest, ConfirmedLogInWritesTheNameIntoKeptHandRecords)
         return body;
     };
     auto bytesOf = [](const CommMsgBody& body) { return std::string(reinterpret_cast<const char*>(body._readPtr()), body._size()); };
-    std::vector<CommMsgBody>& items = module->getLocalHistoryItems();
-    items.push_back(record("old", true));
-    items.push_back(record("old", false));
-    items.emplace_back();
+    // Kept in hand-id order, the record that does not parse last.
     CommMsgBody broken;
     broken.composeINT64(1);
-    items.push_back(std::move(broken));
+    const CommMsgBody bodies[] = {record("old", true), record("old", false), CommMsgBody(), std::move(broken)};
+    for (uint64_t handId = 1; const CommMsgBody& body : bodies) {
+        AppModule::LocalHistoryItem hand;
+        hand.handId = handId++;
+        hand.body.copyFrom(body);
+        std::vector<PString> lines;
+        module->addHistoryItem(hand, lines, false);
+    }
     setAuth(userName, password);
     module->confirmAuth(nullptr, 1, false);
-    EXPECT_EQ(bytesOf(items[0]), bytesOf(record(userName, true)));
-    EXPECT_EQ(bytesOf(items[1]), bytesOf(record(userName, false)));
-    EXPECT_EQ(items[2]._size(), 0u);
+    EXPECT_EQ(bytesOf(module->findStoredHand(1)->body), bytesOf(record(userName, true)));
+    EXPECT_EQ(bytesOf(module->findStoredHand(2)->body), bytesOf(record(userName, false)));
+    EXPECT_EQ(module->findStoredHand(3)->body._size(), 0u);
     EXPECT_EQ(log.count("in replayFixUserName()"), 1u);
 }
 
